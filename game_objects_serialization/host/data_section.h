@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game_objects_serialization/host/binary_block.h"
+#include "game_objects_serialization/host/smart_pointer.h"
+
+namespace Tarn
+{
+
+class DataSection;
+using DataSectionPtr = SmartPointer<DataSection>;
+
+/// Unused hook of the host's section factories; callers pass nullptr.
+class DataSectionCreator;
+
+/// @brief A node of the host's data-section tree: a tag, a text value and ordered children.
+///
+/// Handles never dangle: a section removed from its parent, or whose document was replaced, stays
+/// a valid (detached) section while a SmartPointer holds it. An operation on a missing child answers
+/// with the default, an empty pointer or false; nothing here throws.
+///
+/// A name argument selects the first direct child with that tag.
+class GOS_HOST_API DataSection : public SafeReferenceCount
+{
+public:
+    ~DataSection() override;
+
+    // ---- named-child operations ------------------------------------------------------------
+    /// The first child tagged `name`; with `create` a missing child is appended.
+    DataSectionPtr openSection(std::string_view name, bool create = false, DataSectionCreator* creator = nullptr);
+    /// Appends every direct child tagged `name` to `out`, in document order.
+    void openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator* creator = nullptr);
+
+    std::string readString(std::string_view name, const std::string& defaultValue = std::string(), int flags = 0) const;
+    unsigned int readUInt(std::string_view name, unsigned int defaultValue = 0) const;
+    int readInt(std::string_view name, int defaultValue = 0) const;
+    uint64_t readUInt64(std::string_view name, uint64_t defaultValue = 0) const;
+    float readFloat(std::string_view name, float defaultValue = 0.0f) const;
+    double readDouble(std::string_view name, double defaultValue = 0.0) const;
+    bool readBool(std::string_view name, bool defaultValue = false) const;
+
+    /// Create the child when needed and set its value. False only when the section cannot be written.
+    bool writeString(std::string_view name, std::string_view value);
+    bool writeUInt(std::string_view name, unsigned int value);
+    bool writeInt(std::string_view name, int value);
+    bool writeUInt64(std::string_view name, uint64_t value);
+    bool writeFloat(std::string_view name, float value);
+    bool writeDouble(std::string_view name, double value);
+    bool writeBool(std::string_view name, bool value);
+
+    // ---- the section's own value -----------------------------------------------------------
+    std::string asString(const std::string& defaultValue = std::string()) const;
+    unsigned int asUInt(unsigned int defaultValue = 0) const;
+    int asInt(int defaultValue = 0) const;
+    bool asBool(bool defaultValue = false) const;
+    bool setString(std::string_view value);
+    bool setUInt(unsigned int value);
+    bool setBool(bool value);
+
+    // ---- whole-tree operations ---------------------------------------------------------------
+    /// Makes this section a deep copy of `source`: value and children (the own tag is kept).
+    /// Copying a section into itself or into one of its own descendants is refused.
+    void copy(const DataSectionPtr& source, bool modifyCurrent = true);
+    /// 0 when both trees are equal (values and children, tags of children included; the two
+    /// sections' own tags are not compared), otherwise non-zero.
+    int compare(const DataSectionPtr& other) const;
+
+    // ---- iteration over direct children, in document order ---------------------------------
+    class GOS_HOST_API iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DataSectionPtr;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DataSectionPtr;
+
+        iterator() = default;
+        DataSectionPtr operator*() const;
+        iterator& operator++();
+        iterator operator++(int)
+        {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& other) const { return m_node == other.m_node; }
+
+    private:
+        friend class DataSection;
+        friend class XMLSection;
+        iterator(const DataSection* owner, void* node) : m_owner(owner), m_node(node) {}
+        const DataSection* m_owner = nullptr;
+        void* m_node = nullptr;
+    };
+    iterator begin() const;
+    iterator end() const;
+
+    // ---- virtual operations ----------------------------------------------------------------
+    virtual std::string sectionName() const = 0;
+    virtual int countChildren() const = 0;
+    /// The child at `index` (document order); an empty pointer when out of range.
+    virtual DataSectionPtr openChild(int index) = 0;
+    /// Always appends a new child with that tag and returns it.
+    virtual DataSectionPtr newSection(std::string_view tag, DataSectionCreator* creator = nullptr) = 0;
+    /// The first child with that tag, never created.
+    virtual DataSectionPtr findChild(std::string_view tag, DataSectionCreator* creator = nullptr) const = 0;
+    /// Appends (before == null) or inserts before `before` a deep copy of `child`; returns the new
+    /// child. `child` itself is left unchanged.
+    virtual DataSectionPtr insertSection(const DataSectionPtr& child, const DataSectionPtr& before = nullptr) = 0;
+    /// Removes the first child with that tag; handles to it stay valid.
+    virtual void delChild(std::string_view tag) = 0;
+    /// Removes every child; handles to them stay valid.
+    virtual void delChildren() = 0;
+    /// The whole tree rendered as XML text.
+    virtual BinaryPtr asBinary() const = 0;
+
+protected:
+    DataSection() = default;
+};
+
+/// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap
+/// (a few hundred bytes), meant for the many small scratch trees ("root") the library keeps.
+class GOS_HOST_API XMLSection : public DataSection
+{
+public:
+    explicit XMLSection(std::string_view name);
+    ~XMLSection() override;
+
+    /// Parses XML text into a tree whose root section is named `name` (the text's root element,
+    /// renamed). An empty pointer when the block is empty or does not hold well-formed XML.
+    static DataSectionPtr createFromBinary(std::string_view name, const BinaryPtr& block, bool flag = true);
+    static DataSectionPtr createFromText(std::string_view name, std::string_view text);
+
+    std::string sectionName() const override;
+    int countChildren() const override;
+    DataSectionPtr openChild(int index) override;
+    DataSectionPtr newSection(std::string_view tag, DataSectionCreator* creator = nullptr) override;
+    DataSectionPtr findChild(std::string_view tag, DataSectionCreator* creator = nullptr) const override;
+    DataSectionPtr insertSection(const DataSectionPtr& child, const DataSectionPtr& before = nullptr) override;
+    void delChild(std::string_view tag) override;
+    void delChildren() override;
+    BinaryPtr asBinary() const override;
+
+    // Implementation details (the tree store) are private to the host.
+    struct Impl;
+
+private:
+    friend class DataSection;
+    XMLSection(SmartPointer<SafeReferenceCount> owner, void* node);
+    SmartPointer<SafeReferenceCount> m_owner;
+    void* m_node = nullptr;
+};
+
+namespace FS::Utils
+{
+/// Opens an XML file as a tree; an empty pointer when it cannot be read or parsed.
+GOS_HOST_API DataSectionPtr openXmlSection(const std::string& path, bool flag = true);
+/// Writes the block's bytes to a native path (through a temporary file, then rename, so a failed
+/// write never leaves a half-written file). False on failure.
+GOS_HOST_API bool writeNativeFile(const BinaryPtr& block, const std::string& path);
+/// The working directory, always ending with a separator.
+GOS_HOST_API std::string getCurrentDirectory();
+GOS_HOST_API bool isAbsolute(const std::string& path);
+/// The text after the last '.' of the file name, without the dot; "" when there is none.
+GOS_HOST_API std::string getExtension(const std::string& path);
+} // namespace FS::Utils
+
+} // namespace Tarn

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds (warnings as errors) and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset ci >/dev/null
+cmake --build --preset ci
+ctest --preset ci -j2

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/flags.h"
+#include "game_objects_serialization/host/profiler.h"
+#include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/host/stack_tracker.h"
+#include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/host/uuid.h"
+#include "tests/common/message_capture.h"
+
+using Tarn::Uuid;
+
+TEST(Uuid, TextRoundTrip_GivesSameValue)
+{
+    const Uuid a = Uuid::generate();
+    EXPECT_FALSE(a.isNil());
+    EXPECT_EQ(Uuid::parse(a.toString()), a);
+    EXPECT_EQ(a.toString().size(), 36u);
+    EXPECT_NE(Uuid::generate(), a);
+}
+
+TEST(Uuid, MalformedText_LeavesValueUnchanged)
+{
+    for (const char* text : {"", "not-a-uuid", "1234", "0123456789abcdef0123456789abcdef00",
+                             "01234567-89ab-cdef-0123-456789abcdefff", "zzzzzzzz-89ab-cdef-0123-456789abcdef"})
+    {
+        Uuid u;
+        EXPECT_FALSE(u.fromString(text)) << text;
+        EXPECT_TRUE(u.isNil()) << text;
+    }
+}
+
+TEST(Uuid, Combine_IsDeterministicAndOrderSensitive)
+{
+    const Uuid a = Uuid::generate();
+    const Uuid b = Uuid::generate();
+    EXPECT_EQ(Uuid::combine(a, b), Uuid::combine(a, b));
+    EXPECT_NE(Uuid::combine(a, b), Uuid::combine(b, a));
+    EXPECT_NE(Uuid::combine(a, b), b);
+    std::unordered_set<Uuid> set{a, b, Uuid::combine(a, b)};
+    EXPECT_EQ(set.size(), 3u);
+}
+
+namespace
+{
+struct Counted : Tarn::SafeReferenceCount
+{
+    explicit Counted(int* alive) : alive(alive) { ++*alive; }
+    ~Counted() override { --*alive; }
+    int* alive;
+};
+} // namespace
+
+TEST(SmartPointer, LastReference_DeletesObject)
+{
+    int alive = 0;
+    {
+        Tarn::SmartPointer<Counted> a(new Counted(&alive));
+        Tarn::SmartPointer<Counted> b = a;
+        EXPECT_EQ(a->refCount(), 2);
+        a.reset();
+        EXPECT_EQ(alive, 1);
+        Tarn::SmartPointer<Tarn::SafeReferenceCount> base = std::move(b);
+        EXPECT_FALSE(b);
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Flags, KeepsUnnamedBits)
+{
+    enum class Bit : uint32_t { A = 0x01, B = 0x20 };
+    quor::Flags<Bit> flags(0x33u);
+    EXPECT_TRUE(flags.has(Bit::A));
+    flags.clear(Bit::B);
+    EXPECT_EQ(flags.value(), 0x13u);
+}
+
+TEST(DebugMessage, CapturedWithPriorityCategoryAndVerbatimText)
+{
+    gos_test::MessageCapture capture;
+    Tarn::DebugMessageHelper(0, 5, "", 0).message("Failed %s %zu", "x", size_t(3));
+    Tarn::DebugMessageHelper(0, 1, "Kiln", 0).messageText("100% %s %n");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Failed x 3", "1|Kiln|100% %s %n"}));
+}
+
+TEST(DebugMessage, CriticalAssertion_ReportsExpressionAndReturns)
+{
+    gos_test::MessageCapture capture;
+    const void* service = nullptr;
+    const bool ok = TARN_CRITICAL_ASSERT(service, "game_objects_serialization/component_library");
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].priority, 6);
+    EXPECT_EQ(capture.messages()[0].text, "ASSERTION FAILED: service");
+    EXPECT_EQ(capture.messages()[0].file, "game_objects_serialization/component_library");
+    EXPECT_GT(capture.messages()[0].line, 0);
+}
+
+TEST(StringFormat, LongOutput_IsNotTruncated)
+{
+    const std::string big(1000, 'x');
+    EXPECT_EQ(Tarn::tarn_format("<%s>%d", big.c_str(), 7), "<" + big + ">7");
+}
+
+namespace
+{
+std::vector<std::string> g_profile;
+void beginScope(const char* name) { g_profile.push_back(std::string("begin ") + name); }
+void endScope() { g_profile.push_back("end"); }
+} // namespace
+
+TEST(ProfilerAndStackTracker, ScopesCloseOnEveryWayOut)
+{
+    g_profile.clear();
+    Quor::Profiler::g_hooks = {beginScope, endScope};
+    try
+    {
+        Quor::Profiler::Scope scope("A::b");
+        TARN_STACK_FRAME("A::b");
+        EXPECT_EQ(Tarn::StackTracker::depth(), 1u);
+        throw 1;
+    }
+    catch (int)
+    {
+    }
+    Quor::Profiler::g_hooks = {};
+    { Quor::Profiler::Scope unhooked("ignored"); }
+    EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
+    EXPECT_EQ(g_profile, (std::vector<std::string>{"begin A::b", "end"}));
+}
