@@ -1,0 +1,166 @@
+#include "game_objects_serialization/override_records/component_override_records.h"
+
+#include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/override_records/override_records_internal.h"
+
+#include <vector>
+
+namespace Tarn
+{
+
+using OverrideRecordsInternal::copyValue;
+
+ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component)
+{
+}
+
+ComponentOverrideRecords::ComponentOverrideRecords(const ComponentOverrideRecords& other)
+    : m_component(other.m_component)
+{
+    m_records.reserve(other.m_records.size());
+    for (const auto& [name, value] : other.m_records)
+    {
+        m_records.emplace(name, copyValue(value));
+    }
+}
+
+ComponentOverrideRecords& ComponentOverrideRecords::operator=(const ComponentOverrideRecords& other)
+{
+    // Built aside first: assigning a record to itself must not lose its values.
+    if (this != &other)
+    {
+        ComponentOverrideRecords copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ComponentOverrideRecords::ComponentOverrideRecords(ComponentOverrideRecords&& other) noexcept
+    : m_component(std::move(other.m_component)), m_records(std::exchange(other.m_records, {}))
+{
+}
+
+ComponentOverrideRecords& ComponentOverrideRecords::operator=(ComponentOverrideRecords&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_component = std::move(other.m_component);
+        m_records = std::exchange(other.m_records, {});
+    }
+    return *this;
+}
+
+ComponentOverrideRecords::~ComponentOverrideRecords() = default;
+
+void ComponentOverrideRecords::setRecord(const std::string& name, DataSectionPtr value)
+{
+    m_records.insert_or_assign(name, copyValue(value));
+}
+
+DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name)
+{
+    return std::as_const(*this).getRecord(name);
+}
+
+DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name) const
+{
+    const DataSectionPtr* value = OverrideRecordsInternal::findRecord(m_records, name);
+    return value ? *value : nullptr;
+}
+
+bool ComponentOverrideRecords::hasRecord(const std::string& name) const
+{
+    return m_records.contains(name);
+}
+
+void ComponentOverrideRecords::removeRecord(const std::string& name)
+{
+    m_records.erase(name);
+}
+
+void ComponentOverrideRecords::merge(const ComponentOverrideRecords& other)
+{
+    if (this == &other)
+    {
+        return;
+    }
+    for (const auto& [name, value] : other.m_records)
+    {
+        const auto it = m_records.find(name);
+        if (it != m_records.end() && it->second)
+        {
+            // Overwrite in place: whoever holds the stored section sees the merged value.
+            it->second->copy(value, true);
+        }
+        else
+        {
+            m_records.insert_or_assign(name, copyValue(value));
+        }
+    }
+}
+
+std::pair<bool, std::string> ComponentOverrideRecords::deserialize(const DataSectionPtr& section)
+{
+    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "component");
+    if (!element)
+    {
+        return OverrideRecordsInternal::missingTag("component");
+    }
+    return readElement(*element);
+}
+
+std::pair<bool, std::string> ComponentOverrideRecords::readElement(DataSection& element)
+{
+    m_component = element.readString("type");
+    if (m_component.empty())
+    {
+        return {false, "Component type can't be empty"};
+    }
+
+    std::vector<DataSectionPtr> overrides;
+    element.openSections("propertyOverride", overrides);
+    for (const DataSectionPtr& property : overrides)
+    {
+        std::string name = property->readString("name");
+        if (name.empty())
+        {
+            return {false, "Property name can't be empty"};
+        }
+        const DataSectionPtr newValue = property->findChild("newValue");
+        if (!newValue)
+        {
+            return {false, tarn_format("Value section of '%s' can't be empty", name.c_str())};
+        }
+        // A later override of the same property replaces the earlier one.
+        m_records.insert_or_assign(std::move(name), copyValue(newValue));
+    }
+    return {true, std::string()};
+}
+
+void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
+{
+    if (m_records.empty() || !parent)
+    {
+        return;
+    }
+    const DataSectionPtr component = parent->newSection("component");
+    component->writeString("type", m_component);
+    for (const auto& [name, value] : m_records)
+    {
+        const DataSectionPtr property = component->newSection("propertyOverride");
+        property->writeString("name", name);
+        const DataSectionPtr newValue = property->newSection("newValue");
+        if (!value)
+        {
+            continue;
+        }
+        // The value's children, in order; the stored "root" section's own text is not part of
+        // the value and is not written.
+        for (const DataSectionPtr& child : *value)
+        {
+            newValue->insertSection(child, nullptr);
+        }
+    }
+}
+
+} // namespace Tarn

@@ -1,0 +1,166 @@
+#include "game_objects_serialization/override_records/game_object_override_records.h"
+
+#include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/override_records/override_records_internal.h"
+
+#include <vector>
+
+namespace Tarn
+{
+
+GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid)
+{
+}
+
+// Component records copy deeply on their own, so the member-wise copy is a deep copy.
+GameObjectOverrideRecords::GameObjectOverrideRecords(const GameObjectOverrideRecords& other) = default;
+
+GameObjectOverrideRecords& GameObjectOverrideRecords::operator=(const GameObjectOverrideRecords& other)
+{
+    if (this != &other)
+    {
+        GameObjectOverrideRecords copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+GameObjectOverrideRecords::GameObjectOverrideRecords(GameObjectOverrideRecords&& other) noexcept
+    : m_uuid(other.m_uuid), m_records(std::exchange(other.m_records, {}))
+{
+}
+
+GameObjectOverrideRecords& GameObjectOverrideRecords::operator=(GameObjectOverrideRecords&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_uuid = other.m_uuid;
+        m_records = std::exchange(other.m_records, {});
+    }
+    return *this;
+}
+
+GameObjectOverrideRecords::~GameObjectOverrideRecords() = default;
+
+void GameObjectOverrideRecords::setRecord(const std::string& component, const ComponentOverrideRecords& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    // Node-based map: `record` may be one of our own entries and stays valid while inserting.
+    const auto it = m_records.insert_or_assign(component, record).first;
+    it->second.setComponent(component);
+}
+
+void GameObjectOverrideRecords::mergeRecord(const std::string& component, const ComponentOverrideRecords& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    const auto it = m_records.find(component);
+    if (it != m_records.end())
+    {
+        it->second.merge(record);
+        return;
+    }
+    m_records.emplace(component, record).first->second.setComponent(component);
+}
+
+ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component)
+{
+    return OverrideRecordsInternal::findRecord(m_records, component);
+}
+
+const ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component) const
+{
+    return OverrideRecordsInternal::findRecord(m_records, component);
+}
+
+bool GameObjectOverrideRecords::hasRecord(const std::string& component) const
+{
+    return m_records.contains(component);
+}
+
+void GameObjectOverrideRecords::removeRecord(const std::string& component)
+{
+    m_records.erase(component);
+}
+
+void GameObjectOverrideRecords::merge(const GameObjectOverrideRecords& other)
+{
+    if (this == &other)
+    {
+        return;
+    }
+    for (const auto& [component, record] : other.m_records)
+    {
+        mergeRecord(component, record);
+    }
+}
+
+std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSectionPtr& section)
+{
+    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "GameObject");
+    if (!element)
+    {
+        return OverrideRecordsInternal::missingTag("GameObject");
+    }
+    return readElement(*element);
+}
+
+std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection& element)
+{
+    const std::string uuidText = element.readString("UUID");
+    if (uuidText.empty())
+    {
+        return {false, "UUID can't be empty"};
+    }
+    // Text that is no uuid must not file its overrides under the nil uuid.
+    Uuid uuid;
+    if (!uuid.fromString(uuidText))
+    {
+        return {false, tarn_format("UUID '%s' is not a valid uuid", uuidText.c_str())};
+    }
+    m_uuid = uuid;
+
+    std::vector<DataSectionPtr> components;
+    element.openSections("component", components);
+    for (const DataSectionPtr& section : components)
+    {
+        ComponentOverrideRecords record;
+        auto result = record.readElement(*section);
+        if (!result.first)
+        {
+            return result;
+        }
+        const auto it = m_records.find(record.m_component);
+        if (it != m_records.end())
+        {
+            it->second.merge(record);
+        }
+        else
+        {
+            std::string component = record.m_component;
+            m_records.emplace(std::move(component), std::move(record));
+        }
+    }
+    return {true, std::string()};
+}
+
+void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
+{
+    if (m_records.empty() || !parent)
+    {
+        return;
+    }
+    const DataSectionPtr gameObject = parent->newSection("GameObject");
+    gameObject->writeString("UUID", m_uuid.toString());
+    for (const auto& [component, record] : m_records)
+    {
+        record.serialize(gameObject);
+    }
+}
+
+} // namespace Tarn

@@ -1,0 +1,185 @@
+#include "game_objects_serialization/override_records/override_records.h"
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/override_records/override_records_internal.h"
+
+#include <vector>
+
+namespace Tarn
+{
+
+OverrideRecords::OverrideRecords(OverrideRecords&& other) noexcept
+    : SafeReferenceCount(), NonCopyable(), m_records(std::exchange(other.m_records, {}))
+{
+}
+
+OverrideRecords& OverrideRecords::operator=(OverrideRecords&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_records = std::exchange(other.m_records, {});
+    }
+    return *this;
+}
+
+OverrideRecords::~OverrideRecords() = default;
+
+void OverrideRecords::setRecord(Uuid uuid, const GameObjectOverrideRecords& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    m_records.insert_or_assign(uuid, record);
+}
+
+void OverrideRecords::setComponentRecord(Uuid uuid, const std::string& component,
+                                         const ComponentOverrideRecords& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    m_records.try_emplace(uuid, uuid).first->second.setRecord(component, record);
+}
+
+void OverrideRecords::mergeRecord(Uuid uuid, const GameObjectOverrideRecords& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    const auto it = m_records.find(uuid);
+    if (it != m_records.end())
+    {
+        it->second.merge(record);
+        return;
+    }
+    m_records.emplace(uuid, record).first->second.setUuid(uuid);
+}
+
+void OverrideRecords::merge(const OverrideRecords& other)
+{
+    if (this == &other)
+    {
+        return;
+    }
+    for (const auto& [uuid, record] : other.m_records)
+    {
+        mergeRecord(uuid, record);
+    }
+}
+
+GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid)
+{
+    return OverrideRecordsInternal::findRecord(m_records, uuid);
+}
+
+const GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid) const
+{
+    return OverrideRecordsInternal::findRecord(m_records, uuid);
+}
+
+ComponentOverrideRecords* OverrideRecords::getComponentRecord(Uuid uuid, const std::string& component)
+{
+    GameObjectOverrideRecords* record = getRecord(uuid);
+    return record ? record->getRecord(component) : nullptr;
+}
+
+const ComponentOverrideRecords* OverrideRecords::getComponentRecord(Uuid uuid, const std::string& component) const
+{
+    const GameObjectOverrideRecords* record = getRecord(uuid);
+    return record ? record->getRecord(component) : nullptr;
+}
+
+bool OverrideRecords::hasRecord(Uuid uuid) const
+{
+    return m_records.contains(uuid);
+}
+
+void OverrideRecords::removeRecord(Uuid uuid)
+{
+    m_records.erase(uuid);
+}
+
+std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& section)
+{
+    const DataSectionPtr overrides = OverrideRecordsInternal::findElement(section, "Overrides");
+    if (!overrides)
+    {
+        // A section without overrides is a valid, empty override set.
+        return {true, std::string()};
+    }
+
+    std::vector<DataSectionPtr> gameObjects;
+    overrides->openSections("GameObject", gameObjects);
+    for (const DataSectionPtr& gameObject : gameObjects)
+    {
+        GameObjectOverrideRecords record;
+        auto result = record.readElement(*gameObject);
+        if (!result.first)
+        {
+            return result;
+        }
+        const auto it = m_records.find(record.m_uuid);
+        if (it != m_records.end())
+        {
+            for (const auto& [component, componentRecord] : record.m_records)
+            {
+                it->second.mergeRecord(component, componentRecord);
+            }
+        }
+        else
+        {
+            // Stored as read, an empty game object record too.
+            const Uuid uuid = record.m_uuid;
+            m_records.emplace(uuid, std::move(record));
+        }
+    }
+    return {true, std::string()};
+}
+
+void OverrideRecords::serialize(const DataSectionPtr& target) const
+{
+    if (m_records.empty() || !target)
+    {
+        return;
+    }
+    const DataSectionPtr overrides =
+        target->sectionName() == "Overrides" ? target : target->openSection("Overrides", true);
+    // The written set replaces the previous one completely.
+    overrides->delChildren();
+    for (const auto& [uuid, record] : m_records)
+    {
+        record.serialize(overrides);
+    }
+}
+
+SmartPointer<OverrideRecords> OverrideRecords::create(const DataSectionPtr& section)
+{
+    SmartPointer<OverrideRecords> records(new OverrideRecords());
+    const auto [ok, message] = records->deserialize(section);
+    if (!ok)
+    {
+        // The message may quote document text: never let it act as a format.
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).messageText(message);
+        return nullptr;
+    }
+    return records;
+}
+
+SmartPointer<OverrideRecords> OverrideRecords::create(const std::string& xmlText)
+{
+    if (xmlText.empty())
+    {
+        return nullptr;
+    }
+    const DataSectionPtr root = XMLSection::createFromText("Overrides", xmlText);
+    if (!root)
+    {
+        return nullptr;
+    }
+    return create(root);
+}
+
+} // namespace Tarn

@@ -1,0 +1,32 @@
+#pragma once
+
+// Helpers shared by the three override record levels; not part of the library's interface.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "game_objects_serialization/host/data_section.h"
+
+namespace Tarn::OverrideRecordsInternal
+{
+
+/// The element to read: the first child tagged `tag`, else `section` itself when it carries that
+/// tag, else null. So each level accepts its element or the element's parent.
+DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag);
+
+/// (false, "DataSection does not contain '<tag>' tag").
+std::pair<bool, std::string> missingTag(const char* tag);
+
+/// The value stored under `key`, or null; never inserts. Const-ness follows the map.
+template <class Map, class Key>
+auto findRecord(Map& map, const Key& key) -> decltype(&map.begin()->second)
+{
+    const auto it = map.find(key);
+    return it != map.end() ? &it->second : nullptr;
+}
+
+/// A fresh detached "root" section holding a deep copy of `source` (empty when `source` is null).
+DataSectionPtr copyValue(const DataSectionPtr& source);
+
+} // namespace Tarn::OverrideRecordsInternal

@@ -1,0 +1,463 @@
+// The "Overrides" data-section form of the override records, at all three levels, and the
+// factories that read it from a section or from XML text.
+
+#include <gtest/gtest.h>
+
+#include "game_objects_serialization/override_records/override_records.h"
+#include "tests/common/message_capture.h"
+#include "tests/override_records/override_records_test_util.h"
+
+using Tarn::ComponentOverrideRecords;
+using Tarn::DataSectionPtr;
+using Tarn::GameObjectOverrideRecords;
+using Tarn::OverrideRecords;
+using Tarn::SmartPointer;
+using Tarn::Uuid;
+using gos_test::ComponentContent;
+using gos_test::componentRecord;
+using gos_test::contentOf;
+using gos_test::LINK;
+using gos_test::OverridesContent;
+using gos_test::render;
+using gos_test::section;
+
+namespace
+{
+const std::string U1 = "11111111-1111-4111-8111-111111111111";
+const std::string U2 = "22222222-2222-4222-8222-222222222222";
+const std::string U3 = "33333333-3333-4333-8333-333333333333";
+
+// Property item data of every kind.
+const char* const PLAIN = "<root><value>1 2 3</value></root>";
+const char* const EMPTY_PLAIN = "<root><value></value></root>";
+const char* const OBJECT = "<root><object>"
+                           "<property><name>color</name><value>#ff0000</value></property>"
+                           "<property><name>range</name><value>12.5</value></property>"
+                           "</object></root>";
+const char* const COLLECTION = "<root><collection>"
+                               "<item><value>sword</value></item>"
+                               "<item><value>shield</value></item>"
+                               "</collection></root>";
+const char* const NESTED = "<root><collection><item><object>"
+                           "<property><name>x</name><value>1</value></property>"
+                           "<property><name>target</name><link>6b1f0c52-52a3-4cf1-9d8e-0d2b1f4c7a10</link></property>"
+                           "</object></item></collection></root>";
+
+Uuid uuid(const std::string& text)
+{
+    return Uuid::parse(text);
+}
+
+/// A full override set: several game objects and components, values of every kind.
+SmartPointer<OverrideRecords> everyKindOfValue()
+{
+    SmartPointer<OverrideRecords> records(new OverrideRecords());
+    records->setComponentRecord(uuid(U1), "Transform", componentRecord("Transform", {{"position", PLAIN}, {"parent", LINK}}));
+    records->setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"settings", OBJECT}}));
+    records->setComponentRecord(uuid(U2), "Inventory", componentRecord("Inventory", {{"items", COLLECTION}}));
+    records->setComponentRecord(uuid(U2), "Script",
+                                componentRecord("Script", {{"owner", LINK}, {"label", EMPTY_PLAIN}, {"path", NESTED}}));
+    records->setComponentRecord(uuid(U3), "Hierarchy", componentRecord("Hierarchy", {{"Parent", LINK}}));
+    return records;
+}
+
+/// `<Overrides>` holding one game object per entry of `gameObjects` (already formed XML).
+std::string overridesXml(std::initializer_list<std::string> gameObjects)
+{
+    std::string xml = "<Overrides>";
+    for (const std::string& gameObject : gameObjects)
+    {
+        xml += gameObject;
+    }
+    return xml + "</Overrides>";
+}
+
+std::string gameObjectXml(const std::string& uuidText, const std::string& components)
+{
+    return "<GameObject><UUID>" + uuidText + "</UUID>" + components + "</GameObject>";
+}
+
+std::string componentXml(const std::string& type, const std::string& properties)
+{
+    return "<component><type>" + type + "</type>" + properties + "</component>";
+}
+
+std::string propertyXml(const std::string& name, const std::string& valueChildren)
+{
+    return "<propertyOverride><name>" + name + "</name><newValue>" + valueChildren + "</newValue></propertyOverride>";
+}
+
+std::string value(const std::string& children)
+{
+    return render(section("<root>" + children + "</root>"));
+}
+} // namespace
+
+// ---- round trip ---------------------------------------------------------------------------------
+
+TEST(OverrideRecordsFormat, RoundTripThroughXmlText_GivesEqualRecords)
+{
+    const SmartPointer<OverrideRecords> written = everyKindOfValue();
+    const DataSectionPtr document(new Tarn::XMLSection("document"));
+    written->serialize(document);
+    const std::string text(document->asBinary()->view());
+
+    gos_test::MessageCapture messages;
+    const SmartPointer<OverrideRecords> read = OverrideRecords::create(text);
+
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(contentOf(*read), contentOf(*written));
+    EXPECT_EQ(read->size(), 3u);
+    EXPECT_EQ(read->getRecord(uuid(U2))->size(), 2u);
+    EXPECT_EQ(read->getComponentRecord(uuid(U2), "Script")->size(), 3u);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST(OverrideRecordsFormat, Serialize_WritesExactFormAndReadsBackToSameText)
+{
+    OverrideRecords records;
+    records.setComponentRecord(uuid(U1), "Hierarchy", componentRecord("Hierarchy", {{"Parent", OBJECT}}));
+    const DataSectionPtr document = section("<document><keep>1</keep></document>");
+
+    records.serialize(document);
+
+    const std::string expected = R"(<document>
+  <keep>1</keep>
+  <Overrides>
+    <GameObject>
+      <UUID>11111111-1111-4111-8111-111111111111</UUID>
+      <component>
+        <type>Hierarchy</type>
+        <propertyOverride>
+          <name>Parent</name>
+          <newValue>
+            <object>
+              <property>
+                <name>color</name>
+                <value>#ff0000</value>
+              </property>
+              <property>
+                <name>range</name>
+                <value>12.5</value>
+              </property>
+            </object>
+          </newValue>
+        </propertyOverride>
+      </component>
+    </GameObject>
+  </Overrides>
+</document>
+)";
+    EXPECT_EQ(render(document), expected);
+
+    const SmartPointer<OverrideRecords> read = OverrideRecords::create(expected);
+    ASSERT_TRUE(read);
+    const DataSectionPtr rewritten = section("<document><keep>1</keep></document>");
+    read->serialize(rewritten);
+    EXPECT_EQ(render(rewritten), expected);
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+TEST(OverrideRecordsFormat, Deserialize_FindsElementInSectionOrAsSection)
+{
+    const std::string overrides =
+        overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("range", "<value>3</value>")))});
+    const OverridesContent expected{{U1, {{"Light", {{"range", value("<value>3</value>")}}}}}};
+
+    for (const std::string& xml : {overrides, "<document><other/>" + overrides + "</document>"})
+    {
+        SCOPED_TRACE(xml);
+        OverrideRecords records;
+        EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(true, std::string()));
+        EXPECT_EQ(contentOf(records), expected);
+    }
+
+    const std::string gameObject = gameObjectXml(U1, componentXml("Light", propertyXml("range", "<value>3</value>")));
+    for (const std::string& xml : {gameObject, "<Overrides>" + gameObject + "</Overrides>"})
+    {
+        SCOPED_TRACE(xml);
+        GameObjectOverrideRecords record;
+        EXPECT_EQ(record.deserialize(section(xml)), std::make_pair(true, std::string()));
+        EXPECT_EQ(record.getUuid(), uuid(U1));
+        EXPECT_EQ(contentOf(record), expected.at(U1));
+    }
+
+    const std::string component = componentXml("Light", propertyXml("range", "<value>3</value>"));
+    for (const std::string& xml : {component, "<GameObject>" + component + "</GameObject>"})
+    {
+        SCOPED_TRACE(xml);
+        ComponentOverrideRecords record;
+        EXPECT_EQ(record.deserialize(section(xml)), std::make_pair(true, std::string()));
+        EXPECT_EQ(record.getComponent(), "Light");
+        EXPECT_EQ(contentOf(record), expected.at(U1).at("Light"));
+    }
+}
+
+TEST(OverrideRecordsFormat, Deserialize_WithoutOverrides_IsEmptyValidSet)
+{
+    OverrideRecords records;
+    EXPECT_EQ(records.deserialize(section("<document><GameObject/></document>")), std::make_pair(true, std::string()));
+    EXPECT_EQ(records.deserialize(nullptr), std::make_pair(true, std::string()));
+    EXPECT_TRUE(records.empty());
+
+    gos_test::MessageCapture messages;
+    const SmartPointer<OverrideRecords> created = OverrideRecords::create(section("<document/>"));
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->empty());
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST(OverrideRecordsFormat, Deserialize_RepeatedEntries_Merge)
+{
+    // Game object U1 twice (one component in both, "b" overridden in both), component "Light"
+    // twice within U2, property "a" twice within one component: the later value wins everywhere.
+    const std::string xml = overridesXml({
+        gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("b", "<value>1</value>"))),
+        gameObjectXml(U2, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("a", "<value>2</value>")) +
+                              componentXml("Light", propertyXml("c", "<link>" + U3 + "</link>"))),
+        gameObjectXml(U1, componentXml("Light", propertyXml("b", "<value>2</value>")) +
+                              componentXml("Mesh", propertyXml("m", "<value>x</value>"))),
+    });
+    OverrideRecords records;
+    records.setComponentRecord(uuid(U2), "Light", componentRecord("Light", {{"d", "<root><value>old</value></root>"}}));
+
+    EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(true, std::string()));
+
+    const OverridesContent expected{
+        {U1,
+         {{"Light", {{"a", value("<value>1</value>")}, {"b", value("<value>2</value>")}}},
+          {"Mesh", {{"m", value("<value>x</value>")}}}}},
+        {U2,
+         {{"Light",
+           {{"a", value("<value>2</value>")},
+            {"c", value("<link>" + U3 + "</link>")},
+            {"d", value("<value>old</value>")}}}}},
+    };
+    EXPECT_EQ(contentOf(records), expected);
+}
+
+TEST(OverrideRecordsFormat, Deserialize_EmptyAndRepeatedTags)
+{
+    // A game object without components and a component without property overrides are kept as
+    // empty records; an empty "newValue" is a value; of repeated single tags the first one counts.
+    const std::string xml = overridesXml({
+        gameObjectXml(U1, ""),
+        gameObjectXml(U2, componentXml("Empty", "") + componentXml("Light", propertyXml("a", "") +
+                                                                              "<propertyOverride><name>b</name><name>c</name>"
+                                                                              "<newValue><value>1</value></newValue>"
+                                                                              "<newValue><value>2</value></newValue>"
+                                                                              "</propertyOverride>")),
+        "<GameObject><UUID>" + U3 + "</UUID><UUID>" + U1 + "</UUID><ignored/>" +
+            componentXml("Mesh", "") + "</GameObject>",
+    });
+
+    OverrideRecords records;
+    EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(true, std::string()));
+
+    EXPECT_EQ(contentOf(records), (OverridesContent{
+                                      {U1, {}},
+                                      {U2, {{"Empty", {}}, {"Light", {{"a", value("")}, {"b", value("<value>1</value>")}}}}},
+                                      {U3, {{"Mesh", {}}}},
+                                  }));
+}
+
+TEST(OverrideRecordsFormat, Deserialize_ReadsValueTextButNeverWritesIt)
+{
+    ComponentOverrideRecords record;
+    ASSERT_TRUE(record.deserialize(section(componentXml("Light", propertyXml("a", "text<value>1</value>")))).first);
+    EXPECT_EQ(record.getRecord("a")->asString(), "text");
+
+    const DataSectionPtr parent = section("<GameObject/>");
+    record.serialize(parent);
+    EXPECT_EQ(render(parent->openSection("component")->openSection("propertyOverride")->openSection("newValue")),
+              render(section("<newValue><value>1</value></newValue>")));
+}
+
+TEST(OverrideRecordsFormat, Deserialize_Errors_KeepWhatWasReadBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::string failing;      // the third of five game objects
+        std::string message;
+    };
+    const std::string good = componentXml("Light", propertyXml("a", "<value>1</value>"));
+    const Case cases[] = {
+        {"empty UUID", gameObjectXml("", good), "UUID can't be empty"},
+        {"missing UUID", "<GameObject>" + good + "</GameObject>", "UUID can't be empty"},
+        {"malformed UUID", gameObjectXml("not-a-uuid", good), "UUID 'not-a-uuid' is not a valid uuid"},
+        {"empty type", gameObjectXml(U3, good + componentXml("", "")), "Component type can't be empty"},
+        {"missing type", gameObjectXml(U3, "<component/>"), "Component type can't be empty"},
+        {"empty name", gameObjectXml(U3, componentXml("Light", propertyXml("", "<value>1</value>"))),
+         "Property name can't be empty"},
+        {"missing newValue",
+         gameObjectXml(U3, componentXml("Light", "<propertyOverride><name>color</name></propertyOverride>")),
+         "Value section of 'color' can't be empty"},
+    };
+    const std::string u4 = "44444444-4444-4444-8444-444444444444";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string xml = overridesXml(
+            {gameObjectXml(U1, good), gameObjectXml(U2, good), c.failing, gameObjectXml(U3, good), gameObjectXml(u4, good)});
+        OverrideRecords records;
+
+        EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(false, c.message));
+
+        const ComponentContent light{{"a", value("<value>1</value>")}};
+        EXPECT_EQ(contentOf(records), (OverridesContent{{U1, {{"Light", light}}}, {U2, {{"Light", light}}}}));
+    }
+}
+
+TEST(OverrideRecordsFormat, Deserialize_LowerLevelErrors_KeepEarlierEntriesOfThatLevel)
+{
+    GameObjectOverrideRecords gameObject;
+    EXPECT_EQ(gameObject.deserialize(section(gameObjectXml(
+                  U1, componentXml("Light", propertyXml("a", "<value>1</value>")) + componentXml("", "")))),
+              std::make_pair(false, std::string("Component type can't be empty")));
+    EXPECT_EQ(gameObject.getUuid(), uuid(U1));
+    EXPECT_EQ(contentOf(gameObject), (gos_test::GameObjectContent{{"Light", {{"a", value("<value>1</value>")}}}}));
+
+    ComponentOverrideRecords component;
+    EXPECT_EQ(component.deserialize(section(componentXml(
+                  "Mesh", propertyXml("a", "<value>1</value>") + "<propertyOverride><name>b</name></propertyOverride>" +
+                              propertyXml("c", "<value>3</value>")))),
+              std::make_pair(false, std::string("Value section of 'b' can't be empty")));
+    EXPECT_EQ(component.getComponent(), "Mesh");
+    EXPECT_EQ(contentOf(component), (ComponentContent{{"a", value("<value>1</value>")}}));
+
+    EXPECT_EQ(GameObjectOverrideRecords().deserialize(section("<Overrides/>")),
+              std::make_pair(false, std::string("DataSection does not contain 'GameObject' tag")));
+    EXPECT_EQ(ComponentOverrideRecords().deserialize(section("<GameObject><UUID>" + U1 + "</UUID></GameObject>")),
+              std::make_pair(false, std::string("DataSection does not contain 'component' tag")));
+    EXPECT_EQ(ComponentOverrideRecords().deserialize(nullptr),
+              std::make_pair(false, std::string("DataSection does not contain 'component' tag")));
+}
+
+// ---- factories ----------------------------------------------------------------------------------
+
+TEST(OverrideRecordsFormat, Create_Failure_ReportsMessageVerbatimAndGivesNull)
+{
+    const struct
+    {
+        std::string xml;
+        std::string report;
+    } cases[] = {
+        {overridesXml({gameObjectXml(U1, componentXml("Light", "<propertyOverride><name>%s%n%d</name></propertyOverride>"))}),
+         "5||Value section of '%s%n%d' can't be empty"},
+        {overridesXml({gameObjectXml("%s%n", "")}), "5||UUID '%s%n' is not a valid uuid"},
+        {overridesXml({gameObjectXml(U1, componentXml("", ""))}), "5||Component type can't be empty"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        gos_test::MessageCapture fromText;
+        EXPECT_FALSE(OverrideRecords::create(c.xml));
+        EXPECT_EQ(fromText.lines(), std::vector<std::string>{c.report});
+
+        gos_test::MessageCapture fromSection;
+        EXPECT_FALSE(OverrideRecords::create(section(c.xml)));
+        EXPECT_EQ(fromSection.lines(), std::vector<std::string>{c.report});
+    }
+}
+
+TEST(OverrideRecordsFormat, CreateFromText_BadText_GivesNullSilently)
+{
+    const std::string full = overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>")))});
+    const std::string cases[] = {
+        "",
+        full.substr(0, full.size() / 2),
+        full.substr(0, full.size() - 1),
+        "not xml at all",
+        "<Overrides><GameObject></Overrides>",
+    };
+    for (const std::string& text : cases)
+    {
+        SCOPED_TRACE(text);
+        gos_test::MessageCapture messages;
+        EXPECT_FALSE(OverrideRecords::create(text));
+        EXPECT_TRUE(messages.messages().empty());
+    }
+}
+
+TEST(OverrideRecordsFormat, CreateFromText_AnyRootElement_ReadsAsOverrides)
+{
+    const std::string gameObject = gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>")));
+    const OverridesContent expected{{U1, {{"Light", {{"a", value("<value>1</value>")}}}}}};
+
+    for (const std::string& text : {"<Overrides>" + gameObject + "</Overrides>", "<instance>" + gameObject + "</instance>",
+                                     "<?xml version=\"1.0\"?>\n<document><Overrides>" + gameObject + "</Overrides></document>"})
+    {
+        SCOPED_TRACE(text);
+        const SmartPointer<OverrideRecords> records = OverrideRecords::create(text);
+        ASSERT_TRUE(records);
+        EXPECT_EQ(contentOf(*records), expected);
+    }
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+TEST(OverrideRecordsFormat, Serialize_ReplacesPreviousGameObjectsOnly)
+{
+    const std::string previous = overridesXml({gameObjectXml(U2, componentXml("Old", propertyXml("x", "<value>0</value>"))),
+                                               gameObjectXml(U3, "")});
+    const DataSectionPtr document = section("<document><before/>" + previous + "<after>1</after></document>");
+    OverrideRecords records;
+    records.setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"a", PLAIN}}));
+
+    records.serialize(document);
+
+    EXPECT_EQ(render(document),
+              render(section("<document><before/>" +
+                             overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}) +
+                             "<after>1</after></document>")));
+}
+
+TEST(OverrideRecordsFormat, Serialize_EmptySet_TouchesNothing)
+{
+    const std::string text = "<document>" + overridesXml({gameObjectXml(U2, "")}) + "</document>";
+    const DataSectionPtr withOverrides = section(text);
+    const DataSectionPtr withoutOverrides = section("<document><other/></document>");
+
+    OverrideRecords().serialize(withOverrides);
+    OverrideRecords().serialize(withoutOverrides);
+    OverrideRecords().serialize(nullptr);
+
+    EXPECT_EQ(render(withOverrides), render(section(text)));
+    EXPECT_EQ(render(withoutOverrides), render(section("<document><other/></document>")));
+}
+
+TEST(OverrideRecordsFormat, Serialize_IntoOverridesTarget_WritesDirectlyAndSkipsEmptyRecords)
+{
+    OverrideRecords records;
+    records.setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"a", PLAIN}}));
+    records.setComponentRecord(uuid(U1), "Mesh", componentRecord("Mesh", {{"b", PLAIN}}));
+    records.getComponentRecord(uuid(U1), "Mesh")->removeRecord("b"); // an empty component record
+    ASSERT_TRUE(records.deserialize(section(overridesXml({gameObjectXml(U2, "")}))).first); // an empty game object
+    const DataSectionPtr target = section(overridesXml({gameObjectXml(U3, "")}));
+
+    records.serialize(target);
+
+    EXPECT_EQ(render(target), render(section(overridesXml(
+                                  {gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}))));
+    EXPECT_EQ(records.size(), 2u);
+}
+
+TEST(OverrideRecordsFormat, Serialize_LeavesStoredRecordsUnchanged)
+{
+    const SmartPointer<OverrideRecords> records = everyKindOfValue();
+    const OverridesContent before = contentOf(*records);
+    const DataSectionPtr stored = records->getComponentRecord(uuid(U1), "Light")->getRecord("settings");
+    const DataSectionPtr document(new Tarn::XMLSection("document"));
+
+    records->serialize(document);
+    records->serialize(document);
+
+    EXPECT_EQ(contentOf(*records), before);
+    EXPECT_EQ(records->getComponentRecord(uuid(U1), "Light")->getRecord("settings").get(), stored.get());
+    // The written tree is not tied to the stored one: editing it leaves the record alone.
+    document->openSection("Overrides")->delChildren();
+    EXPECT_EQ(contentOf(*records), before);
+    EXPECT_EQ(render(stored), render(section(OBJECT)));
+}
