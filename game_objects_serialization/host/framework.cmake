@@ -1,0 +1,9 @@
+# The component framework: entry point and services, component type ids, script and network
+# service interfaces.
+list(APPEND GOS_HOST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/framework/service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/network_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/script_component_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/component_types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/component.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/entry_point.cpp)

@@ -1,0 +1,156 @@
+#include "game_objects_serialization/host/framework/entry_point.h"
+
+#include <algorithm>
+
+namespace Tarn::Kiln
+{
+
+namespace
+{
+template <class Services>
+auto findService(Services& services, const std::type_index& key)
+{
+    return std::find_if(services.begin(), services.end(), [&key](const auto& entry) { return entry.first == key; });
+}
+} // namespace
+
+EntryPoint& EntryPoint::instance()
+{
+    static EntryPoint entryPoint;
+    return entryPoint;
+}
+
+EntryPoint::~EntryPoint()
+{
+    // Later services may use earlier ones while they go: destroy in reverse registration order,
+    // each one after it has left the registry.
+    while (!m_services.empty())
+    {
+        std::unique_ptr<IService> service = std::move(m_services.back().second);
+        m_services.pop_back();
+        service.reset();
+    }
+}
+
+void EntryPoint::registerService(const std::type_index& key, std::unique_ptr<IService>&& service)
+{
+    if (!service)
+    {
+        return;
+    }
+    std::unique_ptr<IService> replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = findService(m_services, key);
+        if (it != m_services.end())
+        {
+            replaced = std::exchange(it->second, std::move(service));
+        }
+        else
+        {
+            m_services.emplace_back(key, std::move(service));
+        }
+    }
+    // Destroyed outside the lock: its destructor may use the entry point.
+}
+
+IService* EntryPoint::getService(const std::type_index& key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = findService(m_services, key);
+    return it == m_services.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<IService> EntryPoint::unregisterService(const std::type_index& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = findService(m_services, key);
+    if (it == m_services.end())
+    {
+        return nullptr;
+    }
+    std::unique_ptr<IService> service = std::move(it->second);
+    m_services.erase(it);
+    return service;
+}
+
+std::vector<IService*> EntryPoint::servicesSnapshot() const
+{
+    // A service may register another one while it is called: walk a copy, not the registry.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<IService*> services;
+    services.reserve(m_services.size());
+    for (const auto& entry : m_services)
+    {
+        services.push_back(entry.second.get());
+    }
+    return services;
+}
+
+void EntryPoint::initServices()
+{
+    for (IService* service : servicesSnapshot())
+    {
+        service->init();
+    }
+}
+
+void EntryPoint::tickServices()
+{
+    const std::vector<IService*> services = servicesSnapshot();
+    for (IService* service : services)
+    {
+        service->tick();
+    }
+    for (IService* service : services)
+    {
+        service->postTick();
+    }
+}
+
+void EntryPoint::finiServices()
+{
+    const std::vector<IService*> services = servicesSnapshot();
+    for (auto it = services.rbegin(); it != services.rend(); ++it)
+    {
+        (*it)->fini();
+    }
+}
+
+void EntryPoint::notify(const Handler& handler) const
+{
+    Handler copy;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        copy = handler;
+    }
+    // Called outside the lock: the handler may use the entry point.
+    if (copy)
+    {
+        copy();
+    }
+}
+
+void EntryPoint::clearScriptObjects()
+{
+    notify(m_clearScriptObjectsHandler);
+}
+
+void EntryPoint::createScriptManagers()
+{
+    notify(m_createScriptManagersHandler);
+}
+
+EntryPoint::Handler EntryPoint::setClearScriptObjectsHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_clearScriptObjectsHandler, std::move(handler));
+}
+
+EntryPoint::Handler EntryPoint::setCreateScriptManagersHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_createScriptManagersHandler, std::move(handler));
+}
+
+} // namespace Tarn::Kiln

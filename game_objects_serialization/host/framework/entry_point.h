@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/host/framework/service.h"
+#include "game_objects_serialization/host/gos_host_export.h"
+
+namespace Tarn::Kiln
+{
+
+/// @brief The component framework's one process-wide object: owns the services (and, as the
+/// framework grows, the worlds) and drives their lifecycle. The service registry is thread-safe;
+/// the lifecycle calls are made from the thread that drives the framework.
+class GOS_HOST_API EntryPoint
+{
+public:
+    using Handler = std::function<void()>;
+
+    static EntryPoint& instance();
+
+    EntryPoint(const EntryPoint&) = delete;
+    EntryPoint& operator=(const EntryPoint&) = delete;
+
+    /// Takes ownership of `service` under `key`. A service already registered under the key is
+    /// replaced, keeping its place in the lifecycle order, and destroyed. A null service is ignored.
+    void registerService(const std::type_index& key, std::unique_ptr<IService>&& service);
+    /// The service registered under `key`, or null.
+    IService* getService(const std::type_index& key) const;
+    template <class T>
+    T* getService() const
+    {
+        return static_cast<T*>(getService(std::type_index(typeid(T))));
+    }
+    /// Removes the service from the registry and hands it back (null when there is none).
+    std::unique_ptr<IService> unregisterService(const std::type_index& key);
+
+    /// Lifecycle of the registered services: init and tick in registration order (tick runs every
+    /// service's tick, then every service's postTick), fini in reverse order.
+    void initServices();
+    void tickServices();
+    void finiServices();
+
+    /// Destroys the live objects made by scripts, then calls the handler set for it.
+    void clearScriptObjects();
+    /// Creates the script managers anew, then calls the handler set for it.
+    void createScriptManagers();
+    /// The handlers let the embedding application, or a test, follow the script lifecycle. Each
+    /// setter returns the previous handler; an empty handler turns the notification off.
+    Handler setClearScriptObjectsHandler(Handler handler);
+    Handler setCreateScriptManagersHandler(Handler handler);
+
+private:
+    EntryPoint() = default;
+    ~EntryPoint();
+
+    using Services = std::vector<std::pair<std::type_index, std::unique_ptr<IService>>>;
+
+    std::vector<IService*> servicesSnapshot() const;
+    void notify(const Handler& handler) const;
+
+    mutable std::mutex m_mutex;
+    // In registration order, which is the lifecycle order.
+    Services m_services;
+    Handler m_clearScriptObjectsHandler;
+    Handler m_createScriptManagersHandler;
+};
+
+} // namespace Tarn::Kiln
