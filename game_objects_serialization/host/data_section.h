@@ -13,6 +13,7 @@ namespace Tarn
 {
 
 class DataSection;
+class XMLSection;
 using DataSectionPtr = SmartPointer<DataSection>;
 
 /// Unused hook of the host's section factories; callers pass nullptr.
@@ -122,6 +123,13 @@ public:
 
 protected:
     DataSection() = default;
+
+private:
+    friend class XMLSection;
+    /// The XML implementation behind this section, or null for a section of another kind (which
+    /// then answers every non-virtual operation with its default).
+    virtual const XMLSection* xmlSection() const noexcept;
+    static DataSectionPtr childHandle(const DataSection* parent, void* node);
 };
 
 /// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap
@@ -131,6 +139,8 @@ class GOS_HOST_API XMLSection : public DataSection
 public:
     explicit XMLSection(std::string_view name);
     ~XMLSection() override;
+    XMLSection(const XMLSection&) = delete;
+    XMLSection& operator=(const XMLSection&) = delete;
 
     /// Parses XML text into a tree whose root section is named `name` (the text's root element,
     /// renamed). An empty pointer when the block is empty or does not hold well-formed XML.
@@ -152,9 +162,18 @@ public:
 
 private:
     friend class DataSection;
-    XMLSection(SmartPointer<SafeReferenceCount> owner, void* node);
-    SmartPointer<SafeReferenceCount> m_owner;
+    friend struct Impl;
+    /// A handle on `node` (a pugi::xml_node_struct) of the tree that `owner` keeps alive.
+    XMLSection(Impl* owner, void* node);
+    const XMLSection* xmlSection() const noexcept override;
+
+    // Every handle holds a counted reference to the store of its tree and is linked into that
+    // store's list of live handles, so that removing a subtree can tell whether a handle still
+    // points into it (then the subtree is parked, not freed).
+    Impl* m_owner = nullptr;
     void* m_node = nullptr;
+    XMLSection* m_prevHandle = nullptr;
+    XMLSection* m_nextHandle = nullptr;
 };
 
 namespace FS::Utils

@@ -1,0 +1,903 @@
+#include "game_objects_serialization/host/data_section.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <pugixml.hpp>
+
+// The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
+// when a caller asks for a section; reading a named child's value never makes one. Each tree has one
+// store (XMLSection::Impl) that every handle of the tree keeps alive. A store either owns a whole
+// pugi document (parsed text, loaded file) or one top-level node of an arena document shared by many
+// small detached roots, so that a tiny "root" costs a few nodes instead of a document of its own.
+
+namespace Tarn
+{
+
+using pugi::xml_node;
+using pugi::xml_node_struct;
+
+namespace
+{
+
+/// Roots made on one thread before it starts a fresh arena, so that an arena whose roots have all
+/// gone releases its memory as a whole.
+constexpr unsigned ROOTS_PER_ARENA = 4096;
+
+/// Up to this many live handles, a removal checks at once which removed subtrees a handle still
+/// points into and frees the rest; with more, removed subtrees are parked and swept in batches.
+constexpr size_t IMMEDIATE_SWEEP_HANDLES = 32;
+
+/// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
+constexpr unsigned MAX_INDENTED_DEPTH = 256;
+
+constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+/// A document shared by the detached roots of one thread. Roots may be used and released on other
+/// threads than the one that made them, so every allocation or release of nodes in it holds `mutex`.
+struct Arena final : SafeReferenceCount
+{
+    std::mutex mutex;
+    pugi::xml_document document;
+};
+
+SmartPointer<Arena> currentArena()
+{
+    thread_local SmartPointer<Arena> arena;
+    thread_local unsigned rootsMade = 0;
+    if (!arena || rootsMade >= ROOTS_PER_ARENA)
+    {
+        arena = makeSmart<Arena>();
+        rootsMade = 0;
+    }
+    ++rootsMade;
+    return arena;
+}
+
+bool isText(xml_node node)
+{
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+bool isElement(xml_node node)
+{
+    return node.type() == pugi::node_element;
+}
+
+bool hasTag(xml_node node, std::string_view tag)
+{
+    return isElement(node) && std::string_view(node.name()) == tag;
+}
+
+xml_node firstElement(xml_node parent)
+{
+    xml_node child = parent.first_child();
+    while (child && !isElement(child)) child = child.next_sibling();
+    return child;
+}
+
+xml_node nextElement(xml_node node)
+{
+    xml_node next = node.next_sibling();
+    while (next && !isElement(next)) next = next.next_sibling();
+    return next;
+}
+
+xml_node childWithTag(xml_node parent, std::string_view tag)
+{
+    for (xml_node child = firstElement(parent); child; child = nextElement(child))
+    {
+        if (hasTag(child, tag)) return child;
+    }
+    return {};
+}
+
+/// The value of a section: the text of its first text child, "" when it has none.
+const char* valueOf(xml_node node)
+{
+    for (xml_node child = node.first_child(); child; child = child.next_sibling())
+    {
+        if (isText(child)) return child.value();
+    }
+    return "";
+}
+
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+/// Whether `tag` can be written as an XML element name and read back. Tags that cannot are refused
+/// rather than rendered into text that no parser accepts.
+bool isValidTag(std::string_view tag)
+{
+    if (tag.empty() || !isNameStart(static_cast<unsigned char>(tag.front()))) return false;
+    return std::all_of(tag.begin() + 1, tag.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+bool setName(xml_node node, std::string_view name)
+{
+    // pugixml wants a terminated string; tags are short, so a stack copy covers them.
+    std::array<char, 64> buffer;
+    if (name.size() < buffer.size())
+    {
+        std::memcpy(buffer.data(), name.data(), name.size());
+        buffer[name.size()] = '\0';
+        return node.set_name(buffer.data());
+    }
+    return node.set_name(std::string(name).c_str());
+}
+
+xml_node appendElement(xml_node parent, std::string_view tag)
+{
+    xml_node child = parent.append_child(pugi::node_element);
+    if (child && !setName(child, tag))
+    {
+        parent.remove_child(child);
+        return {};
+    }
+    return child;
+}
+
+/// Makes `value` the node's only text: an existing text child is reused (so CDATA stays CDATA),
+/// further text children go, and an empty value leaves no text child at all.
+bool setText(xml_node node, std::string_view value)
+{
+    xml_node text;
+    for (xml_node child = node.first_child(); child;)
+    {
+        const xml_node next = child.next_sibling();
+        if (isText(child))
+        {
+            if (!text && !value.empty())
+            {
+                text = child;
+            }
+            else
+            {
+                node.remove_child(child);
+            }
+        }
+        child = next;
+    }
+    if (value.empty()) return true;
+    if (!text) text = node.prepend_child(pugi::node_pcdata);
+    return text && text.set_value(value.data(), value.size());
+}
+
+std::string_view trimmed(const char* text)
+{
+    std::string_view view(text);
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!view.empty() && isSpace(view.front())) view.remove_prefix(1);
+    while (!view.empty() && isSpace(view.back())) view.remove_suffix(1);
+    return view;
+}
+
+/// The whole text (surrounding white space aside) as a number, or `defaultValue`.
+template <class T>
+T parseNumber(const char* text, T defaultValue)
+{
+    const std::string_view view = trimmed(text);
+    T value{};
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    return error == std::errc() && end == view.data() + view.size() && !view.empty() ? value : defaultValue;
+}
+
+bool parseBool(const char* text, bool defaultValue)
+{
+    const std::string_view view = trimmed(text);
+    if (view == "true" || view == "1") return true;
+    if (view == "false" || view == "0") return false;
+    return defaultValue;
+}
+
+/// Shortest text that reads back as the same number.
+class NumberText
+{
+public:
+    template <class T>
+    explicit NumberText(T value)
+    {
+        const auto result = std::to_chars(m_buffer.data(), m_buffer.data() + m_buffer.size(), value);
+        m_size = result.ec == std::errc() ? static_cast<size_t>(result.ptr - m_buffer.data()) : 0;
+    }
+    std::string_view view() const { return {m_buffer.data(), m_size}; }
+
+private:
+    std::array<char, 64> m_buffer;
+    size_t m_size = 0;
+};
+
+std::string_view boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+int compareText(const char* a, const char* b)
+{
+    return sign(std::strcmp(a, b));
+}
+
+/// Compares values and children (tags, values, grandchildren...) of two subtrees in pre-order,
+/// without recursion: pugi nodes know their parents, so two cursors walk both trees in step.
+int compareTrees(xml_node a, xml_node b)
+{
+    if (a == b) return 0;
+    if (const int c = compareText(valueOf(a), valueOf(b))) return c;
+    xml_node parentA = a;
+    xml_node parentB = b;
+    xml_node childA = firstElement(a);
+    xml_node childB = firstElement(b);
+    for (;;)
+    {
+        if (!childA || !childB)
+        {
+            // The tree with more children at this point orders after the other.
+            if (childA || childB) return childA ? 1 : -1;
+            if (parentA == a) return 0;
+            childA = nextElement(parentA);
+            childB = nextElement(parentB);
+            parentA = parentA.parent();
+            parentB = parentB.parent();
+            continue;
+        }
+        if (const int c = compareText(childA.name(), childB.name())) return c;
+        if (const int c = compareText(valueOf(childA), valueOf(childB))) return c;
+        parentA = childA;
+        parentB = childB;
+        childA = firstElement(childA);
+        childB = firstElement(childB);
+    }
+}
+
+/// Stops at the first node deeper than the limit below the starting node.
+class DepthProbe final : public pugi::xml_tree_walker
+{
+public:
+    bool for_each(xml_node&) override
+    {
+        m_tooDeep = depth() >= static_cast<int>(MAX_INDENTED_DEPTH);
+        return !m_tooDeep;
+    }
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool m_tooDeep = false;
+};
+
+class StringWriter final : public pugi::xml_writer
+{
+public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+/// A small set of nodes; its inline room covers the immediate-sweep case without allocating.
+class NodeSet
+{
+public:
+    void add(xml_node_struct* node)
+    {
+        if (m_heap.empty() && m_size < m_inline.size())
+        {
+            m_inline[m_size++] = node;
+            return;
+        }
+        if (m_heap.empty()) m_heap.assign(m_inline.begin(), m_inline.begin() + m_size);
+        m_heap.push_back(node);
+        ++m_size;
+    }
+    void seal() { std::sort(begin(), end()); }
+    bool contains(xml_node_struct* node) const { return std::binary_search(begin(), end(), node); }
+
+private:
+    xml_node_struct* const* begin() const { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+    xml_node_struct* const* end() const { return begin() + m_size; }
+    xml_node_struct** begin() { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+    xml_node_struct** end() { return begin() + m_size; }
+
+    std::array<xml_node_struct*, IMMEDIATE_SWEEP_HANDLES> m_inline{};
+    std::vector<xml_node_struct*> m_heap;
+    size_t m_size = 0;
+};
+
+} // namespace
+
+/// The store of one tree: its document (or its place in an arena), the hidden node that parks
+/// removed subtrees still in use, and the list of the tree's live handles.
+///
+/// A tree and its handles are used by one thread at a time. Only arena trees take a lock, and only
+/// around changes, because their nodes come from an allocator that other threads' roots share.
+struct XMLSection::Impl final : SafeReferenceCount
+{
+    std::unique_ptr<pugi::xml_document> document; // set for a tree with a document of its own
+    SmartPointer<Arena> arena;                    // set for a detached root
+    xml_node root;
+    /// A top-level node beside the root, made on first need. Removed subtrees that a live handle
+    /// points into wait here until a later sweep finds them unused, or until the store goes.
+    xml_node limbo;
+    XMLSection* handles = nullptr;
+    size_t handleCount = 0;
+    size_t parkedSinceSweep = 0;
+
+    ~Impl() override
+    {
+        if (arena)
+        {
+            const std::lock_guard<std::mutex> lock(arena->mutex);
+            if (root) freeSubtree(root);
+            if (limbo) freeSubtree(limbo);
+        }
+    }
+
+    /// Holds the arena's lock, when the tree has one, while a change allocates or frees nodes.
+    class WriteLock
+    {
+    public:
+        explicit WriteLock(const Impl* owner) : m_mutex(owner && owner->arena ? &owner->arena->mutex : nullptr)
+        {
+            if (m_mutex) m_mutex->lock();
+        }
+        ~WriteLock()
+        {
+            if (m_mutex) m_mutex->unlock();
+        }
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+
+    private:
+        std::mutex* m_mutex;
+    };
+
+    static Impl* detached(std::string_view name)
+    {
+        auto* impl = new Impl;
+        impl->arena = currentArena();
+        const std::lock_guard<std::mutex> lock(impl->arena->mutex);
+        impl->root = impl->arena->document.append_child(pugi::node_element);
+        if (impl->root) setName(impl->root, name);
+        return impl;
+    }
+
+    /// Takes a parsed document whose one root element becomes the tree; renamed when `name` is given.
+    static DataSectionPtr adopt(std::unique_ptr<pugi::xml_document> document, const pugi::xml_parse_result& result,
+                                std::string_view name)
+    {
+        if (!result) return {};
+        const xml_node root = document->document_element();
+        // More than one root element is not well-formed XML; reading only the first would drop data.
+        if (!root || nextElement(root)) return {};
+        if (!name.empty() && !setName(root, name)) return {};
+        auto* impl = new Impl;
+        impl->document = std::move(document);
+        impl->root = root;
+        return handle(impl, root);
+    }
+
+    static DataSectionPtr handle(Impl* owner, xml_node node)
+    {
+        if (!owner || !node) return {};
+        return DataSectionPtr(new XMLSection(owner, node.internal_object()));
+    }
+
+    static xml_node nodeOf(const XMLSection* section)
+    {
+        return section ? xml_node(static_cast<xml_node_struct*>(section->m_node)) : xml_node();
+    }
+
+    void link(XMLSection* section) noexcept
+    {
+        section->m_nextHandle = handles;
+        if (handles) handles->m_prevHandle = section;
+        handles = section;
+        ++handleCount;
+    }
+
+    void unlink(XMLSection* section) noexcept
+    {
+        if (section->m_prevHandle)
+        {
+            section->m_prevHandle->m_nextHandle = section->m_nextHandle;
+        }
+        else
+        {
+            handles = section->m_nextHandle;
+        }
+        if (section->m_nextHandle) section->m_nextHandle->m_prevHandle = section->m_prevHandle;
+        --handleCount;
+    }
+
+    bool isTopLevel(xml_node node) const { return node == root || node == limbo; }
+
+    /// The child of `ancestor` on the way up from `node`, or null when `ancestor` is not above it.
+    /// Never climbs past the tree's own top-level nodes (in an arena, the rest belongs to others).
+    xml_node branchBelow(xml_node node, xml_node ancestor) const
+    {
+        while (node && !isTopLevel(node))
+        {
+            const xml_node parent = node.parent();
+            if (parent == ancestor) return node;
+            node = parent;
+        }
+        return {};
+    }
+
+    bool isAncestorOrSelf(xml_node ancestor, xml_node node) const
+    {
+        for (; node; node = node.parent())
+        {
+            if (node == ancestor) return true;
+            if (isTopLevel(node)) break;
+        }
+        return false;
+    }
+
+    /// The children of `ancestor` that a live handle points into (or at).
+    void collectUsedBranches(xml_node ancestor, NodeSet& used) const
+    {
+        for (const XMLSection* h = handles; h; h = h->m_nextHandle)
+        {
+            if (const xml_node branch = branchBelow(nodeOf(h), ancestor)) used.add(branch.internal_object());
+        }
+        used.seal();
+    }
+
+    /// Frees a subtree leaf by leaf: pugixml releases a node's children recursively, which a deep
+    /// tree would turn into a stack overflow.
+    static void freeSubtree(xml_node top)
+    {
+        xml_node node = top;
+        for (;;)
+        {
+            while (const xml_node child = node.first_child()) node = child;
+            if (node == top) break;
+            xml_node parent = node.parent();
+            parent.remove_child(node);
+            node = parent;
+        }
+        top.parent().remove_child(top);
+    }
+
+    bool park(xml_node node)
+    {
+        if (!limbo) limbo = root.parent().append_child(pugi::node_element);
+        return limbo && limbo.append_move(node);
+    }
+
+    /// Frees the parked subtrees that no live handle points into any more.
+    void sweepLimbo()
+    {
+        parkedSinceSweep = 0;
+        if (!limbo || !limbo.first_child()) return;
+        NodeSet used;
+        collectUsedBranches(limbo, used);
+        for (xml_node child = limbo.first_child(); child;)
+        {
+            const xml_node next = child.next_sibling();
+            if (!used.contains(child.internal_object())) freeSubtree(child);
+            child = next;
+        }
+    }
+
+    /// Removes the children of `parent` from `first` through `last`; with `elementsOnly`, the text
+    /// children of that run stay. Removed elements that a live handle points into are parked, the
+    /// rest freed. The caller holds the WriteLock.
+    void removeChildren(xml_node parent, xml_node first, xml_node last, bool elementsOnly)
+    {
+        // With few handles, checking them all is cheap; with many (a big document whose items each
+        // hold a section), parking everything and sweeping once per handleCount parked subtrees
+        // keeps a removal at a constant cost on average.
+        const bool deferred = handleCount > IMMEDIATE_SWEEP_HANDLES;
+        NodeSet used;
+        if (!deferred) collectUsedBranches(parent, used);
+        for (xml_node child = first; child;)
+        {
+            const xml_node next = child == last ? xml_node() : child.next_sibling();
+            if (isElement(child))
+            {
+                if (!deferred && !used.contains(child.internal_object()))
+                {
+                    freeSubtree(child);
+                }
+                else if (park(child))
+                {
+                    ++parkedSinceSweep;
+                }
+                // A subtree that may be in use and cannot be parked (out of memory) stays where it
+                // is: a removal that did not happen is better than a dangling handle.
+            }
+            else if (!elementsOnly)
+            {
+                parent.remove_child(child);
+            }
+            child = next;
+        }
+        if (!deferred || parkedSinceSweep >= handleCount) sweepLimbo();
+    }
+};
+
+// ---- DataSection ------------------------------------------------------------------------------
+
+DataSection::~DataSection() = default;
+
+const XMLSection* DataSection::xmlSection() const noexcept
+{
+    return nullptr;
+}
+
+DataSectionPtr DataSection::childHandle(const DataSection* parent, void* node)
+{
+    const XMLSection* xml = parent ? parent->xmlSection() : nullptr;
+    return xml ? XMLSection::Impl::handle(xml->m_owner, xml_node(static_cast<xml_node_struct*>(node))) : nullptr;
+}
+
+DataSectionPtr DataSection::openSection(std::string_view name, bool create, DataSectionCreator*)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    if (!node) return {};
+    xml_node child = childWithTag(node, name);
+    if (!child && create && isValidTag(name))
+    {
+        const XMLSection::Impl::WriteLock lock(xml->m_owner);
+        child = appendElement(node, name);
+    }
+    return XMLSection::Impl::handle(xml->m_owner, child);
+}
+
+void DataSection::openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator*)
+{
+    const XMLSection* xml = xmlSection();
+    for (xml_node child = firstElement(XMLSection::Impl::nodeOf(xml)); child; child = nextElement(child))
+    {
+        if (hasTag(child, name)) out.push_back(XMLSection::Impl::handle(xml->m_owner, child));
+    }
+}
+
+namespace
+{
+/// The value text of the child tagged `name`, or null when there is no such child.
+const char* childValue(const XMLSection* xml, std::string_view name)
+{
+    const xml_node child = childWithTag(XMLSection::Impl::nodeOf(xml), name);
+    return child ? valueOf(child) : nullptr;
+}
+
+/// The value text of the section itself, or null for a section without a node.
+const char* ownValue(const XMLSection* xml)
+{
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    return node ? valueOf(node) : nullptr;
+}
+
+template <class T>
+T numberOrDefault(const char* text, T defaultValue)
+{
+    return text ? parseNumber(text, defaultValue) : defaultValue;
+}
+
+bool boolOrDefault(const char* text, bool defaultValue)
+{
+    return text ? parseBool(text, defaultValue) : defaultValue;
+}
+} // namespace
+
+std::string DataSection::readString(std::string_view name, const std::string& defaultValue, int) const
+{
+    const char* text = childValue(xmlSection(), name);
+    return text ? std::string(text) : defaultValue;
+}
+
+unsigned int DataSection::readUInt(std::string_view name, unsigned int defaultValue) const
+{
+    return numberOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+int DataSection::readInt(std::string_view name, int defaultValue) const
+{
+    return numberOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+uint64_t DataSection::readUInt64(std::string_view name, uint64_t defaultValue) const
+{
+    return numberOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+float DataSection::readFloat(std::string_view name, float defaultValue) const
+{
+    return numberOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+double DataSection::readDouble(std::string_view name, double defaultValue) const
+{
+    return numberOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+bool DataSection::readBool(std::string_view name, bool defaultValue) const
+{
+    return boolOrDefault(childValue(xmlSection(), name), defaultValue);
+}
+
+bool DataSection::writeString(std::string_view name, std::string_view value)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    if (!node) return false;
+    xml_node child = childWithTag(node, name);
+    if (!child && !isValidTag(name)) return false;
+    const XMLSection::Impl::WriteLock lock(xml->m_owner);
+    if (!child) child = appendElement(node, name);
+    return child && setText(child, value);
+}
+
+bool DataSection::writeUInt(std::string_view name, unsigned int value)
+{
+    return writeString(name, NumberText(value).view());
+}
+
+bool DataSection::writeInt(std::string_view name, int value)
+{
+    return writeString(name, NumberText(value).view());
+}
+
+bool DataSection::writeUInt64(std::string_view name, uint64_t value)
+{
+    return writeString(name, NumberText(value).view());
+}
+
+bool DataSection::writeFloat(std::string_view name, float value)
+{
+    return writeString(name, NumberText(value).view());
+}
+
+bool DataSection::writeDouble(std::string_view name, double value)
+{
+    return writeString(name, NumberText(value).view());
+}
+
+bool DataSection::writeBool(std::string_view name, bool value)
+{
+    return writeString(name, boolText(value));
+}
+
+std::string DataSection::asString(const std::string& defaultValue) const
+{
+    const char* text = ownValue(xmlSection());
+    return text ? std::string(text) : defaultValue;
+}
+
+unsigned int DataSection::asUInt(unsigned int defaultValue) const
+{
+    return numberOrDefault(ownValue(xmlSection()), defaultValue);
+}
+
+int DataSection::asInt(int defaultValue) const
+{
+    return numberOrDefault(ownValue(xmlSection()), defaultValue);
+}
+
+bool DataSection::asBool(bool defaultValue) const
+{
+    return boolOrDefault(ownValue(xmlSection()), defaultValue);
+}
+
+bool DataSection::setString(std::string_view value)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    if (!node) return false;
+    const XMLSection::Impl::WriteLock lock(xml->m_owner);
+    return setText(node, value);
+}
+
+bool DataSection::setUInt(unsigned int value)
+{
+    return setString(NumberText(value).view());
+}
+
+bool DataSection::setBool(bool value)
+{
+    return setString(boolText(value));
+}
+
+void DataSection::copy(const DataSectionPtr& source, bool)
+{
+    const XMLSection* xml = xmlSection();
+    const XMLSection* from = source ? source->xmlSection() : nullptr;
+    xml_node target = XMLSection::Impl::nodeOf(xml);
+    const xml_node original = XMLSection::Impl::nodeOf(from);
+    if (!target || !original) return;
+    XMLSection::Impl* owner = xml->m_owner;
+    if (owner == from->m_owner && owner->isAncestorOrSelf(original, target)) return;
+
+    const XMLSection::Impl::WriteLock lock(owner);
+    // The copies go in after the old content, which is removed last: the source may sit inside
+    // this very section (a section made a copy of one of its own descendants).
+    const xml_node lastOld = target.last_child();
+    target.remove_attributes();
+    for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
+    for (xml_node child = original.first_child(); child; child = child.next_sibling())
+    {
+        if (isElement(child) || isText(child)) target.append_copy(child);
+    }
+    if (lastOld) owner->removeChildren(target, target.first_child(), lastOld, false);
+}
+
+int DataSection::compare(const DataSectionPtr& other) const
+{
+    const xml_node mine = XMLSection::Impl::nodeOf(xmlSection());
+    const xml_node theirs = XMLSection::Impl::nodeOf(other ? other->xmlSection() : nullptr);
+    if (!mine || !theirs) return mine ? 1 : (theirs ? -1 : 0);
+    return compareTrees(mine, theirs);
+}
+
+DataSectionPtr DataSection::iterator::operator*() const
+{
+    return DataSection::childHandle(m_owner, m_node);
+}
+
+DataSection::iterator& DataSection::iterator::operator++()
+{
+    m_node = nextElement(xml_node(static_cast<xml_node_struct*>(m_node))).internal_object();
+    return *this;
+}
+
+DataSection::iterator DataSection::begin() const
+{
+    return iterator(this, firstElement(XMLSection::Impl::nodeOf(xmlSection())).internal_object());
+}
+
+DataSection::iterator DataSection::end() const
+{
+    return iterator(this, nullptr);
+}
+
+// ---- XMLSection -------------------------------------------------------------------------------
+
+XMLSection::XMLSection(std::string_view name)
+{
+    m_owner = Impl::detached(name);
+    m_owner->incRef();
+    m_node = m_owner->root.internal_object();
+    m_owner->link(this);
+}
+
+XMLSection::XMLSection(Impl* owner, void* node) : m_owner(owner), m_node(node)
+{
+    m_owner->incRef();
+    m_owner->link(this);
+}
+
+XMLSection::~XMLSection()
+{
+    m_owner->unlink(this);
+    m_owner->decRef();
+}
+
+const XMLSection* XMLSection::xmlSection() const noexcept
+{
+    return this;
+}
+
+DataSectionPtr XMLSection::createFromBinary(std::string_view name, const BinaryPtr& block, bool)
+{
+    if (!block) return {};
+    return createFromText(name, block->view());
+}
+
+DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_view text)
+{
+    auto document = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result result = document->load_buffer(text.data(), text.size(), PARSE_OPTIONS);
+    return Impl::adopt(std::move(document), result, name);
+}
+
+std::string XMLSection::sectionName() const
+{
+    return Impl::nodeOf(this).name();
+}
+
+int XMLSection::countChildren() const
+{
+    int count = 0;
+    for (xml_node child = firstElement(Impl::nodeOf(this)); child; child = nextElement(child)) ++count;
+    return count;
+}
+
+DataSectionPtr XMLSection::openChild(int index)
+{
+    xml_node child = index >= 0 ? firstElement(Impl::nodeOf(this)) : xml_node();
+    for (; child && index > 0; --index) child = nextElement(child);
+    return Impl::handle(m_owner, child);
+}
+
+DataSectionPtr XMLSection::newSection(std::string_view tag, DataSectionCreator*)
+{
+    const xml_node node = Impl::nodeOf(this);
+    if (!node || !isValidTag(tag)) return {};
+    const Impl::WriteLock lock(m_owner);
+    return Impl::handle(m_owner, appendElement(node, tag));
+}
+
+DataSectionPtr XMLSection::findChild(std::string_view tag, DataSectionCreator*) const
+{
+    return Impl::handle(m_owner, childWithTag(Impl::nodeOf(this), tag));
+}
+
+DataSectionPtr XMLSection::insertSection(const DataSectionPtr& child, const DataSectionPtr& before)
+{
+    xml_node node = Impl::nodeOf(this);
+    const XMLSection* from = child ? child->xmlSection() : nullptr;
+    const xml_node original = Impl::nodeOf(from);
+    if (!node || !original) return {};
+    // A section cannot take a copy of itself or of one of its ancestors as a child.
+    if (from->m_owner == m_owner && m_owner->isAncestorOrSelf(original, node)) return {};
+    const xml_node next = Impl::nodeOf(before ? before->xmlSection() : nullptr);
+    const Impl::WriteLock lock(m_owner);
+    // A `before` that is not a child of this section appends, as an empty one does.
+    const xml_node copy = next && next.parent() == node ? node.insert_copy_before(original, next)
+                                                         : node.append_copy(original);
+    return Impl::handle(m_owner, copy);
+}
+
+void XMLSection::delChild(std::string_view tag)
+{
+    const xml_node node = Impl::nodeOf(this);
+    const xml_node child = childWithTag(node, tag);
+    if (!child) return;
+    const Impl::WriteLock lock(m_owner);
+    m_owner->removeChildren(node, child, child, false);
+}
+
+void XMLSection::delChildren()
+{
+    const xml_node node = Impl::nodeOf(this);
+    if (!firstElement(node)) return;
+    const Impl::WriteLock lock(m_owner);
+    m_owner->removeChildren(node, node.first_child(), node.last_child(), true);
+}
+
+BinaryPtr XMLSection::asBinary() const
+{
+    std::string text;
+    if (xml_node node = Impl::nodeOf(this))
+    {
+        DepthProbe probe;
+        node.traverse(probe);
+        const unsigned layout = probe.tooDeep() ? pugi::format_raw : pugi::format_indent;
+        StringWriter writer(text);
+        node.print(writer, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
+    }
+    return BinaryPtr(new BinaryBlock(std::move(text), "XMLSection"));
+}
+
+namespace FS::Utils
+{
+DataSectionPtr openXmlSection(const std::string& path, bool)
+{
+    auto document = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result result = document->load_file(path.c_str(), PARSE_OPTIONS);
+    return XMLSection::Impl::adopt(std::move(document), result, {});
+}
+} // namespace FS::Utils
+
+} // namespace Tarn

@@ -1,0 +1,75 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "game_objects_serialization/host/data_section.h"
+
+namespace Tarn::FS::Utils
+{
+
+namespace
+{
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0)
+        {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+} // namespace
+
+bool writeNativeFile(const BinaryPtr& block, const std::string& path)
+{
+    if (!block || path.empty()) return false;
+    // The temporary file sits beside the target so that the final rename stays on one file system
+    // and replaces the target in one step; its name is unique per process and per call.
+    static std::atomic<unsigned> sequence{0};
+    const std::string temporary =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence.fetch_add(1));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, block->data(), block->len()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::string getCurrentDirectory()
+{
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    // Without a working directory, "./" still joins with a relative path as the caller expects.
+    if (error || directory.empty()) return "./";
+    if (directory.back() != '/') directory += '/';
+    return directory;
+}
+
+bool isAbsolute(const std::string& path)
+{
+    return std::filesystem::path(path).is_absolute();
+}
+
+std::string getExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return {};
+    return path.substr(dot + 1);
+}
+
+} // namespace Tarn::FS::Utils

@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_objects_serialization/host/data_section.h"
+
+using Tarn::BinaryBlock;
+using Tarn::BinaryPtr;
+using Tarn::DataSectionPtr;
+using Tarn::XMLSection;
+
+namespace
+{
+
+DataSectionPtr parse(std::string_view text, std::string_view name = "root")
+{
+    return XMLSection::createFromText(name, text);
+}
+
+DataSectionPtr makeRoot(std::string_view name = "root")
+{
+    return DataSectionPtr(new XMLSection(name));
+}
+
+std::string render(const DataSectionPtr& section)
+{
+    return std::string(section->asBinary()->view());
+}
+
+std::vector<std::string> childTags(const DataSectionPtr& section)
+{
+    std::vector<std::string> tags;
+    for (DataSectionPtr child : *section) tags.push_back(child->sectionName());
+    return tags;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A fresh directory under the system's temporary directory, removed with the fixture.
+class TempDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("gos_data_section_" + std::to_string(::getpid()) + "_" + info->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::filesystem::path m_dir;
+};
+
+/// Runs `work` on a thread with a small stack, so that anything recursing once per tree level fails
+/// loudly on a deep tree instead of passing on a generous main-thread stack.
+void runOnSmallStack(std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 2 * 1024 * 1024);
+    pthread_t thread;
+    const auto entry = [](void* arg) -> void* {
+        (*static_cast<std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, entry, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+} // namespace
+
+// ---- named-child reads and writes ---------------------------------------------------------------
+
+TEST(DataSectionNamedChild, MissingOrUnconvertibleText_GivesDefault)
+{
+    const DataSectionPtr root = makeRoot();
+    for (const char* text : {"", "abc", "12abc", "1.5", "-1", "4294967296", "+3", "0x10", "1 2"})
+    {
+        root->writeString("n", text);
+        EXPECT_EQ(root->readUInt("n", 7), 7u) << text;
+        EXPECT_EQ(root->readUInt64("n", 7), text == std::string("4294967296") ? 4294967296u : 7u) << text;
+    }
+    for (const char* text : {"", "yes", "TRUE", "2", "truex"})
+    {
+        root->writeString("b", text);
+        EXPECT_TRUE(root->readBool("b", true)) << text;
+        EXPECT_FALSE(root->readBool("b", false)) << text;
+    }
+    root->writeString("i", "2147483648");
+    EXPECT_EQ(root->readInt("i", -3), -3);
+    root->writeString("f", "1.5.2");
+    EXPECT_EQ(root->readFloat("f", 2.5f), 2.5f);
+    EXPECT_EQ(root->readDouble("f", 2.5), 2.5);
+
+    EXPECT_EQ(root->readString("missing", "dflt"), "dflt");
+    EXPECT_EQ(root->readUInt("missing", 9), 9u);
+    EXPECT_TRUE(root->readBool("missing", true));
+    root->writeString("empty", "");
+    EXPECT_EQ(root->readString("empty", "dflt"), "") << "a present child gives its own (empty) value";
+}
+
+TEST(DataSectionNamedChild, ConvertibleText_IsReadWithSurroundingSpaceIgnored)
+{
+    const DataSectionPtr root = parse(R"(<r><u>
+        42
+    </u><neg> -5 </neg><t>1</t><f>0</f><tt>true</tt><ff>false</ff><d>2.5e3</d></r>)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->readUInt("u"), 42u);
+    EXPECT_EQ(root->readInt("neg"), -5);
+    EXPECT_TRUE(root->readBool("t", false));
+    EXPECT_FALSE(root->readBool("f", true));
+    EXPECT_TRUE(root->readBool("tt", false));
+    EXPECT_FALSE(root->readBool("ff", true));
+    EXPECT_EQ(root->readDouble("d"), 2500.0);
+    EXPECT_EQ(root->readString("neg"), " -5 ") << "strings are read as they stand";
+}
+
+TEST(DataSectionNamedChild, WrittenValues_UseShortestTextAndReadBack)
+{
+    const DataSectionPtr root = makeRoot();
+    EXPECT_TRUE(root->writeUInt("u", 4294967295u));
+    EXPECT_TRUE(root->writeInt("i", -5));
+    EXPECT_TRUE(root->writeUInt64("l", std::numeric_limits<uint64_t>::max()));
+    EXPECT_TRUE(root->writeFloat("f", 0.1f));
+    EXPECT_TRUE(root->writeDouble("d", 1e-300));
+    EXPECT_TRUE(root->writeBool("t", true));
+    EXPECT_TRUE(root->writeBool("b", false));
+    EXPECT_TRUE(root->writeBool("b", true)) << "a second write reuses the child";
+
+    EXPECT_EQ(render(root), "<root>\n"
+                            "  <u>4294967295</u>\n"
+                            "  <i>-5</i>\n"
+                            "  <l>18446744073709551615</l>\n"
+                            "  <f>0.1</f>\n"
+                            "  <d>1e-300</d>\n"
+                            "  <t>true</t>\n"
+                            "  <b>true</b>\n"
+                            "</root>\n");
+    EXPECT_EQ(root->readUInt("u"), 4294967295u);
+    EXPECT_EQ(root->readInt("i"), -5);
+    EXPECT_EQ(root->readUInt64("l"), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(root->readFloat("f"), 0.1f);
+    EXPECT_EQ(root->readDouble("d"), 1e-300);
+    EXPECT_TRUE(root->readBool("b"));
+}
+
+TEST(DataSectionNamedChild, OwnValue_SetAndClear)
+{
+    const DataSectionPtr root = makeRoot();
+    const DataSectionPtr child = root->newSection("v");
+    EXPECT_TRUE(child->setUInt(12));
+    EXPECT_EQ(child->asUInt(), 12u);
+    EXPECT_EQ(child->asInt(), 12);
+    EXPECT_TRUE(child->setBool(false));
+    EXPECT_EQ(child->asString(), "false");
+    EXPECT_FALSE(child->asBool(true));
+    EXPECT_TRUE(child->setString(""));
+    EXPECT_EQ(render(root), "<root>\n  <v />\n</root>\n") << "an empty value leaves no text behind";
+    EXPECT_EQ(child->asUInt(3), 3u);
+}
+
+TEST(DataSectionNamedChild, InvalidTag_IsRefusedAndNothingIsCreated)
+{
+    const DataSectionPtr root = makeRoot();
+    EXPECT_FALSE(root->writeString("", "x"));
+    EXPECT_FALSE(root->writeUInt("two words", 1));
+    EXPECT_FALSE(root->newSection("1st"));
+    EXPECT_FALSE(root->openSection("a<b", true));
+    EXPECT_EQ(root->countChildren(), 0);
+    EXPECT_TRUE(root->newSection("ok_tag-2.x:y"));
+}
+
+// ---- children ----------------------------------------------------------------------------------
+
+TEST(DataSectionChildren, OpenSectionCreate_ReusesFirstWhileNewSectionAppends)
+{
+    const DataSectionPtr root = makeRoot();
+    root->setString("own value");
+    const DataSectionPtr first = root->openSection("a", true);
+    const DataSectionPtr again = root->openSection("a", true);
+    ASSERT_TRUE(first && again);
+    first->setString("1");
+    EXPECT_EQ(again->asString(), "1") << "both handles name the same child";
+    const DataSectionPtr second = root->newSection("a");
+    second->setString("2");
+    root->newSection("b");
+
+    EXPECT_EQ(root->countChildren(), 3) << "the value text is not a child";
+    EXPECT_EQ(childTags(root), (std::vector<std::string>{"a", "a", "b"}));
+    std::vector<DataSectionPtr> found;
+    root->openSections("a", found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->asString(), "1");
+    EXPECT_EQ(found[1]->asString(), "2");
+    EXPECT_EQ(root->readString("a"), "1");
+    EXPECT_EQ(root->openChild(1)->asString(), "2");
+    EXPECT_FALSE(root->openChild(3));
+    EXPECT_FALSE(root->openChild(-1));
+
+    EXPECT_FALSE(root->openSection("c"));
+    EXPECT_FALSE(root->findChild("c"));
+    EXPECT_EQ(root->countChildren(), 3) << "looking up never creates";
+    EXPECT_EQ(root->asString(), "own value");
+}
+
+// ---- handle lifetime ---------------------------------------------------------------------------
+
+TEST(DataSectionHandles, RemovedChildren_StayValidWhileHeld)
+{
+    const DataSectionPtr root = parse(R"(<r>top<a>1<deep>d</deep></a><b>2</b><c>3</c></r>)");
+    ASSERT_TRUE(root);
+    const DataSectionPtr a = root->findChild("a");
+    const DataSectionPtr deep = a->findChild("deep");
+    const DataSectionPtr b = root->findChild("b");
+
+    root->delChild("a");
+    EXPECT_EQ(childTags(root), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(a->asString(), "1");
+    EXPECT_EQ(deep->asString(), "d");
+    EXPECT_TRUE(a->writeString("added", "x"));
+    EXPECT_EQ(render(a), "<a>1<deep>d</deep>\n  <added>x</added>\n</a>\n");
+
+    root->delChildren();
+    EXPECT_EQ(root->countChildren(), 0);
+    EXPECT_EQ(root->asString(), "top") << "the own value is not a child";
+    EXPECT_EQ(b->asString(), "2");
+    EXPECT_EQ(b->sectionName(), "b");
+
+    // Later removals sweep the parked subtrees that nobody holds any more; held ones survive.
+    root->newSection("x");
+    root->delChild("x");
+    EXPECT_EQ(deep->asString(), "d");
+    EXPECT_EQ(b->asString(), "2");
+}
+
+TEST(DataSectionHandles, ChildOfReplacedTree_StaysValid)
+{
+    const DataSectionPtr root = makeRoot();
+    root->writeString("old", "o");
+    const DataSectionPtr old = root->findChild("old");
+    root->copy(parse("<x><new>n</new></x>"));
+    EXPECT_EQ(childTags(root), std::vector<std::string>{"new"});
+    EXPECT_EQ(old->asString(), "o");
+}
+
+TEST(DataSectionHandles, ChildOutlivesDroppedRoot)
+{
+    for (DataSectionPtr root : {parse("<r><a>1</a></r>"), makeRoot()})
+    {
+        root->writeString("a", "1");
+        DataSectionPtr child = root->findChild("a");
+        root = nullptr;
+        EXPECT_EQ(child->asString(), "1");
+        EXPECT_TRUE(child->newSection("more"));
+        EXPECT_EQ(child->countChildren(), 1);
+    }
+}
+
+TEST(DataSectionHandles, ManyLiveHandles_KeepTheirSubtreesThroughBatchedSweeps)
+{
+    // More live handles than the immediate check covers: removed subtrees are parked and swept in
+    // batches; the held ones must survive every sweep (the sanitizer build sees any early free).
+    const DataSectionPtr root = makeRoot();
+    std::vector<DataSectionPtr> held;
+    for (int i = 0; i < 100; ++i)
+    {
+        const DataSectionPtr item = root->newSection("item");
+        item->writeInt("index", i);
+        if (i % 2 == 0) held.push_back(item->findChild("index"));
+    }
+    for (int round = 0; round < 300; ++round)
+    {
+        root->delChild("item");
+        root->newSection("filler")->writeInt("round", round);
+        root->delChild("filler");
+    }
+    EXPECT_EQ(root->countChildren(), 0);
+    for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i]->asInt(-1), static_cast<int>(2 * i));
+    held.resize(10);
+    root->newSection("x");
+    root->delChildren();
+    EXPECT_EQ(held[9]->asInt(), 18);
+}
+
+TEST(DataSectionHandles, ReplacedContentNobodyHolds_IsFreed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not report heap use";
+#else
+    // Rewriting one stored value over and over (override merges do) must not pile up old content,
+    // neither with few handles (checked at once) nor with many (swept in batches).
+    const DataSectionPtr source = parse("<v><type>float</type><value>1.5</value><extra><a>1</a></extra></v>");
+    for (const int heldHandles : {0, 40})
+    {
+        const DataSectionPtr root = makeRoot();
+        root->copy(source);
+        std::vector<DataSectionPtr> held;
+        for (int i = 0; i < heldHandles; ++i) held.push_back(root->newSection("pinned"));
+        const auto rewrite = [&] {
+            for (int i = 0; i < 5000; ++i) root->copy(source);
+        };
+        rewrite();
+        const size_t before = mallinfo2().uordblks;
+        rewrite();
+        const size_t after = mallinfo2().uordblks;
+        EXPECT_LT(after, before + 64 * 1024) << heldHandles << " held handles";
+        for (const DataSectionPtr& section : held) EXPECT_EQ(section->sectionName(), "pinned") << "parked, still valid";
+    }
+#endif
+}
+
+// ---- copy, insert, compare ---------------------------------------------------------------------
+
+TEST(DataSectionCopy, DeepCopy_IsIndependentOfItsSource)
+{
+    const DataSectionPtr source = parse(R"(<src>v<a>1<b>2</b></a><c /></src>)");
+    const DataSectionPtr target = makeRoot();
+    target->writeString("stale", "s");
+    target->copy(source, true);
+    const std::string copied = "<root>v<a>1<b>2</b>\n  </a>\n  <c />\n</root>\n";
+    EXPECT_EQ(render(target), copied);
+    EXPECT_EQ(target->compare(source), 0);
+
+    source->findChild("a")->writeString("b", "changed");
+    source->setString("w");
+    EXPECT_EQ(render(target), copied);
+    target->findChild("a")->delChildren();
+    EXPECT_EQ(source->findChild("a")->readString("b"), "changed");
+}
+
+TEST(DataSectionCopy, IntoItselfOrItsDescendant_IsRefused)
+{
+    const DataSectionPtr root = parse("<r><a><b>1</b></a></r>");
+    const std::string before = render(root);
+    const DataSectionPtr b = root->findChild("a")->findChild("b");
+    root->copy(root);
+    b->copy(root);
+    EXPECT_EQ(render(root), before);
+    EXPECT_FALSE(b->insertSection(root)) << "a section cannot take its own ancestor as a child";
+    EXPECT_EQ(render(root), before);
+}
+
+TEST(DataSectionCopy, FromOwnDescendant_ReplacesContent)
+{
+    const DataSectionPtr root = parse("<r>x<a>1<b>2</b></a><c /></r>");
+    const DataSectionPtr a = root->findChild("a");
+    root->copy(a);
+    EXPECT_EQ(render(root), "<root>1<b>2</b>\n</root>\n");
+    EXPECT_EQ(a->readString("b"), "2") << "the source was removed but its handle stays valid";
+}
+
+TEST(DataSectionInsert, AppendsOrInsertsDeepCopy)
+{
+    const DataSectionPtr value = parse("<x><type>int</type><v>5</v></x>", "value");
+    const DataSectionPtr target = makeRoot();
+    target->newSection("last");
+    for (int i = 0; i < value->countChildren(); ++i) target->insertSection(value->openChild(i), nullptr);
+    const DataSectionPtr inserted = target->insertSection(value, target->findChild("last"));
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->readString("v"), "5");
+    value->writeString("v", "6");
+    EXPECT_EQ(render(target), "<root>\n"
+                              "  <value>\n"
+                              "    <type>int</type>\n"
+                              "    <v>5</v>\n"
+                              "  </value>\n"
+                              "  <last />\n"
+                              "  <type>int</type>\n"
+                              "  <v>5</v>\n"
+                              "</root>\n");
+}
+
+TEST(DataSectionCompare, EqualTrees_GiveZeroWhateverTheRootTags)
+{
+    const DataSectionPtr built = makeRoot();
+    built->writeString("a", "1");
+    built->newSection("b")->writeString("c", "");
+    EXPECT_EQ(built->compare(parse("<other><a>1</a><b><c></c></b></other>")), 0);
+    EXPECT_EQ(parse("<x><a /></x>")->compare(parse("<y>\n  <a/>\n</y>")), 0) << "layout white space is no value";
+    EXPECT_EQ(built->compare(built), 0);
+}
+
+TEST(DataSectionCompare, Differences_GiveConsistentNonZeroOrder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<r>1</r>", "<r>2</r>"},                           // own values
+        {"<r><a>1</a></r>", "<r><b>1</b></r>"},             // child tags
+        {"<r><a>1</a></r>", "<r><a>2</a></r>"},             // child values
+        {"<r><a /></r>", "<r><a /><a /></r>"},              // child counts
+        {"<r><a /><b /></r>", "<r><b /><a /></r>"},         // child order
+        {"<r><a><b><c>1</c></b></a></r>", "<r><a><b><c>2</c></b></a></r>"}, // deep values
+        {"<r><a><b /></a><c /></r>", "<r><a /><b /><c /></r>"},             // shape
+    };
+    for (const auto& [left, right] : cases)
+    {
+        const DataSectionPtr a = parse(left);
+        const DataSectionPtr b = parse(right);
+        const int ab = a->compare(b);
+        EXPECT_NE(ab, 0) << left << " vs " << right;
+        EXPECT_EQ(b->compare(a), -ab) << left << " vs " << right;
+    }
+    EXPECT_NE(makeRoot()->compare(nullptr), 0);
+}
+
+// ---- XML text ----------------------------------------------------------------------------------
+
+TEST(XmlText, ParsedText_RendersBackExactly)
+{
+    const std::string text = R"(<prefab>
+  <version>2</version>
+  <name>Crate &amp; &lt;Box&gt;</name>
+  <blank>   </blank>
+  <empty />
+  <GameObjects>
+    <GameObject>
+      <flags>3</flags>
+    </GameObject>
+  </GameObjects>
+</prefab>
+)";
+    const DataSectionPtr root = XMLSection::createFromBinary("Overrides", BinaryPtr(new BinaryBlock(text.data(), text.size(), "test")));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->sectionName(), "Overrides");
+    EXPECT_EQ(root->readString("name"), "Crate & <Box>");
+    EXPECT_EQ(root->readString("blank"), "   ");
+    std::string expected = text;
+    expected.replace(expected.find("<prefab>"), 8, "<Overrides>");
+    expected.replace(expected.find("</prefab>"), 9, "</Overrides>");
+    EXPECT_EQ(render(root), expected);
+    EXPECT_EQ(render(root->findChild("GameObjects")), "<GameObjects>\n  <GameObject>\n    <flags>3</flags>\n  </GameObject>\n</GameObjects>\n");
+}
+
+TEST(XmlText, MalformedTruncatedOrEmptyText_GivesEmptyPointer)
+{
+    for (const char* text : {"", "   ", "plain text", "<a>", "<a><b></a>", "<a", "<a></b>", "<a/><b/>",
+                             "<a>&bogus;</a><", "<r><v>1</v></r"})
+    {
+        EXPECT_FALSE(parse(text)) << text;
+        EXPECT_FALSE(XMLSection::createFromBinary("root", BinaryPtr(new BinaryBlock(text, std::strlen(text), "t"))))
+            << text;
+    }
+    EXPECT_FALSE(XMLSection::createFromBinary("root", nullptr));
+}
+
+TEST_F(TempDir, WriteNativeFileThenOpen_RoundTripsAndLeavesNoTemporaryFile)
+{
+    const std::string path = (m_dir / "kiln_components.xml").string();
+    const DataSectionPtr tree = makeRoot("components");
+    tree->newSection("component")->writeString("name", "Hierarchy");
+    const BinaryPtr block = tree->asBinary();
+    ASSERT_TRUE(Tarn::FS::Utils::writeNativeFile(block, path));
+    EXPECT_EQ(readFile(path), "<components>\n  <component>\n    <name>Hierarchy</name>\n  </component>\n</components>\n");
+
+    const DataSectionPtr opened = Tarn::FS::Utils::openXmlSection(path, true);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->sectionName(), "components") << "a file's root keeps its own tag";
+    EXPECT_EQ(opened->compare(tree), 0);
+
+    const std::string shorter = "<components />";
+    ASSERT_TRUE(Tarn::FS::Utils::writeNativeFile(BinaryPtr(new BinaryBlock(shorter.data(), shorter.size(), "t")), path));
+    EXPECT_EQ(readFile(path), shorter) << "an existing file is replaced whole";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(TempDir, UnwritablePathOrUnreadableFile_Fails)
+{
+    const BinaryPtr block(new BinaryBlock("<a/>", 4, "t"));
+    EXPECT_FALSE(Tarn::FS::Utils::writeNativeFile(block, (m_dir / "missing" / "f.xml").string()));
+    EXPECT_FALSE(Tarn::FS::Utils::writeNativeFile(block, m_dir.string())) << "a directory is not replaced";
+    EXPECT_FALSE(Tarn::FS::Utils::writeNativeFile(nullptr, (m_dir / "f.xml").string()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 0);
+
+    EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "absent.xml").string()));
+    std::ofstream((m_dir / "bad.xml").string()) << "<a><b></a>";
+    EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "bad.xml").string()));
+}
+
+TEST(FsUtils, PathHelpers_FollowTheHostPathRules)
+{
+    const std::string cwd = Tarn::FS::Utils::getCurrentDirectory();
+    ASSERT_FALSE(cwd.empty());
+    EXPECT_EQ(cwd.back(), '/');
+    EXPECT_EQ(std::filesystem::path(cwd), std::filesystem::current_path() / "");
+
+    EXPECT_TRUE(Tarn::FS::Utils::isAbsolute("/usr/share"));
+    EXPECT_FALSE(Tarn::FS::Utils::isAbsolute("prefabs/a.prefab"));
+    EXPECT_FALSE(Tarn::FS::Utils::isAbsolute(""));
+
+    const std::pair<const char*, const char*> extensions[] = {
+        {"levels/crate.prefab", "prefab"}, {"a.tar.gz", "gz"}, {"dir.d/file", ""}, {"file.", ""},
+        {".hidden", "hidden"},             {"", ""},           {"noext", ""},       {"/x.y/z.XML", "XML"},
+    };
+    for (const auto& [path, extension] : extensions) EXPECT_EQ(Tarn::FS::Utils::getExtension(path), extension) << path;
+}
+
+// ---- load ---------------------------------------------------------------------------------------
+
+TEST(DataSectionDeepTree, HundredThousandLevels_CopyCompareRenderAndRelease)
+{
+    runOnSmallStack([] {
+        constexpr int depth = 100000;
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<n>";
+        text += "v";
+        for (int i = 0; i < depth; ++i) text += "</n>";
+
+        const DataSectionPtr parsed = parse(text, "n");
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(render(parsed), text) << "a tree this deep is rendered without indentation";
+
+        const DataSectionPtr copy = makeRoot();
+        copy->copy(parsed);
+        EXPECT_EQ(copy->compare(parsed), 0);
+
+        DataSectionPtr deepest = copy;
+        for (int i = 1; i < depth; ++i) deepest = deepest->openChild(0);
+        ASSERT_TRUE(deepest);
+        EXPECT_EQ(deepest->asString(), "v");
+        deepest->setString("w");
+        EXPECT_NE(copy->compare(parsed), 0);
+        EXPECT_EQ(parse(render(copy))->compare(copy), 0);
+
+        const DataSectionPtr inserted = makeRoot()->insertSection(parsed);
+        ASSERT_TRUE(inserted);
+        EXPECT_EQ(inserted->compare(parsed), 0);
+
+        copy->delChildren(); // parks the branch that holds the deepest node...
+        EXPECT_EQ(deepest->asString(), "w");
+        deepest = nullptr;
+        copy->newSection("x");
+        copy->delChildren(); // ...which this removal sweeps away
+        parsed->delChildren();
+        EXPECT_EQ(parsed->countChildren(), 0);
+    });
+}
+
+TEST(DataSectionDetachedRoots, HundredThousandRoots_StayIndependentAndSmall)
+{
+    constexpr int count = 100000;
+    std::vector<DataSectionPtr> roots;
+    roots.reserve(count);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < count; ++i)
+    {
+        DataSectionPtr root(new XMLSection("root"));
+        root->writeInt("value", i);
+        root->writeString("name", "health");
+        roots.push_back(std::move(root));
+    }
+    const size_t after = mallinfo2().uordblks;
+    for (int i = 0; i < count; i += 997) EXPECT_EQ(roots[i]->readInt("value", -1), i);
+    roots[5]->copy(roots[6]);
+    EXPECT_EQ(roots[5]->compare(roots[6]), 0);
+    EXPECT_EQ(roots[4]->readInt("value"), 4);
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // A root holding one property's data (a value and a name) costs a few hundred bytes.
+    EXPECT_LT(static_cast<double>(after - before) / count, 700.0);
+#else
+    (void)before;
+    (void)after;
+#endif
+}
+
+TEST(DataSectionDetachedRoots, RootsMadeOnOneThread_AreUsedAndReleasedOnAnother)
+{
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<DataSectionPtr> handedOver;
+    bool done = false;
+    int checked = 0;
+    std::thread consumer([&] {
+        for (;;)
+        {
+            std::vector<DataSectionPtr> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return done || !handedOver.empty(); });
+                if (handedOver.empty() && done) return;
+                batch.swap(handedOver);
+            }
+            for (const DataSectionPtr& root : batch)
+            {
+                root->writeString("seen", "yes");
+                root->newSection("extra")->writeInt("n", 1);
+                if (root->readString("seen") == "yes" && root->readInt("value", -1) >= 0) ++checked;
+            }
+        }
+    });
+    std::vector<DataSectionPtr> kept;
+    for (int i = 0; i < 20000; ++i)
+    {
+        DataSectionPtr root(new XMLSection("root"));
+        root->writeInt("value", i);
+        if (i % 10 == 0) kept.push_back(root);
+        const std::lock_guard<std::mutex> lock(mutex);
+        handedOver.push_back(std::move(root));
+        ready.notify_one();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ready.notify_one();
+    }
+    consumer.join();
+    EXPECT_EQ(checked, 20000);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]->readInt("value"), static_cast<int>(10 * i));
+}
