@@ -362,15 +362,14 @@ TEST(OverrideRecordsFormat, Create_Failure_ReportsMessageVerbatimAndGivesNull)
     }
 }
 
-TEST(OverrideRecordsFormat, CreateFromText_BadText_GivesNullSilently)
+TEST(OverrideRecordsFormat, CreateFromText_MalformedText_GivesNullSilently)
 {
-    const std::string full = overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>")))});
     const std::string cases[] = {
         "",
-        full.substr(0, full.size() / 2),
-        full.substr(0, full.size() - 1),
         "not xml at all",
         "<Overrides><GameObject></Overrides>",
+        "<Overrides><GameObject><UUID>" + U1 + "</UUID></GameObject></Overrides",
+        "<Overrides attr=\"unterminated><GameObject/></Overrides>",
     };
     for (const std::string& text : cases)
     {
@@ -379,6 +378,24 @@ TEST(OverrideRecordsFormat, CreateFromText_BadText_GivesNullSilently)
         EXPECT_FALSE(OverrideRecords::create(text));
         EXPECT_TRUE(messages.messages().empty());
     }
+}
+
+TEST(OverrideRecordsFormat, CreateFromText_EveryTruncation_GivesNullSilently)
+{
+    const DataSectionPtr document(new Tarn::XMLSection("Overrides"));
+    everyKindOfValue()->serialize(document);
+    const std::string text(document->asBinary()->view());
+    const size_t rootClosed = text.rfind('>') + 1;
+
+    gos_test::MessageCapture messages;
+    for (size_t length = 1; length < rootClosed; ++length)
+    {
+        ASSERT_FALSE(OverrideRecords::create(text.substr(0, length))) << text.substr(0, length);
+    }
+    EXPECT_TRUE(messages.messages().empty());
+    const SmartPointer<OverrideRecords> whole = OverrideRecords::create(text.substr(0, rootClosed));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(contentOf(*whole), contentOf(*everyKindOfValue()));
 }
 
 TEST(OverrideRecordsFormat, CreateFromText_AnyRootElement_ReadsAsOverrides)

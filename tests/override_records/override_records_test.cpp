@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "tests/override_records/override_records_test_util.h"
 
 using Tarn::ComponentOverrideRecords;
@@ -30,6 +32,11 @@ GameObjectOverrideRecords gameObject(Uuid uuid, const std::string& type, const s
     return record;
 }
 } // namespace
+
+static_assert(!std::is_copy_constructible_v<OverrideRecords> && !std::is_copy_assignable_v<OverrideRecords>);
+static_assert(std::is_nothrow_move_constructible_v<OverrideRecords> && std::is_nothrow_move_assignable_v<OverrideRecords>);
+static_assert(std::is_nothrow_move_constructible_v<GameObjectOverrideRecords> &&
+              std::is_nothrow_move_constructible_v<ComponentOverrideRecords>);
 
 TEST(OverrideRecords, SetRecord_StoresCopyKeepingRecordsOwnUuid)
 {
