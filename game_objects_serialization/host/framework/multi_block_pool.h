@@ -1,0 +1,197 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/host/framework/block_pool.h"
+
+namespace Tarn::Kiln
+{
+
+namespace detail
+{
+inline constexpr const char* MULTI_BLOCK_POOL_SOURCE = "game_objects_serialization/host/framework/multi_block_pool";
+} // namespace detail
+
+/// @brief An ordered list of owned blocks of one size. Allocation goes to the first block with a
+/// free element, a new block being appended when none has one; blocks are kept until the pool
+/// goes. Activation, deactivation and freeing go to each object's owning block.
+///
+/// Not movable: every block points back at the pool's first-block-with-a-free-element index.
+template <class T>
+class MultiBlockPool
+{
+public:
+    using Listener = IComponentStorageListener<T>;
+    using Index = BlockPoolBase::Index;
+
+    explicit MultiBlockPool(size_t blockSize, Listener* listener = nullptr)
+        : m_blockSize(blockSize), m_listener(listener)
+    {
+    }
+
+    MultiBlockPool(const MultiBlockPool&) = delete;
+    MultiBlockPool& operator=(const MultiBlockPool&) = delete;
+
+    /// Constructs a T from `args` in the first block that has a free element; INACTIVE.
+    template <class... Args>
+    T* allocate(Args&&... args)
+    {
+        TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolAllocate.c_str());
+        // Every block before m_firstBlockWithFree is full; the blocks lower it when they free.
+        while (m_firstBlockWithFree < m_blocks.size() && !m_blocks[m_firstBlockWithFree]->hasFree())
+        {
+            ++m_firstBlockWithFree;
+        }
+        if (m_firstBlockWithFree == m_blocks.size())
+        {
+            appendBlock();
+        }
+        return m_blocks[m_firstBlockWithFree]->allocate(std::forward<Args>(args)...);
+    }
+
+    /// The block at `index` in list order; null past the last block.
+    BlockPool<T>* getBlock(size_t index) const noexcept
+    {
+        return index < m_blocks.size() ? m_blocks[index].get() : nullptr;
+    }
+    size_t getBlockCount() const noexcept { return m_blocks.size(); }
+    size_t getBlockSize() const noexcept { return m_blockSize; }
+
+    Listener* getListener() const noexcept { return m_listener; }
+    /// Hands `listener` to every block, present and future.
+    void setListener(Listener* listener) noexcept
+    {
+        m_listener = listener;
+        for (const auto& block : m_blocks)
+        {
+            block->setListener(listener);
+        }
+    }
+
+    /// True when no block has an ACTIVE element.
+    bool empty() const noexcept
+    {
+        for (const auto& block : m_blocks)
+        {
+            if (block->hasActive())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Defers deactivations and deallocations in every block (blocks appended meanwhile
+    /// included) until the matching lowerDeferral.
+    void raiseDeferral()
+    {
+        ++m_deferralCount;
+        for (const auto& block : m_blocks)
+        {
+            block->raiseDeferral();
+        }
+    }
+    void lowerDeferral()
+    {
+        if (!TARN_CRITICAL_ASSERT(m_deferralCount > 0, detail::MULTI_BLOCK_POOL_SOURCE))
+        {
+            return;
+        }
+        --m_deferralCount;
+        for (size_t i = 0; i < m_blocks.size(); ++i)
+        {
+            // By index: applying a block's queue may call back into the pool and append blocks.
+            m_blocks[i]->lowerDeferral();
+        }
+    }
+
+    /// Calls `function(T&)` with every ACTIVE object: blocks in list order, within a block in
+    /// activation order. The pool is deferred for the walk, so the function may deactivate or
+    /// free objects (applied when the walk ends); objects activated meanwhile after the current
+    /// one are visited too.
+    template <class Function>
+    void forEach(Function&& function)
+    {
+        TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolForEach.c_str());
+        struct Deferral
+        {
+            explicit Deferral(MultiBlockPool& pool) : pool(pool) { pool.raiseDeferral(); }
+            ~Deferral() { pool.lowerDeferral(); }
+            MultiBlockPool& pool;
+        } deferral(*this);
+
+        for (size_t blockIndex = nextBlockWithActive(0); blockIndex != m_blocks.size();
+             blockIndex = nextBlockWithActive(blockIndex + 1))
+        {
+            BlockPool<T>* allocator = getBlock(blockIndex);
+            if (!TARN_CRITICAL_ASSERT(allocator != nullptr, detail::MULTI_BLOCK_POOL_SOURCE))
+            {
+                return;
+            }
+            for (Index idx = allocator->getFirstAllocated(); idx != BlockPoolBase::INVALID_INDEX;
+                 idx = allocator->getElementState(idx).next)
+            {
+                T* object = allocator->getActiveElement(idx);
+                if (!object)
+                {
+                    return;
+                }
+                function(*object);
+            }
+        }
+    }
+
+    /// The pool's statistics: block geometry, emptiness and every block's own text.
+    std::string statistics() const
+    {
+        const std::string hashes(31, '#');
+        const size_t elementSize = sizeof(T);
+        std::string text = "Block size: " + std::to_string(m_blockSize) + " objects, " + std::to_string(elementSize) +
+                           " bytes each. " + std::to_string(m_blockSize * elementSize) + " bytes total\n";
+        text += "Amount of blocks: " + std::to_string(m_blocks.size()) + "\n";
+        text += "Direct Memory consumption: " + std::to_string(m_blockSize * m_blocks.size() * elementSize) +
+                " bytes\n";
+        text += std::string("Is pool empty: ") + (empty() ? "true" : "false") + "\n";
+        text += hashes + "\n";
+        for (size_t k = 0; k < m_blocks.size(); ++k)
+        {
+            text += "Block # " + std::to_string(k) + "\n" + hashes + "\n";
+            text += m_blocks[k]->statistics();
+            text += hashes + "\n";
+        }
+        return text;
+    }
+
+private:
+    void appendBlock()
+    {
+        auto block = std::make_unique<BlockPool<T>>(m_blockSize, m_listener);
+        block->attachToPool(m_blocks.size(), &m_firstBlockWithFree);
+        for (unsigned i = 0; i < m_deferralCount; ++i)
+        {
+            block->raiseDeferral();
+        }
+        m_blocks.push_back(std::move(block));
+    }
+
+    /// The first block at or after `from` with an ACTIVE element; the block count when none.
+    size_t nextBlockWithActive(size_t from) const noexcept
+    {
+        while (from < m_blocks.size() && !m_blocks[from]->hasActive())
+        {
+            ++from;
+        }
+        return from;
+    }
+
+    std::vector<std::unique_ptr<BlockPool<T>>> m_blocks;
+    size_t m_blockSize;
+    Listener* m_listener;
+    size_t m_firstBlockWithFree = 0;
+    unsigned m_deferralCount = 0;
+};
+
+} // namespace Tarn::Kiln
