@@ -26,7 +26,7 @@ ComponentOverrideRecords::ComponentOverrideRecords(const ComponentOverrideRecord
 
 ComponentOverrideRecords& ComponentOverrideRecords::operator=(const ComponentOverrideRecords& other)
 {
-    // Built aside first: assigning a record to itself must not lose its values.
+    // Built aside first, so that a copy that fails half-way leaves this record as it was.
     if (this != &other)
     {
         ComponentOverrideRecords copy(other);
