@@ -7,7 +7,9 @@ namespace
 {
 std::vector<StackTracker::Frame>& threadFrames()
 {
-    thread_local std::vector<StackTracker::Frame> frames;
+    // initial-exec: the host library is linked at start-up, and the general-dynamic model would
+    // cost a __tls_get_addr call on every push and pop of these very frequent frames.
+    thread_local std::vector<StackTracker::Frame> frames __attribute__((tls_model("initial-exec")));
     return frames;
 }
 } // namespace
