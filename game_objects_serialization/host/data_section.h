@@ -25,7 +25,18 @@ class DataSectionCreator;
 /// a valid (detached) section while a SmartPointer holds it. An operation on a missing child answers
 /// with the default, an empty pointer or false; nothing here throws.
 ///
-/// A name argument selects the first direct child with that tag.
+/// A name argument selects the first direct child with that tag. A section's value is the text of
+/// its first text child ("" when it has none); its children are its child elements only. Tags that
+/// are not XML names (empty, "1st", "two words") are refused: nothing is created, writes give false.
+///
+/// Text forms: numbers are written as the shortest text that reads back the same value
+/// (std::to_chars) and read with std::from_chars over the whole text, surrounding white space
+/// aside; bools are written "true"/"false" and read from "true", "false", "1" or "0". Text that does
+/// not convert, or is out of range, reads as the default.
+///
+/// Threads: a tree (a root and every handle into it) is used by one thread at a time, and so is the
+/// source of a copy, insertSection or compare. Different trees may be used on different threads at
+/// once, wherever they were made; reference counts are thread-safe.
 class GOS_HOST_API DataSection : public SafeReferenceCount
 {
 public:
@@ -37,6 +48,7 @@ public:
     /// Appends every direct child tagged `name` to `out`, in document order.
     void openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator* creator = nullptr);
 
+    /// The child's value; `defaultValue` only when there is no such child. `flags` is unused.
     std::string readString(std::string_view name, const std::string& defaultValue = std::string(), int flags = 0) const;
     unsigned int readUInt(std::string_view name, unsigned int defaultValue = 0) const;
     int readInt(std::string_view name, int defaultValue = 0) const;
@@ -45,7 +57,8 @@ public:
     double readDouble(std::string_view name, double defaultValue = 0.0) const;
     bool readBool(std::string_view name, bool defaultValue = false) const;
 
-    /// Create the child when needed and set its value. False only when the section cannot be written.
+    /// Create the child when needed and set its value (an empty value leaves the child without
+    /// text). False only when the section cannot be written (an invalid tag).
     bool writeString(std::string_view name, std::string_view value);
     bool writeUInt(std::string_view name, unsigned int value);
     bool writeInt(std::string_view name, int value);
@@ -64,14 +77,20 @@ public:
     bool setBool(bool value);
 
     // ---- whole-tree operations ---------------------------------------------------------------
-    /// Makes this section a deep copy of `source`: value and children (the own tag is kept).
-    /// Copying a section into itself or into one of its own descendants is refused.
+    /// Makes this section a deep copy of `source`: value and children (the own tag is kept). The
+    /// old children go as delChildren() removes them. Copying a section into itself or into one of
+    /// its own descendants is refused (nothing changes); `source` may be a descendant of this
+    /// section. `modifyCurrent` is unused.
     void copy(const DataSectionPtr& source, bool modifyCurrent = true);
     /// 0 when both trees are equal (values and children, tags of children included; the two
-    /// sections' own tags are not compared), otherwise non-zero.
+    /// sections' own tags are not compared). Otherwise -1 or 1, a total order: the first difference
+    /// in pre-order decides, by byte-wise comparison of values and tags; at equal prefixes the
+    /// section with more children orders after. Any section orders after an empty pointer.
     int compare(const DataSectionPtr& other) const;
 
     // ---- iteration over direct children, in document order ---------------------------------
+    // Dereferencing makes a handle on the child. Adding or removing children of the section while
+    // walking it is not supported: collect the handles first (openSections), then change.
     class GOS_HOST_API iterator
     {
     public:
@@ -112,13 +131,18 @@ public:
     /// The first child with that tag, never created.
     virtual DataSectionPtr findChild(std::string_view tag, DataSectionCreator* creator = nullptr) const = 0;
     /// Appends (before == null) or inserts before `before` a deep copy of `child`; returns the new
-    /// child. `child` itself is left unchanged.
+    /// child. `child` itself is left unchanged. Refused (empty pointer) when `child` is this section
+    /// or one of its ancestors; a `before` that is not a child of this section appends.
     virtual DataSectionPtr insertSection(const DataSectionPtr& child, const DataSectionPtr& before = nullptr) = 0;
     /// Removes the first child with that tag; handles to it stay valid.
     virtual void delChild(std::string_view tag) = 0;
-    /// Removes every child; handles to them stay valid.
+    /// Removes every child element (the section's own value stays); handles to them stay valid.
     virtual void delChildren() = 0;
-    /// The whole tree rendered as XML text.
+    /// This section's subtree as UTF-8 XML text: no declaration, one element per section with its
+    /// value as element text, two spaces of indentation per level, "\n" after each line (the last
+    /// included), an empty section as `<tag />`, text escaped (&amp; &lt; &gt;). Trees deeper than
+    /// 256 levels are written on one line without indentation (indented text would grow with the
+    /// square of the depth).
     virtual BinaryPtr asBinary() const = 0;
 
 protected:
@@ -133,7 +157,8 @@ private:
 };
 
 /// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap
-/// (a few hundred bytes), meant for the many small scratch trees ("root") the library keeps.
+/// (about 550 bytes with a value child and a name child), meant for the many small scratch trees
+/// ("root") the library keeps. The root's tag is taken as given.
 class GOS_HOST_API XMLSection : public DataSection
 {
 public:
@@ -143,7 +168,10 @@ public:
     XMLSection& operator=(const XMLSection&) = delete;
 
     /// Parses XML text into a tree whose root section is named `name` (the text's root element,
-    /// renamed). An empty pointer when the block is empty or does not hold well-formed XML.
+    /// renamed; an empty `name` keeps the element's tag). White space that is the whole text of a
+    /// section is kept; white space between elements is layout and dropped. An empty pointer when
+    /// the block is empty or does not hold well-formed XML with exactly one root element. `flag` is
+    /// unused.
     static DataSectionPtr createFromBinary(std::string_view name, const BinaryPtr& block, bool flag = true);
     static DataSectionPtr createFromText(std::string_view name, std::string_view text);
 
@@ -178,7 +206,8 @@ private:
 
 namespace FS::Utils
 {
-/// Opens an XML file as a tree; an empty pointer when it cannot be read or parsed.
+/// Opens an XML file as a tree (its root keeps its own tag); an empty pointer when it cannot be
+/// read or parsed. `flag` is unused.
 GOS_HOST_API DataSectionPtr openXmlSection(const std::string& path, bool flag = true);
 /// Writes the block's bytes to a native path (through a temporary file, then rename, so a failed
 /// write never leaves a half-written file). False on failure.
@@ -186,7 +215,8 @@ GOS_HOST_API bool writeNativeFile(const BinaryPtr& block, const std::string& pat
 /// The working directory, always ending with a separator.
 GOS_HOST_API std::string getCurrentDirectory();
 GOS_HOST_API bool isAbsolute(const std::string& path);
-/// The text after the last '.' of the file name, without the dot; "" when there is none.
+/// The text after the last '.' of the file name (the text after the last '/'), without the dot;
+/// "" when there is none ("a.tar.gz" gives "gz", ".hidden" gives "hidden").
 GOS_HOST_API std::string getExtension(const std::string& path);
 } // namespace FS::Utils
 
