@@ -1,0 +1,260 @@
+#include "game_objects_serialization/host/reflection/reflected_object.h"
+
+#include "game_objects_serialization/host/reflection/base_classes.h"
+#include "game_objects_serialization/host/reflection/builtin_meta_objects.h"
+#include "game_objects_serialization/host/reflection/dynamic_object.h"
+
+namespace lumo
+{
+
+namespace
+{
+
+struct Resolved
+{
+    const MetaObject* meta = nullptr;
+    void* instance = nullptr;
+    const std::type_info* type = nullptr;
+};
+
+/// The meta object of an object of type `ops` at `instance`: the dynamic object meta, a built-in
+/// collection or event meta, the registered meta of the type, or that of its nearest registered
+/// base class (the instance converted to it).
+Resolved resolveType(const stel::detail::VariantOps& ops, void* instance)
+{
+    if (*ops.type == typeid(DynamicObject))
+    {
+        return {&DynamicObject::metaObject(), instance, ops.type};
+    }
+    if (const MetaObject* builtin = detail::builtinMetaObject(ops))
+    {
+        return {builtin, instance, ops.type};
+    }
+    const MetaObjectManager& manager = MetaObjectManager::instance();
+    if (const MetaObject* meta = manager.findType(*ops.type))
+    {
+        return {meta, instance, ops.type};
+    }
+    Resolved result;
+    visitBaseClasses(*ops.type, instance,
+                     [&](const std::type_info& base, void* basePointer)
+                     {
+                         if (const MetaObject* meta = manager.findType(base))
+                         {
+                             result = {meta, basePointer, ops.type};
+                             return true;
+                         }
+                         return false;
+                     });
+    return result;
+}
+
+} // namespace
+
+ReflectedObject::ReflectedObject(const stel::Variant& value)
+{
+    const stel::detail::VariantOps* ops = value.ops();
+    // Scalars never have a meta object: the common case of plain values costs no lookup.
+    if (!ops || ops->kind != stel::detail::ScalarKind::None)
+    {
+        return;
+    }
+    if (ops->pointee)
+    {
+        void* pointer = value.rawPointer();
+        if (!pointer || !ops->pointeeOps)
+        {
+            return;
+        }
+        // An object that carries its reflection data is viewed as what it says it is.
+        if (Object* object = value.object(); object && object->reflectionMeta())
+        {
+            const MetaObject* meta = object->reflectionMeta();
+            if (void* instance = meta->objectData(value))
+            {
+                m_meta = meta;
+                m_instance = instance;
+                m_type = &typeid(*object);
+                m_object = object;
+                m_owner = value.sharedOwner();
+                return;
+            }
+        }
+        Resolved resolved = resolveType(*ops->pointeeOps, pointer);
+        if (resolved.meta)
+        {
+            m_meta = resolved.meta;
+            m_instance = resolved.instance;
+            m_type = resolved.type;
+            m_object = value.object();
+            m_owner = value.sharedOwner();
+        }
+        return;
+    }
+    // A value: find the meta object first, copy only what can be reflected.
+    if (!resolveType(*ops, nullptr).meta)
+    {
+        return;
+    }
+    auto copy = std::make_shared<stel::Variant>(value);
+    Resolved resolved = resolveType(*ops, copy->data());
+    m_meta = resolved.meta;
+    m_instance = resolved.instance;
+    m_type = resolved.type;
+    m_owner = std::move(copy);
+}
+
+ReflectedObject::ReflectedObject(const BoundProperty& property) : ReflectedObject(property.get())
+{
+    if (!isValid())
+    {
+        return;
+    }
+    // A member viewed in place lives as long as its owner does.
+    if (!m_owner)
+    {
+        m_owner = property.object().m_owner;
+    }
+    m_propertyAnnotations = property.annotations();
+}
+
+ReflectedObject::ReflectedObject(const MetaObject* meta, void* instance, std::shared_ptr<void> owner)
+    : m_meta(meta && instance ? meta : nullptr),
+      m_instance(m_meta ? instance : nullptr),
+      m_type(m_meta ? &meta->type() : &typeid(void)),
+      m_owner(m_meta ? std::move(owner) : nullptr)
+{
+}
+
+const std::string& ReflectedObject::typeName() const
+{
+    static const std::string empty;
+    return m_meta ? m_meta->typeNameOf(m_instance) : empty;
+}
+
+std::vector<BoundProperty> ReflectedObject::properties() const
+{
+    std::vector<BoundProperty> result;
+    const size_t count = propertyCount();
+    result.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        result.push_back(propertyAt(i));
+    }
+    return result;
+}
+
+size_t ReflectedObject::propertyCount() const
+{
+    return m_meta ? m_meta->propertyCountOf(m_instance) : 0;
+}
+
+BoundProperty ReflectedObject::propertyAt(size_t index) const
+{
+    if (!m_meta)
+    {
+        return {};
+    }
+    std::shared_ptr<MetaProperty> property = m_meta->propertyOf(m_instance, index);
+    return property ? BoundProperty(*this, std::move(property)) : BoundProperty();
+}
+
+BoundProperty ReflectedObject::findPropertyByName(std::string_view name) const
+{
+    return m_meta ? propertyAt(m_meta->findPropertyIndex(m_instance, name)) : BoundProperty();
+}
+
+BoundProperty ReflectedObject::addProperty(const stel::Variant& key, const stel::Variant& value)
+{
+    if (!m_meta)
+    {
+        return {};
+    }
+    std::shared_ptr<MetaProperty> property = m_meta->addPropertyTo(m_instance, key, value);
+    return property ? BoundProperty(*this, std::move(property)) : BoundProperty();
+}
+
+bool ReflectedObject::removeProperty(const stel::Variant& key)
+{
+    std::optional<std::string> name = key.tryCast<std::string>();
+    return m_meta && name && m_meta->removePropertyFrom(m_instance, m_meta->findPropertyIndex(m_instance, *name));
+}
+
+bool ReflectedObject::removePropertyAt(size_t index)
+{
+    return m_meta && m_meta->removePropertyFrom(m_instance, index);
+}
+
+bool ReflectedObject::clearProperties()
+{
+    return m_meta && m_meta->clearPropertiesOf(m_instance);
+}
+
+Annotations ReflectedObject::annotations() const
+{
+    if (!m_meta)
+    {
+        return {};
+    }
+    Annotations result = m_meta->annotationsOf(m_instance);
+    result += m_propertyAnnotations;
+    return result;
+}
+
+// ---- BoundProperty ------------------------------------------------------------------------------
+
+namespace
+{
+const std::string& emptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+const Annotations& emptyAnnotations()
+{
+    static const Annotations empty;
+    return empty;
+}
+} // namespace
+
+BoundProperty::BoundProperty(ReflectedObject object, std::shared_ptr<MetaProperty> property) noexcept
+    : m_object(std::move(object)), m_property(std::move(property))
+{
+}
+
+const std::string& BoundProperty::name() const noexcept
+{
+    return m_property ? m_property->name() : emptyText();
+}
+
+stel::Variant BoundProperty::get() const
+{
+    return isValid() ? m_property->get(m_object.m_instance) : stel::Variant();
+}
+
+bool BoundProperty::set(const stel::Variant& value, int setterFlags) const
+{
+    return isValid() && m_property->hasSetter() && m_property->set(m_object.m_instance, value, setterFlags);
+}
+
+const Annotations& BoundProperty::annotations() const noexcept
+{
+    return m_property ? m_property->annotations() : emptyAnnotations();
+}
+
+const std::string& BoundProperty::propertyType() const noexcept
+{
+    return m_property ? m_property->typeName() : emptyText();
+}
+
+stel::Variant BoundProperty::invoke(const std::vector<stel::Variant>& args) const
+{
+    const Invoker* invoker = m_property ? m_property->invoker() : nullptr;
+    if (!invoker || !m_object.isValid())
+    {
+        throw stel::BadCast();
+    }
+    return invoker->invoke(m_object.m_instance, args);
+}
+
+} // namespace lumo

@@ -1,0 +1,2 @@
+list(APPEND GOS_TEST_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/sample_types.cpp)

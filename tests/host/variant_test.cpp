@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "game_objects_serialization/host/reflection.h"
+#include "tests/common/sample_types.h"
+
+using stel::Variant;
+using stel::VariantConverter;
+
+namespace
+{
+
+template <class T>
+std::string toText(const T& value)
+{
+    Variant text{std::string()};
+    EXPECT_TRUE(VariantConverter::convert(text, Variant(value)));
+    return *text.tryGet<std::string>();
+}
+
+template <class T>
+std::vector<T> textSamples()
+{
+    using L = std::numeric_limits<T>;
+    if constexpr (std::is_same_v<T, bool>)
+        return {false, true};
+    else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+        return {L::lowest(), static_cast<T>(-1), 0, 1, 42, L::max()};
+    else if constexpr (std::is_integral_v<T>)
+        return {0, 1, 42, L::max()};
+    else if constexpr (std::is_floating_point_v<T>)
+        return {L::lowest(), static_cast<T>(-1.5), 0, L::denorm_min(), L::min(), static_cast<T>(0.1),
+                static_cast<T>(1.0 / 3.0), L::max(), L::infinity(), -L::infinity()};
+    else if constexpr (std::is_same_v<T, std::string>)
+        return {"", "hello world", "caf\xc3\xa9 <&>\n\"quoted\"", "  padded  "};
+    else
+        return {Tarn::Uuid(), Tarn::Uuid::generate()};
+}
+
+template <class T>
+class VariantTextRoundTrip : public testing::Test
+{
+};
+
+using TextKinds = testing::Types<bool, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, int64_t, uint64_t, long,
+                                 unsigned long, long long, unsigned long long, float, double, std::string, Tarn::Uuid>;
+TYPED_TEST_SUITE(VariantTextRoundTrip, TextKinds);
+
+TYPED_TEST(VariantTextRoundTrip, WrittenAndReadBack_GivesSameValue)
+{
+    for (const TypeParam& value : textSamples<TypeParam>())
+    {
+        const std::string text = toText(value);
+        Variant back{TypeParam{}};
+        ASSERT_TRUE(VariantConverter::convert(back, Variant(text))) << text;
+        EXPECT_EQ(*back.template tryGet<TypeParam>(), value) << text;
+        EXPECT_EQ(Variant(text).template cast<TypeParam>(), value) << text;
+    }
+}
+
+TEST(VariantConverter, ValuesToText_UseShortestStableForms)
+{
+    const Tarn::Uuid id = Tarn::Uuid::parse("0123abcd-4567-89ab-cdef-0123456789ab");
+    const std::vector<std::pair<Variant, std::string>> cases{
+        {Variant(true), "true"},
+        {Variant(false), "false"},
+        {Variant(std::numeric_limits<int8_t>::lowest()), "-128"},
+        {Variant(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
+        {Variant(std::numeric_limits<int64_t>::lowest()), "-9223372036854775808"},
+        {Variant(0.1F), "0.1"},
+        {Variant(0.1), "0.1"},
+        {Variant(-2.5), "-2.5"},
+        {Variant(1e21), "1e+21"},
+        {Variant(std::numeric_limits<double>::infinity()), "inf"},
+        {Variant('A'), "65"},
+        {Variant(gos_test::SampleMode::Auto), "2"},
+        {Variant(id), "0123abcd-4567-89ab-cdef-0123456789ab"},
+        {Variant("literal"), "literal"},
+    };
+    for (const auto& [value, expected] : cases)
+    {
+        Variant text{std::string()};
+        ASSERT_TRUE(VariantConverter::convert(text, value)) << expected;
+        EXPECT_EQ(*text.tryGet<std::string>(), expected);
+    }
+}
+
+TEST(VariantConverter, UnconvertibleValues_FailAndLeaveTargetUnchanged)
+{
+    const std::vector<std::pair<Variant, Variant>> cases{
+        {Variant(int8_t{7}), Variant("128")},
+        {Variant(int8_t{7}), Variant("-129")},
+        {Variant(uint32_t{7}), Variant("-1")},
+        {Variant(uint64_t{7}), Variant("18446744073709551616")},
+        {Variant(7), Variant("12x")},
+        {Variant(7), Variant("")},
+        {Variant(7), Variant(" 5")},
+        {Variant(7), Variant("1.5")},
+        {Variant(7.0F), Variant("1e39")},
+        {Variant(7.0), Variant("1.0.0")},
+        {Variant(true), Variant("yes")},
+        {Variant(Tarn::Uuid::parse("0123abcd-4567-89ab-cdef-0123456789ab")), Variant("not-a-uuid")},
+        {Variant(uint8_t{7}), Variant(300)},
+        {Variant(7), Variant(2.5)},
+        {Variant(7), Variant(std::nan(""))},
+        {Variant(int64_t{7}), Variant(9.3e18)},
+        {Variant(7.0F), Variant(1e300)},
+        {Variant(7), Variant(Tarn::Uuid())},
+        {Variant(7), Variant()},
+        {Variant(7), Variant(std::vector<int>{1})},
+        {Variant(gos_test::SampleMode::On), Variant(gos_test::SampleVector{})},
+    };
+    for (const auto& [original, source] : cases)
+    {
+        Variant target = original;
+        EXPECT_FALSE(VariantConverter::convert(target, source)) << source.type().name();
+        Variant text{std::string()};
+        Variant originalText{std::string()};
+        ASSERT_TRUE(VariantConverter::convert(text, target));
+        ASSERT_TRUE(VariantConverter::convert(originalText, original));
+        EXPECT_EQ(*text.tryGet<std::string>(), *originalText.tryGet<std::string>());
+    }
+    Variant empty;
+    EXPECT_FALSE(VariantConverter::convert(empty, Variant(1)));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST(VariantConverter, NumbersInRange_ConvertBetweenKinds)
+{
+    EXPECT_EQ(Variant(255).cast<uint8_t>(), 255);
+    EXPECT_EQ(Variant(3.0).cast<int>(), 3);
+    EXPECT_EQ(Variant(-2).cast<double>(), -2.0);
+    EXPECT_EQ(Variant(1.5).cast<float>(), 1.5F);
+    EXPECT_EQ(Variant(true).cast<int>(), 1);
+    EXPECT_EQ(Variant(0.0).cast<bool>(), false);
+    EXPECT_EQ(Variant(7).cast<bool>(), true);
+    EXPECT_EQ(Variant(2).cast<gos_test::SampleMode>(), gos_test::SampleMode::Auto);
+    EXPECT_EQ(Variant("1").cast<gos_test::SampleMode>(), gos_test::SampleMode::On);
+    EXPECT_EQ(Variant(gos_test::SampleMode::Auto).cast<int>(), 2);
+    EXPECT_FALSE(Variant(300).canCast<gos_test::SampleMode>());
+}
+
+class RegisteredConverter : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VariantConverter::registerConverter<gos_test::SampleMode, std::string>(
+            [](const gos_test::SampleMode& mode, std::string& text)
+            {
+                static const char* names[] = {"Off", "On", "Auto"};
+                text = names[static_cast<int>(mode)];
+                return true;
+            });
+        VariantConverter::registerConverter<std::string, gos_test::SampleMode>(
+            [](const std::string& text, gos_test::SampleMode& mode)
+            {
+                const std::map<std::string, gos_test::SampleMode> modes{
+                    {"Off", gos_test::SampleMode::Off}, {"On", gos_test::SampleMode::On}, {"Auto", gos_test::SampleMode::Auto}};
+                auto it = modes.find(text);
+                if (it == modes.end())
+                {
+                    return false;
+                }
+                mode = it->second;
+                return true;
+            });
+        VariantConverter::registerConverter<gos_test::SampleVector, std::string>(
+            [](const gos_test::SampleVector& v, std::string& text)
+            {
+                text = std::to_string(static_cast<int>(v.x)) + "," + std::to_string(static_cast<int>(v.y));
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        VariantConverter::unregisterConverter<gos_test::SampleMode, std::string>();
+        VariantConverter::unregisterConverter<std::string, gos_test::SampleMode>();
+        VariantConverter::unregisterConverter<gos_test::SampleVector, std::string>();
+    }
+};
+
+TEST_F(RegisteredConverter, UserConverters_TakePrecedenceOverNumbers)
+{
+    EXPECT_EQ(toText(gos_test::SampleMode::Auto), "Auto");
+    EXPECT_EQ(Variant("On").cast<gos_test::SampleMode>(), gos_test::SampleMode::On);
+    Variant mode{gos_test::SampleMode::Auto};
+    EXPECT_FALSE(VariantConverter::convert(mode, Variant("2")));
+    EXPECT_EQ(*mode.tryGet<gos_test::SampleMode>(), gos_test::SampleMode::Auto);
+    // Numbers still convert as the underlying value.
+    EXPECT_EQ(Variant(1).cast<gos_test::SampleMode>(), gos_test::SampleMode::On);
+}
+
+TEST_F(RegisteredConverter, PointerSource_ConvertsAsItsPointee)
+{
+    gos_test::SampleVector vector{3, 4, 0};
+    EXPECT_EQ(Variant(&vector).cast<std::string>(), "3,4");
+    EXPECT_FALSE(Variant(static_cast<gos_test::SampleVector*>(nullptr)).canCast<std::string>());
+}
+
+TEST(Variant, HeldValues_CopyMoveAndCastExactly)
+{
+    const std::string longText(100, 'x');
+    Variant a{longText};
+    Variant b = a;
+    Variant c = std::move(a);
+    EXPECT_TRUE(a.isEmpty());
+    EXPECT_EQ(a.type(), typeid(void));
+    EXPECT_EQ(*b.tryGet<std::string>(), longText);
+    EXPECT_EQ(*c.tryGet<std::string>(), longText);
+    EXPECT_EQ(c.tryGet<int>(), nullptr);
+
+    // A value larger than the inline buffer lives on the heap and copies deeply.
+    using Big = std::array<double, 16>;
+    Big big{};
+    big[3] = 2.5;
+    Variant heap{big};
+    Variant heapCopy = heap;
+    heap.tryGet<Big>()->at(3) = 1.0;
+    EXPECT_EQ(heapCopy.tryGet<Big>()->at(3), 2.5);
+    heapCopy = heap;
+    heapCopy = heapCopy;
+    EXPECT_EQ(heapCopy.tryGet<Big>()->at(3), 1.0);
+
+    EXPECT_EQ(Variant("text").type(), typeid(std::string));
+    try
+    {
+        (void)Variant(std::vector<int>{}).cast<int>();
+        FAIL() << "cast must throw";
+    }
+    catch (const std::bad_cast& error)
+    {
+        EXPECT_STREQ(error.what(), "cast error");
+        EXPECT_NE(dynamic_cast<const stel::BadCast*>(&error), nullptr);
+    }
+}
+
+class VariantPointerCast : public testing::Test
+{
+protected:
+    gos_test::SampleTypesRegistration m_types;
+};
+
+TEST_F(VariantPointerCast, PointerToDerived_CastsToRegisteredBase)
+{
+    gos_test::SampleDerived derived;
+    const Variant pointer{&derived};
+    EXPECT_EQ(pointer.cast<gos_test::SampleBase*>(), static_cast<gos_test::SampleBase*>(&derived));
+    EXPECT_EQ(pointer.cast<gos_test::SampleDerived*>(), &derived);
+    EXPECT_FALSE(pointer.canCast<gos_test::SampleVector*>());
+    EXPECT_FALSE(Variant(derived.baseValue).canCast<gos_test::SampleBase*>());
+
+    auto shared = std::make_shared<gos_test::SampleDerived>();
+    std::shared_ptr<gos_test::SampleBase> base = Variant(shared).cast<std::shared_ptr<gos_test::SampleBase>>();
+    EXPECT_EQ(base.get(), static_cast<gos_test::SampleBase*>(shared.get()));
+    EXPECT_EQ(shared.use_count(), 2);
+    EXPECT_EQ(Variant(shared).cast<gos_test::SampleBase*>(), base.get());
+
+    EXPECT_EQ(Variant(static_cast<gos_test::SampleDerived*>(nullptr)).cast<gos_test::SampleBase*>(), nullptr);
+
+    lumo::unregisterBaseClass<gos_test::SampleDerived, gos_test::SampleBase>();
+    EXPECT_FALSE(pointer.canCast<gos_test::SampleBase*>());
+    EXPECT_EQ(lumo::MetaObject::cast(&derived, typeid(gos_test::SampleDerived), typeid(gos_test::SampleBase)), nullptr);
+    lumo::registerBaseClass<gos_test::SampleDerived, gos_test::SampleBase>();
+    EXPECT_EQ(lumo::MetaObject::cast(&derived, typeid(gos_test::SampleDerived), typeid(gos_test::SampleBase)),
+              static_cast<gos_test::SampleBase*>(&derived));
+}
+
+TEST_F(VariantPointerCast, TypeInfo_ContainsItselfAndRegisteredBases)
+{
+    const lumo::TypeInfo derived(typeid(gos_test::SampleDerived));
+    EXPECT_TRUE(derived.containsType(typeid(gos_test::SampleDerived)));
+    EXPECT_TRUE(derived.containsType(typeid(gos_test::SampleBase)));
+    EXPECT_FALSE(derived.containsType(typeid(gos_test::SampleVector)));
+    EXPECT_FALSE(lumo::TypeInfo(typeid(gos_test::SampleBase)).containsType(typeid(gos_test::SampleDerived)));
+    const lumo::TypeInfo pointer(typeid(gos_test::SampleDerived*), &typeid(gos_test::SampleDerived));
+    EXPECT_TRUE(pointer.containsType(typeid(gos_test::SampleBase)));
+    EXPECT_EQ(pointer.name(), "gos_test::SampleDerived*");
+}
+
+TEST(TypePrettyName, NativeTypes_HaveStableNames)
+{
+    const std::vector<std::pair<const std::type_info*, std::string>> cases{
+        {&typeid(int), "int"},
+        {&typeid(unsigned long), "unsigned long"},
+        {&typeid(signed char), "signed char"},
+        {&typeid(bool), "bool"},
+        {&typeid(std::string), "std::string"},
+        {&typeid(Tarn::Uuid), "Tarn::Uuid"},
+        {&typeid(std::vector<Tarn::Uuid>), "std::vector<Tarn::Uuid>"},
+        {&typeid(std::vector<std::string>), "std::vector<std::string>"},
+        {&typeid(std::vector<std::vector<int>>), "std::vector<std::vector<int>>"},
+        {&typeid(std::function<void(int, float)>), "std::function<void (int, float)>"},
+        {&typeid(std::map<std::string, int>), "std::map<std::string, int>"},
+        {&typeid(std::unordered_map<int, std::string>), "std::unordered_map<int, std::string>"},
+        {&typeid(std::shared_ptr<lumo::MetaProperty>), "std::shared_ptr<lumo::MetaProperty>"},
+        {&typeid(std::unique_ptr<int>), "std::unique_ptr<int>"},
+        {&typeid(Meta::View::Path), "Meta::View::Path"},
+        {&typeid(gos_test::SampleConfig*), "gos_test::SampleConfig*"},
+    };
+    for (const auto& [type, expected] : cases)
+    {
+        EXPECT_EQ(stel::Utils::getTypePrettyName(*type), expected);
+        EXPECT_EQ(stel::MetaType::name(*type), expected);
+    }
+    EXPECT_EQ(&stel::MetaType::name<Meta::NonSerializable>(), &stel::MetaType::name(typeid(Meta::NonSerializable)));
+}
+
+} // namespace
