@@ -5,5 +5,6 @@ list(APPEND GOS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/framework/network_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/script_component_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/component_types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/game_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/component.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/entry_point.cpp)
