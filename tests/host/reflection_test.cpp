@@ -353,6 +353,12 @@ TEST(Annotations, MergeAndLookup_ByTypeName)
     EXPECT_FALSE(shared.contain("Meta::NonVSE"));
     EXPECT_EQ(shared.find("Meta::NonVSE"), nullptr);
     EXPECT_EQ(shared.typeNameAt(0), "Meta::Collection");
+
+    // A set among the values merges in rather than becoming an annotation of its own.
+    const lumo::Annotations braced{shared, Meta::NonSerializable{}};
+    EXPECT_EQ(braced.size(), 3u);
+    EXPECT_TRUE(braced.contain<Meta::Collection>());
+    EXPECT_FALSE(braced.contain("lumo::Annotations"));
 }
 
 TEST_F(Reflection, ViewFromProperty_MergesPropertyAnnotations)

@@ -67,6 +67,12 @@ void Annotations::add(stel::Variant value)
     {
         return;
     }
+    // `Annotations{set}` and `{Meta::X{}, set}` pick the list constructor: a set merges in.
+    if (const Annotations* nested = value.tryGet<Annotations>())
+    {
+        *this += *nested;
+        return;
+    }
     const std::string& typeName = stel::MetaType::name(value.type());
     std::vector<Entry>& entries = mutableEntries();
     for (Entry& entry : entries)

@@ -25,6 +25,7 @@ class GOS_HOST_API Annotations
 {
 public:
     Annotations() noexcept = default;
+    /// Annotation values; an Annotations set among them is merged in, so `Annotations{set}` copies.
     Annotations(std::initializer_list<stel::Variant> values);
     explicit Annotations(std::vector<stel::Variant> values);
 
@@ -48,7 +49,8 @@ public:
         return value ? value->tryGet<A>() : nullptr;
     }
 
-    /// Adds `value`, replacing an annotation of the same type.
+    /// Adds `value`, replacing an annotation of the same type; a variant holding an Annotations
+    /// set merges that set in.
     void add(stel::Variant value);
     /// Merges `other` in; where both hold an annotation of one type, `other`'s wins.
     Annotations& operator+=(const Annotations& other);
