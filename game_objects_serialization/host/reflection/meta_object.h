@@ -173,6 +173,13 @@ public:
     /// Converts a pointer between a class and its registered bases; null when impossible.
     static void* cast(void* pointer, const std::type_info& from, const std::type_info& to);
 
+protected:
+    // Built by value (see StaticMetaObject), then never reassigned.
+    MetaObject(const MetaObject&) = default;
+    MetaObject(MetaObject&&) noexcept = default;
+    MetaObject& operator=(const MetaObject&) = delete;
+    MetaObject& operator=(MetaObject&&) = delete;
+
 private:
     void* resolveInstance(const ReflectedObject& object, void* instance) const;
 
@@ -197,6 +204,9 @@ public:
     size_t findPropertyIndex(void* instance, std::string_view name) const override;
 
 protected:
+    BaseStaticMetaObject(const BaseStaticMetaObject&) = default;
+    BaseStaticMetaObject(BaseStaticMetaObject&&) noexcept = default;
+
     /// Inserts the properties of a base class before the class's own ones.
     void insertBaseProperties(const MetaObject& base, UpcastFunction upcast);
 
