@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game_objects_serialization/host/framework/component_storage.h"
+#include "game_objects_serialization/host/framework/poolable_component.h"
 
 // A million components through the pooled storage (blocks of 32, one allocation per block)
 // against the same work on individually allocated objects owned by a vector.
@@ -12,8 +13,8 @@ namespace
 {
 constexpr uint64_t COMPONENTS = 1'000'000;
 
-/// The size of the hierarchy component: the owning-block pointer and 32 bytes of state.
-struct BenchComponent : Tarn::Kiln::BlockAllocable<BenchComponent>
+/// The size of the hierarchy component: the vtable and owning-block pointers and 24 bytes of state.
+struct BenchComponent : Tarn::Kiln::PoolableComponent<BenchComponent>
 {
     struct Config
     {
@@ -24,7 +25,6 @@ struct BenchComponent : Tarn::Kiln::BlockAllocable<BenchComponent>
     uint64_t id;
     uint64_t value = 0;
     uint64_t active = 0;
-    uint64_t spare = 0;
 };
 static_assert(sizeof(BenchComponent) == 40);
 

@@ -7,6 +7,7 @@
 
 #include "game_objects_serialization/host/framework/block_pool.h"
 #include "game_objects_serialization/host/framework/component_storage.h"
+#include "game_objects_serialization/host/framework/poolable_component.h"
 #include "game_objects_serialization/host/stack_tracker.h"
 #include "tests/common/message_capture.h"
 
@@ -17,9 +18,9 @@ using Tarn::Kiln::BlockPool;
 using Tarn::Kiln::BlockPoolBase;
 using State = BlockPoolBase::ElemState::AllocationState;
 
-/// A pooled component of the size the hierarchy component has: the owning-block pointer and a
-/// 32-byte payload that owns memory once the name outgrows the small-string buffer.
-struct PoolItem : Tarn::Kiln::BlockAllocable<PoolItem>
+/// A pooled component: the component's vtable pointer, the owning-block pointer and a 32-byte
+/// payload that owns memory once the name outgrows the small-string buffer.
+struct PoolItem : Tarn::Kiln::PoolableComponent<PoolItem>
 {
     struct Config
     {
@@ -49,7 +50,7 @@ struct PoolItem : Tarn::Kiln::BlockAllocable<PoolItem>
     std::string name;
     static inline int live = 0;
 };
-static_assert(sizeof(PoolItem) == 40);
+static_assert(sizeof(PoolItem) == 48);
 
 using Storage = Tarn::Kiln::ComponentStorage<PoolItem>;
 using SmallStorage = Tarn::Kiln::GenericComponentStorage<PoolItem, 4>;
@@ -168,9 +169,9 @@ TEST(ComponentStorage, StatisticsAfterOperations_MatchExactText)
     storage.freeData(items[1]);
 
     EXPECT_EQ(storage.statistics(),
-        "Block size: 4 objects, 40 bytes each. 160 bytes total\n"
+        "Block size: 4 objects, 48 bytes each. 192 bytes total\n"
         "Amount of blocks: 2\n"
-        "Direct Memory consumption: 320 bytes\n"
+        "Direct Memory consumption: 384 bytes\n"
         "Is pool empty: false\n"
         "###############################\n"
         "Block # 0\n"
@@ -207,9 +208,9 @@ TEST(ComponentStorage, StatisticsAfterOperations_MatchExactText)
     freeAll(storage);
     EXPECT_EQ(PoolItem::live, 0);
     // Freed blocks stay with the storage.
-    const std::string head = "Block size: 4 objects, 40 bytes each. 160 bytes total\n"
+    const std::string head = "Block size: 4 objects, 48 bytes each. 192 bytes total\n"
                              "Amount of blocks: 2\n"
-                             "Direct Memory consumption: 320 bytes\n"
+                             "Direct Memory consumption: 384 bytes\n"
                              "Is pool empty: true\n"
                              "###############################\n"
                              "Block # 0\n";
@@ -220,7 +221,7 @@ TEST(ComponentStorage, EmptyStorage_HasNoBlocks)
 {
     Storage storage;
     EXPECT_EQ(storage.statistics(),
-              "Block size: 32 objects, 40 bytes each. 1280 bytes total\n"
+              "Block size: 32 objects, 48 bytes each. 1536 bytes total\n"
               "Amount of blocks: 0\n"
               "Direct Memory consumption: 0 bytes\n"
               "Is pool empty: true\n"
@@ -322,9 +323,10 @@ TEST(ComponentStorage, Walk_VisitsBlocksInOrderAndEachBlockInActivationOrder)
     {
         storage.deactivate(items[i]);
     }
-    std::vector<void*> visited;
-    static_cast<Tarn::Kiln::ComponentStorageBase&>(storage).forEach([&visited](void* c) { visited.push_back(c); });
-    EXPECT_EQ(visited, (std::vector<void*>{items[5], items[4]}));
+    std::vector<Tarn::Kiln::IComponent*> visited;
+    static_cast<Tarn::Kiln::ComponentStorageBase&>(storage).forEach(
+        [&visited](Tarn::Kiln::IComponent* c) { visited.push_back(c); });
+    EXPECT_EQ(visited, (std::vector<Tarn::Kiln::IComponent*>{items[5], items[4]}));
     freeAll(storage);
 }
 

@@ -73,6 +73,8 @@ public:
 
     /// True when every element is FREE.
     bool empty() const noexcept { return m_freeCount == m_size; }
+    /// Number of FREE elements.
+    size_t getFreeCount() const noexcept { return m_freeCount; }
     bool hasActive() const noexcept { return m_firstAllocated != INVALID_INDEX; }
     bool hasFree() const noexcept { return m_nextFree != INVALID_INDEX; }
 

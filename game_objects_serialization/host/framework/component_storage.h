@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
+#include "game_objects_serialization/host/framework/component.h"
 #include "game_objects_serialization/host/framework/multi_block_pool.h"
 
 namespace Tarn::Kiln
@@ -16,11 +18,12 @@ class GOS_HOST_API ComponentStorageBase
 {
 public:
     virtual ~ComponentStorageBase();
-    /// Calls `function` with the address of every ACTIVE component (an object of the storage's
-    /// component type), in pool order.
-    virtual void forEach(const std::function<void(void*)>& function) = 0;
+    /// Calls `function` with every ACTIVE component, in pool order.
+    virtual void forEach(const std::function<void(IComponent*)>& function) = 0;
     /// The storage's statistics text.
     virtual std::string statistics() const = 0;
+    /// Number of components built and not yet freed (INACTIVE or ACTIVE).
+    virtual size_t allocatedCount() const = 0;
 };
 
 namespace detail
@@ -28,20 +31,24 @@ namespace detail
 inline constexpr const char* COMPONENT_STORAGE_SOURCE = "game_objects_serialization/host/framework/component_storage";
 }
 
-/// @brief The pooled storage of components of type T in blocks of `BlockSize` elements.
+/// @brief The pooled storage of components of type T (an IComponent) in blocks of `BlockSize`
+/// elements.
 ///
 /// createData builds an INACTIVE component; the host activates and deactivates it (through the
 /// storage or its owning block) and gives it back with freeData. The listener, if any, hears of
 /// each creation and activation (added) and each deactivation and destruction (removed).
+/// createOwned wraps a new component in an owner that frees it back into this storage, which is
+/// what a game object manager takes; the storage must then outlive the owner.
 template <class T, size_t BlockSize>
 class GenericComponentStorage : public ComponentStorageBase
 {
     static_assert(BlockSize > 0, "a block holds at least one component");
+    static_assert(std::is_base_of_v<IComponent, T>, "stored components derive from IComponent");
 
 public:
     using Listener = IComponentStorageListener<T>;
 
-    GenericComponentStorage() : m_pool(BlockSize) {}
+    GenericComponentStorage() : m_pool(BlockSize), m_deleter(*this) {}
 
     ~GenericComponentStorage() override
     {
@@ -69,6 +76,18 @@ public:
         }
         return component;
     }
+
+    /// createData wrapped in an owner whose deleter frees the component back into this storage;
+    /// an empty owner only after a critical assertion.
+    template <class... Args>
+    ComponentOwner createOwned(Args&&... args)
+    {
+        T* component = createData(std::forward<Args>(args)...);
+        return component ? ownComponent(component, m_deleter) : ComponentOwner();
+    }
+
+    /// The deleter that frees components back into this storage.
+    IComponentDeleter& getDeleter() noexcept { return m_deleter; }
 
     /// Tells the listener and frees the component in its owning block (queued while deferred).
     void freeData(T* component)
@@ -115,12 +134,13 @@ public:
         m_pool.forEach(std::forward<Function>(function));
     }
 
-    void forEach(const std::function<void(void*)>& function) override
+    void forEach(const std::function<void(IComponent*)>& function) override
     {
         m_pool.forEach([&function](T& component) { function(&component); });
     }
 
     std::string statistics() const override { return m_pool.statistics(); }
+    size_t allocatedCount() const override { return m_pool.allocatedCount(); }
 
     const MultiBlockPool<T>& getPool() const noexcept { return m_pool; }
 
@@ -135,7 +155,18 @@ private:
         return TARN_CRITICAL_ASSERT(block != nullptr, detail::COMPONENT_STORAGE_SOURCE) ? block : nullptr;
     }
 
+    class Deleter final : public IComponentDeleter
+    {
+    public:
+        explicit Deleter(GenericComponentStorage& storage) noexcept : m_storage(storage) {}
+        void deleteComponent(IComponent* component) override { m_storage.freeData(static_cast<T*>(component)); }
+
+    private:
+        GenericComponentStorage& m_storage;
+    };
+
     MultiBlockPool<T> m_pool;
+    Deleter m_deleter;
 };
 
 /// @brief The storage a world keeps for component type T: blocks of 32 components.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game_objects_serialization/host/framework/world.h"
+
 namespace Tarn::Kiln
 {
 
@@ -22,6 +24,8 @@ EntryPoint& EntryPoint::instance()
 
 EntryPoint::~EntryPoint()
 {
+    // Worlds first: their components may use services as they go.
+    destroyAllWorlds();
     // Later services may use earlier ones while they go: destroy in reverse registration order,
     // each one after it has left the registry.
     while (!m_services.empty())
@@ -151,6 +155,61 @@ EntryPoint::Handler EntryPoint::setCreateScriptManagersHandler(Handler handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::exchange(m_createScriptManagersHandler, std::move(handler));
+}
+
+World& EntryPoint::createWorld(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int id = ++m_lastWorldId;
+    return *(m_worlds[id] = std::make_unique<World>(id, name));
+}
+
+bool EntryPoint::destroyWorld(int worldId)
+{
+    std::unique_ptr<World> world;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entry = m_worlds.find(worldId);
+        if (entry == m_worlds.end())
+        {
+            return false;
+        }
+        world = std::move(entry->second);
+        m_worlds.erase(entry);
+    }
+    // Outside the lock: components and services may use the entry point as they go.
+    world.reset();
+    for (IService* service : servicesSnapshot())
+    {
+        service->onWorldDestroyed(worldId);
+    }
+    return true;
+}
+
+void EntryPoint::destroyAllWorlds()
+{
+    for (int worldId : worldIds())
+    {
+        destroyWorld(worldId);
+    }
+}
+
+World* EntryPoint::findValidWorld(int worldId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto entry = m_worlds.find(worldId);
+    return entry == m_worlds.end() ? nullptr : entry->second.get();
+}
+
+std::vector<int> EntryPoint::worldIds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<int> ids;
+    for (const auto& entry : m_worlds)
+    {
+        ids.push_back(entry.first);
+    }
+    return ids;
 }
 
 } // namespace Tarn::Kiln

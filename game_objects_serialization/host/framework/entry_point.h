@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -13,9 +15,11 @@
 namespace Tarn::Kiln
 {
 
-/// @brief The component framework's one process-wide object: owns the services (and, as the
-/// framework grows, the worlds) and drives their lifecycle. The service registry is thread-safe;
-/// the lifecycle calls are made from the thread that drives the framework.
+class World;
+
+/// @brief The component framework's one process-wide object: owns the services and the worlds
+/// and drives their lifecycle. The service and world registries are thread-safe; the lifecycle
+/// calls, and everything done inside a world, are made from the thread that drives the framework.
 class GOS_HOST_API EntryPoint
 {
 public:
@@ -54,6 +58,20 @@ public:
     Handler setClearScriptObjectsHandler(Handler handler);
     Handler setCreateScriptManagersHandler(Handler handler);
 
+    /// A new empty world. Ids count up from 1 and are never reused, so handles of game objects
+    /// of a destroyed world never name a game object of a later one.
+    World& createWorld(const std::string& name = std::string());
+    /// Takes the world out of the registry (from then on it is not found), destroys it with its
+    /// game objects, then tells every service (onWorldDestroyed, in registration order). False
+    /// when there is no such world.
+    bool destroyWorld(int worldId);
+    /// Destroys every world, in id order, as destroyWorld does.
+    void destroyAllWorlds();
+    /// The world with that id, or null when there is none (never made, or destroyed).
+    World* findValidWorld(int worldId) const;
+    /// The ids of the live worlds, in increasing order.
+    std::vector<int> worldIds() const;
+
 private:
     EntryPoint() = default;
     ~EntryPoint();
@@ -68,6 +86,8 @@ private:
     Services m_services;
     Handler m_clearScriptObjectsHandler;
     Handler m_createScriptManagersHandler;
+    std::map<int, std::unique_ptr<World>> m_worlds;
+    int m_lastWorldId = 0;
 };
 
 } // namespace Tarn::Kiln

@@ -84,6 +84,17 @@ public:
         return true;
     }
 
+    /// Number of objects that are not FREE (INACTIVE or ACTIVE), in all blocks.
+    size_t allocatedCount() const noexcept
+    {
+        size_t count = 0;
+        for (const auto& block : m_blocks)
+        {
+            count += block->getSize() - block->getFreeCount();
+        }
+        return count;
+    }
+
     /// Defers deactivations and deallocations in every block (blocks appended meanwhile
     /// included) until the matching lowerDeferral.
     void raiseDeferral()
