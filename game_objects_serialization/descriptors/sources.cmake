@@ -1,2 +1,4 @@
 list(APPEND GOS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/component_descriptor.cpp)
+list(APPEND GOS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_functions.cpp)

@@ -25,6 +25,8 @@ struct SampleVector
     float x = 0.0F;
     float y = 0.0F;
     float z = 0.0F;
+
+    bool operator==(const SampleVector&) const = default;
 };
 
 /// A reflected class with a nested object and a collection of numbers.
@@ -34,6 +36,8 @@ struct SampleNested
     std::string label;
     SampleVector offset;
     std::vector<float> weights;
+
+    bool operator==(const SampleNested&) const = default;
 };
 
 /// A configuration with every kind of reflected value, in this declaration order:

@@ -1,2 +1,5 @@
 list(APPEND GOS_TEST_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sample_types.cpp)
+list(APPEND GOS_TEST_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/link_types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/round_trip_config.cpp)

@@ -1,0 +1,173 @@
+#include "game_objects_serialization/prefab_format/component_item.h"
+
+#include <string_view>
+#include <utility>
+
+#include "game_objects_serialization/prefab_format/property_item_internal.h"
+
+namespace Tarn::Kiln
+{
+
+namespace
+{
+constexpr std::string_view OBJECT_INDEX_TAG = "objectIndex";
+constexpr std::string_view FLAGS_TAG = "flags";
+constexpr std::string_view CONFIG_TAG = "config";
+constexpr std::string_view PROPERTY_TAG = "property";
+} // namespace
+
+ComponentItem::ComponentItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
+{
+    const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG);
+    if (!config)
+    {
+        return;
+    }
+    m_properties.reserve(static_cast<size_t>(config->countChildren()));
+    for (SmartPointer<DataSection> child : *config)
+    {
+        m_properties.push_back(std::make_unique<PropertyItem>(std::move(child)));
+    }
+}
+
+ComponentItem::~ComponentItem() = default;
+
+size_t ComponentItem::getGameObjectIndex() const
+{
+    return m_data->readUInt(OBJECT_INDEX_TAG, 0);
+}
+
+void ComponentItem::setGameObjectIndex(size_t index)
+{
+    m_data->writeUInt(OBJECT_INDEX_TAG, static_cast<unsigned int>(index));
+}
+
+quor::Flags<ComponentOption> ComponentItem::getInstanceOptions() const
+{
+    return quor::Flags<ComponentOption>(m_data->readUInt(FLAGS_TAG, 0));
+}
+
+void ComponentItem::setInstanceOptions(quor::Flags<ComponentOption> options)
+{
+    m_data->writeUInt(FLAGS_TAG, options.value());
+}
+
+PropertyItem* ComponentItem::addConfigProperty(const std::string& name)
+{
+    const SmartPointer<DataSection> config = m_data->openSection(CONFIG_TAG, true);
+    if (!config)
+    {
+        return nullptr;
+    }
+    auto item = std::make_unique<PropertyItem>(config->newSection(PROPERTY_TAG));
+    item->setPropertyName(name);
+    m_properties.push_back(std::move(item));
+    return m_properties.back().get();
+}
+
+PropertyItem* ComponentItem::findProperty(const std::string& name) const
+{
+    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    {
+        if (property->getPropertyName() == name)
+        {
+            return property.get();
+        }
+    }
+    return nullptr;
+}
+
+void ComponentItem::iterateConfigProperties(std::function<void(PropertyItem*)>& visitor)
+{
+    if (!visitor)
+    {
+        return;
+    }
+    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    {
+        visitor(property.get());
+        const size_t count = property->subItemsCount();
+        for (size_t index = 0; index < count; ++index)
+        {
+            visitor(property->getSubItem(index));
+        }
+    }
+}
+
+void ComponentItem::clearConfig()
+{
+    if (const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG))
+    {
+        config->delChildren();
+    }
+    m_properties.clear();
+}
+
+void ComponentItem::clear()
+{
+    clearConfig();
+    m_data->delChildren();
+}
+
+void ComponentItem::constructConfig(lumo::ReflectedObject& object, const DeseriralizeErrorHandler* handler)
+{
+    for (const std::unique_ptr<PropertyItem>& item : m_properties)
+    {
+        const std::string name = item->getPropertyName();
+        lumo::BoundProperty property = object.findPropertyByName(name);
+        if (property.isValid())
+        {
+            item->setupProperty(property, nullptr);
+        }
+        else if (handler)
+        {
+            detail::reportMissingProperty(*handler, name, object);
+        }
+    }
+}
+
+void ComponentItem::setConfig(const lumo::ReflectedObject& object)
+{
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = object.propertyAt(index);
+        if (!detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        PropertyItem* item = addConfigProperty(property.name());
+        if (!item)
+        {
+            continue;
+        }
+        item->setIsAsset(propertyIsAsset(property));
+        item->setValue(property);
+    }
+}
+
+void ComponentItem::copyTo(ComponentItem& target) const
+{
+    // Clearing the target first would wipe the source too.
+    if (&target == this)
+    {
+        return;
+    }
+    // Read before the target is cleared, in case both items stand on one section (the property
+    // sections stay readable once removed: the items hold them).
+    const size_t gameObjectIndex = getGameObjectIndex();
+    const quor::Flags<ComponentOption> options = getInstanceOptions();
+    target.clearConfig();
+    target.m_data->delChildren();
+    target.setGameObjectIndex(gameObjectIndex);
+    target.setInstanceOptions(options);
+    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    {
+        if (PropertyItem* copy = target.addConfigProperty(property->getPropertyName()))
+        {
+            property->copyTo(*copy);
+        }
+    }
+}
+
+} // namespace Tarn::Kiln

@@ -1,0 +1,485 @@
+#include "game_objects_serialization/prefab_format/property_item.h"
+
+#include <string_view>
+#include <utility>
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/link_config.h"
+#include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/prefab_format/property_item_internal.h"
+
+namespace Tarn::Kiln
+{
+
+namespace
+{
+
+constexpr std::string_view NAME_TAG = "name";
+constexpr std::string_view IS_ASSET_TAG = "isAsset";
+constexpr std::string_view VALUE_TAG = "value";
+constexpr std::string_view LINK_TAG = "link";
+constexpr std::string_view OBJECT_TAG = "object";
+constexpr std::string_view COLLECTION_TAG = "collection";
+constexpr std::string_view EVENT_TAG = "event";
+constexpr std::string_view METHOD_TAG = "method";
+constexpr std::string_view PROPERTY_TYPE_TAG = "propertyType";
+constexpr std::string_view ASSET_TYPE_TAG = "assetType";
+constexpr std::string_view READ_ONLY_TAG = "readOnly";
+
+constexpr const char* SUB_PROPERTY_TAG = "property";
+constexpr const char* ELEMENT_TAG = "item";
+constexpr const char* ARGUMENT_TAG = "args";
+
+/// Value children in the order that decides a section's type: the first one present wins.
+struct TypeTag
+{
+    std::string_view tag;
+    PropertyItem::PropertyType type;
+};
+constexpr TypeTag TYPE_TAGS[] = {
+    {VALUE_TAG, PropertyItem::PropertyType::Simple},         {OBJECT_TAG, PropertyItem::PropertyType::Object},
+    {COLLECTION_TAG, PropertyItem::PropertyType::Collection}, {LINK_TAG, PropertyItem::PropertyType::Link},
+    {EVENT_TAG, PropertyItem::PropertyType::Event},          {METHOD_TAG, PropertyItem::PropertyType::Method},
+};
+
+/// Number of sub-item gathers running on this thread: the nesting level of the item now being
+/// built below the outermost one. Construction recurses through the section tree, so the level is
+/// bounded to keep deep (hostile) data from exhausting the stack.
+thread_local size_t t_gatherDepth = 0;
+
+class GatherLevel
+{
+public:
+    GatherLevel() noexcept { ++t_gatherDepth; }
+    ~GatherLevel() { --t_gatherDepth; }
+    GatherLevel(const GatherLevel&) = delete;
+    GatherLevel& operator=(const GatherLevel&) = delete;
+};
+
+/// The link configuration that `value` holds or converts to; null when there is none.
+ILinkConfig* linkOf(const stel::Variant& value)
+{
+    if (std::optional<ILinkConfig*> link = value.tryCast<ILinkConfig*>())
+    {
+        return *link;
+    }
+    stel::Variant target(static_cast<ILinkConfig*>(nullptr));
+    if (stel::VariantConverter::convert(target, value))
+    {
+        return *target.tryGet<ILinkConfig*>();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace detail
+{
+
+bool isSerializableProperty(const lumo::BoundProperty& property)
+{
+    return !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
+}
+
+void reportMissingProperty(const DeseriralizeErrorHandler& handler, const std::string& name,
+                           const lumo::ReflectedObject& object)
+{
+    handler.report(tarn_format("%s. Property '%s' is presented in the config but missed in the '%s'",
+                               handler.context.c_str(), name.c_str(),
+                               stel::Utils::getTypePrettyName(object.type()).c_str()));
+}
+
+} // namespace detail
+
+PropertyItem::PropertyItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
+{
+    SmartPointer<DataSection> container;
+    m_type = detectTypeAndContainer(container);
+    gatherByType(container);
+}
+
+PropertyItem::~PropertyItem() = default;
+
+PropertyItem* PropertyItem::addSubItem()
+{
+    std::string_view containerTag;
+    const char* childTag = nullptr;
+    switch (m_type)
+    {
+    case PropertyType::Collection:
+        containerTag = COLLECTION_TAG;
+        childTag = ELEMENT_TAG;
+        break;
+    case PropertyType::Object:
+        containerTag = OBJECT_TAG;
+        childTag = SUB_PROPERTY_TAG;
+        break;
+    default:
+        return nullptr;
+    }
+    SmartPointer<DataSection> container = m_data->openSection(containerTag, true);
+    return container ? appendSubItem(*container, childTag) : nullptr;
+}
+
+void PropertyItem::removeProperty(size_t index)
+{
+    m_subItems.erase(m_subItems.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void PropertyItem::clear()
+{
+    m_data->delChildren();
+    m_subItems.clear();
+}
+
+void PropertyItem::copyTo(PropertyItem& target) const
+{
+    // The host's copy replaces the old children and refuses to copy a section into itself or
+    // into one of its descendants. The copy goes first: clearing the target's sub-items may
+    // destroy this item when it is one of them, so nothing of this item is touched after that.
+    target.m_data->copy(m_data, true);
+    target.m_subItems.clear();
+    target.initFromDataSection();
+}
+
+void PropertyItem::reDetectType()
+{
+    m_type = detectType();
+}
+
+std::string PropertyItem::getPropertyName() const
+{
+    return m_data->readString(NAME_TAG);
+}
+
+void PropertyItem::setPropertyName(const std::string& name)
+{
+    m_data->writeString(NAME_TAG, name);
+}
+
+std::string PropertyItem::getSimpleValue() const
+{
+    return m_data->readString(VALUE_TAG);
+}
+
+std::string PropertyItem::getLinkValue() const
+{
+    return m_data->readString(LINK_TAG);
+}
+
+std::string PropertyItem::getPropertyType() const
+{
+    return m_data->readString(PROPERTY_TYPE_TAG);
+}
+
+void PropertyItem::setPropertyType(const std::string& type)
+{
+    m_data->writeString(PROPERTY_TYPE_TAG, type);
+}
+
+std::string PropertyItem::getAssetType() const
+{
+    return m_data->readString(ASSET_TYPE_TAG);
+}
+
+void PropertyItem::setAssetType(const std::string& type)
+{
+    m_data->writeString(ASSET_TYPE_TAG, type);
+}
+
+bool PropertyItem::isAsset() const
+{
+    return m_data->readBool(IS_ASSET_TAG, false);
+}
+
+void PropertyItem::setIsAsset(bool value)
+{
+    if (value)
+    {
+        m_data->writeBool(IS_ASSET_TAG, true);
+    }
+    else
+    {
+        m_data->delChild(IS_ASSET_TAG);
+    }
+}
+
+bool PropertyItem::getAccess() const
+{
+    return m_data->readBool(READ_ONLY_TAG, false);
+}
+
+void PropertyItem::setAccess(bool readOnly)
+{
+    m_data->writeBool(READ_ONLY_TAG, readOnly);
+}
+
+void PropertyItem::setValue(const lumo::BoundProperty& property)
+{
+    const stel::Variant value = property.get();
+    m_type = detectType(value);
+    switch (m_type)
+    {
+    case PropertyType::Simple:
+        if (const std::string* text = value.tryGet<std::string>())
+        {
+            m_data->writeString(VALUE_TAG, *text);
+        }
+        else
+        {
+            stel::Variant converted{std::string()};
+            stel::VariantConverter::convert(converted, value);
+            m_data->writeString(VALUE_TAG, *converted.tryGet<std::string>());
+        }
+        break;
+    case PropertyType::Object:
+        setObjectValue(property);
+        break;
+    case PropertyType::Collection:
+        setCollectionValue(property);
+        break;
+    case PropertyType::Link:
+        if (const ILinkConfig* link = linkOf(value))
+        {
+            m_data->writeString(LINK_TAG, link->getUuid().toString());
+        }
+        break;
+    default:
+        // Events keep only what the caller wrote ("name", "isAsset").
+        break;
+    }
+}
+
+bool PropertyItem::setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const
+{
+    switch (m_type)
+    {
+    case PropertyType::Simple:
+    {
+        // The reflection converts the text to the property's type; a text that does not convert
+        // leaves the property as it was. A setter that converts by itself throws on such a text,
+        // which must not end the reading of the other properties.
+        try
+        {
+            property.set(stel::Variant(m_data->readString(VALUE_TAG)));
+        }
+        catch (const stel::BadCast&)
+        {
+        }
+        return true;
+    }
+    case PropertyType::Object:
+    {
+        const lumo::ReflectedObject object(property.get());
+        bool result = true;
+        for (const std::unique_ptr<PropertyItem>& subItem : m_subItems)
+        {
+            const std::string name = subItem->getPropertyName();
+            lumo::BoundProperty member = object.findPropertyByName(name);
+            if (member.isValid())
+            {
+                subItem->setupProperty(member, nullptr);
+                continue;
+            }
+            result = false;
+            if (handler)
+            {
+                detail::reportMissingProperty(*handler, name, object);
+            }
+        }
+        return result;
+    }
+    case PropertyType::Collection:
+    {
+        lumo::ReflectedObject collection(property.get());
+        collection.clearProperties();
+        for (const std::unique_ptr<PropertyItem>& subItem : m_subItems)
+        {
+            lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
+            if (!subItem->setupProperty(element, nullptr))
+            {
+                collection.removeProperty(stel::Variant(element.name()));
+            }
+        }
+        return true;
+    }
+    case PropertyType::Link:
+        if (ILinkConfig* link = linkOf(property.get()))
+        {
+            Uuid uuid = link->getUuid();
+            uuid.fromString(m_data->readString(LINK_TAG));
+            link->setUuid(uuid);
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+void PropertyItem::setObjectValue(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    const size_t count = object.propertyCount();
+    // The container is opened with the first member written, once for all of them.
+    SmartPointer<DataSection> container;
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty member = object.propertyAt(index);
+        if (!detail::isSerializableProperty(member))
+        {
+            continue;
+        }
+        if (!container)
+        {
+            container = m_data->openSection(OBJECT_TAG, true);
+            if (!container)
+            {
+                return;
+            }
+            m_subItems.reserve(m_subItems.size() + count - index);
+        }
+        PropertyItem* subItem = appendSubItem(*container, SUB_PROPERTY_TAG);
+        subItem->setPropertyName(member.name());
+        subItem->setIsAsset(propertyIsAsset(member));
+        subItem->setValue(member);
+    }
+}
+
+void PropertyItem::setCollectionValue(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject collection(property);
+    const size_t count = collection.propertyCount();
+    // Written even for an empty collection: without it the section would read back as a plain
+    // value, and reading it into an object would keep the elements the object starts with.
+    SmartPointer<DataSection> container = m_data->openSection(COLLECTION_TAG, true);
+    if (!container)
+    {
+        return;
+    }
+    m_subItems.reserve(m_subItems.size() + count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        appendSubItem(*container, ELEMENT_TAG)->setValue(collection.propertyAt(index));
+    }
+}
+
+PropertyItem::PropertyType PropertyItem::detectType() const
+{
+    SmartPointer<DataSection> container;
+    return detectTypeAndContainer(container);
+}
+
+PropertyItem::PropertyType PropertyItem::detectTypeAndContainer(SmartPointer<DataSection>& container) const
+{
+    for (const TypeTag& entry : TYPE_TAGS)
+    {
+        container = m_data->findChild(entry.tag);
+        if (container)
+        {
+            return entry.type;
+        }
+    }
+    return PropertyType::Simple;
+}
+
+PropertyItem::PropertyType PropertyItem::detectType(const stel::Variant& value)
+{
+    const lumo::ReflectedObject object(value);
+    if (!object.isValid())
+    {
+        return PropertyType::Simple;
+    }
+    const lumo::Annotations annotations = object.annotations();
+    if (annotations.contain<Meta::Collection>())
+    {
+        return PropertyType::Collection;
+    }
+    if (linkOf(value))
+    {
+        return PropertyType::Link;
+    }
+    if (annotations.contain<Meta::EventProp>())
+    {
+        return PropertyType::Event;
+    }
+    return PropertyType::Object;
+}
+
+void PropertyItem::initFromDataSection()
+{
+    SmartPointer<DataSection> container;
+    m_type = detectTypeAndContainer(container);
+    gatherByType(container);
+}
+
+void PropertyItem::gatherObjectSubProperties()
+{
+    gatherChildren(m_data->findChild(OBJECT_TAG), SUB_PROPERTY_TAG);
+}
+
+void PropertyItem::gatherCollectionItems()
+{
+    gatherChildren(m_data->findChild(COLLECTION_TAG), ELEMENT_TAG);
+}
+
+void PropertyItem::gatherEventProperties()
+{
+    gatherChildren(m_data->findChild(EVENT_TAG), ARGUMENT_TAG);
+}
+
+void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
+{
+    switch (m_type)
+    {
+    case PropertyType::Object:
+        gatherChildren(container, SUB_PROPERTY_TAG);
+        break;
+    case PropertyType::Collection:
+        gatherChildren(container, ELEMENT_TAG);
+        break;
+    case PropertyType::Event:
+        gatherChildren(container, ARGUMENT_TAG);
+        break;
+    default:
+        break;
+    }
+}
+
+void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, const char* tag)
+{
+    if (!container || container->begin() == container->end())
+    {
+        return;
+    }
+    if (t_gatherDepth >= MAX_NESTING_DEPTH)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+            .message("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
+                     MAX_NESTING_DEPTH);
+        return;
+    }
+    const GatherLevel level;
+    m_subItems.reserve(m_subItems.size() + static_cast<size_t>(container->countChildren()));
+    for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
+    {
+        SmartPointer<DataSection> child = *it;
+        if (child->sectionName() == tag)
+        {
+            m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child)));
+        }
+    }
+}
+
+PropertyItem* PropertyItem::appendSubItem(DataSection& container, const char* tag)
+{
+    m_subItems.push_back(std::make_unique<PropertyItem>(container.newSection(tag)));
+    return m_subItems.back().get();
+}
+
+bool propertyIsAsset(const lumo::BoundProperty& property)
+{
+    const lumo::Annotations& annotations = property.annotations();
+    return annotations.contain<Meta::View::Path>() || annotations.contain<Meta::View::ImagePath>();
+}
+
+} // namespace Tarn::Kiln

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_objects_serialization/gos_export.h"
+#include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/prefab_format/prefab_format_item.h"
+
+namespace Tarn::Kiln
+{
+
+/// @brief Where a caller learns of configuration properties that the data names but the object
+/// being read lacks. Supplied by the caller and only read here.
+struct DeseriralizeErrorHandler
+{
+    /// Opens every report, e.g. the path or name of what is being loaded.
+    std::string context;
+    /// The caller's own data; never read by this library.
+    void* userData = nullptr;
+    /// Receives each report; must be set whenever the handler is passed (an empty one throws
+    /// std::bad_function_call at the first report).
+    std::function<void(const std::string&)> report;
+};
+
+/// @brief One reflected property written as a data section: a plain value, a link to another game
+/// object, a nested object with named sub-properties, a collection of elements, an event with its
+/// arguments, or a method.
+///
+/// Section layout (every tag optional): "name", "isAsset" (present only when true), and one value
+/// child: "value" (text), "link" (target uuid text), "object" (a "property" child per
+/// sub-property), "collection" (an "item" child per element), "event" (an "args" child per
+/// argument) or "method". The catalogue also writes "propertyType", "assetType" and "readOnly".
+///
+/// The item classifies a section or a live value (PropertyType), writes a live property into its
+/// section (setValue) and writes its section back into a live property (setupProperty). The
+/// section must not be null.
+class GOS_API PropertyItem : public PrefabFormatItem
+{
+public:
+    /// The item's kind; the numbers are part of the format.
+    enum class PropertyType : int
+    {
+        Simple = 0,
+        Object = 1,
+        Collection = 2,
+        Link = 3,
+        Event = 4,
+        /// The element type entry of a collection in the component catalogue; set only by the
+        /// catalogue, never derived from a section or a value.
+        ItemType = 5,
+        Method = 6,
+    };
+
+    /// Sub-items nested deeper than this below the item being built are not read (an error is
+    /// reported), so hostile data cannot exhaust the stack.
+    static constexpr size_t MAX_NESTING_DEPTH = 128;
+
+    /// Detects the type from the section and gathers the sub-items of that type.
+    explicit PropertyItem(SmartPointer<DataSection> section);
+    ~PropertyItem() override;
+
+    /// `index` must be below subItemsCount().
+    PropertyItem* getSubItem(size_t index) const { return m_subItems[index].get(); }
+    size_t subItemsCount() const { return m_subItems.size(); }
+
+    /// Appends an empty sub-item: an "item" under "collection" for a Collection, a "property"
+    /// under "object" for an Object (the container is created when absent). Null for other types.
+    PropertyItem* addSubItem();
+    /// Destroys the sub-item at `index` (below the count); the section is not changed.
+    void removeProperty(size_t index);
+    /// Removes every child of the section and destroys all sub-items; the type stays.
+    void clear();
+    /// Makes `target`'s section a deep copy of this one, then rebuilds `target` from it.
+    void copyTo(PropertyItem& target) const;
+    /// Re-detects the type from the section; sub-items are left as they are.
+    void reDetectType();
+
+    /// The in-memory type only; the section is not touched.
+    PropertyType getType() const { return m_type; }
+    void setType(PropertyType type) { m_type = type; }
+
+    // Tag accessors: each reads or writes its tag at the time of the call.
+    std::string getPropertyName() const;
+    void setPropertyName(const std::string& name);
+    std::string getSimpleValue() const;
+    std::string getLinkValue() const;
+    std::string getPropertyType() const;
+    void setPropertyType(const std::string& type);
+    std::string getAssetType() const;
+    void setAssetType(const std::string& type);
+    bool isAsset() const;
+    /// True writes "isAsset"; false deletes it.
+    void setIsAsset(bool value);
+    /// True means read-only.
+    bool getAccess() const;
+    void setAccess(bool readOnly);
+
+    /// Writes the live `property` into this (new, empty) item: its type, then its value, link,
+    /// sub-properties or elements.
+    void setValue(const lumo::BoundProperty& property);
+    /// Writes this item into the live `property`. Plain values are set from their text (a text
+    /// that does not convert leaves the property unchanged); objects are set in place, property
+    /// by property; collections are rebuilt element by element (an element that cannot be set up
+    /// is dropped); links get their target uuid. False when an object sub-property has no
+    /// counterpart in the live object; each such miss is reported to `handler` when it is not
+    /// null (nested levels never report).
+    bool setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const;
+
+protected:
+    /// Writes the sub-properties of a reflected object value (base: every non-method,
+    /// serializable member, named, with "isAsset" when the member is an asset path).
+    virtual void setObjectValue(const lumo::BoundProperty& property);
+    /// Writes the elements of a collection value (base: one unnamed item per element).
+    virtual void setCollectionValue(const lumo::BoundProperty& property);
+
+    /// The type given by the first of "value", "object", "collection", "link", "event", "method"
+    /// that the section holds; Simple when it holds none.
+    PropertyType detectType() const;
+    /// The type of a live value: Simple for values that are not reflected objects, then
+    /// Collection, Link, Event or Object.
+    static PropertyType detectType(const stel::Variant& value);
+
+    /// Re-detects the type and gathers the sub-items of that type after those already held.
+    void initFromDataSection();
+    /// Append an item for each "property" child of "object", "item" child of "collection" or
+    /// "args" child of "event", when that container exists. Nothing is cleared first.
+    void gatherObjectSubProperties();
+    void gatherCollectionItems();
+    void gatherEventProperties();
+
+    std::vector<std::unique_ptr<PropertyItem>> m_subItems;
+    PropertyType m_type = PropertyType::Simple;
+
+private:
+    /// Detects the type and returns the value child that decided it (null for Simple).
+    PropertyType detectTypeAndContainer(SmartPointer<DataSection>& container) const;
+    /// Gathers the sub-items of the current type from `container`, the type's value child.
+    void gatherByType(const SmartPointer<DataSection>& container);
+    void gatherChildren(const SmartPointer<DataSection>& container, const char* tag);
+    /// Appends a `tag` child to `container` and an empty sub-item over it.
+    PropertyItem* appendSubItem(DataSection& container, const char* tag);
+};
+
+/// @brief True when the property's annotations hold Meta::View::Path or Meta::View::ImagePath.
+GOS_API bool propertyIsAsset(const lumo::BoundProperty& property);
+
+} // namespace Tarn::Kiln
