@@ -31,11 +31,23 @@ using testing::StrictMock;
 
 namespace
 {
-struct PhysicsComponent
+// Native components as registerNativeComponent needs them: built from their Config.
+template <class Self>
+struct TestComponent : Tarn::Kiln::IComponent
 {
+    struct Config
+    {
+    };
+    explicit TestComponent(const Config&) {}
+    unsigned short type() const override { return Tarn::Kiln::NativeComponent<Self>::getType(); }
 };
-struct AudioComponent
+struct PhysicsComponent : TestComponent<PhysicsComponent>
 {
+    using TestComponent::TestComponent;
+};
+struct AudioComponent : TestComponent<AudioComponent>
+{
+    using TestComponent::TestComponent;
 };
 struct NeverRegisteredComponent
 {

@@ -1,10 +1,361 @@
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/descriptors/link_value.h"
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/profiler.h"
+#include "game_objects_serialization/override_records/component_override_records.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+#include "game_objects_serialization/prefab_format/property_item_internal.h"
+
 namespace Tarn
 {
 
-IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options) : m_instanceOptions(options) {}
+namespace
+{
+
+using Kiln::ComponentOption;
+
+/// Every visibility flag of the editor's property view.
+constexpr int ALL_VISIBILITY_FLAGS = 15;
+
+/// Never an override: the raw data some script types keep of themselves.
+constexpr std::string_view XML_DATA_PROPERTY = "XmlData";
+
+/// The options of the registered type of the descriptor that `property` belongs to; null when the
+/// property does not belong to a component descriptor. An unregistered type id throws
+/// std::runtime_error from the library.
+const quor::Flags<ComponentOption>* typeOptions(const lumo::BoundProperty& property)
+{
+    const IComponentDescriptor* descriptor = property.object().as<IComponentDescriptor>();
+    return descriptor ? &ComponentLibrary::instance().componentMeta(descriptor->getTypeID()).options : nullptr;
+}
+
+/// An instance option as a bool property, offered only where the type allows the option and read
+/// only where the type locks its options.
+void addOptionProperty(lumo::StaticMetaObject<IComponentDescriptor>& meta, const char* name, ComponentOption option)
+{
+    meta.property(
+        name, [option](const IComponentDescriptor& descriptor) { return descriptor.getInstanceOptions().has(option); },
+        [option](IComponentDescriptor& descriptor, const stel::Variant& value)
+        {
+            quor::Flags<ComponentOption> options = descriptor.getInstanceOptions();
+            options.set(option, value.cast<bool>());
+            descriptor.setInstanceOptions(options);
+        },
+        Meta::NonSerializable{}, Meta::NonVSE{},
+        Meta::Visible(
+            [option](const lumo::BoundProperty& property)
+            {
+                const quor::Flags<ComponentOption>* options = typeOptions(property);
+                return options && options->has(option) ? ALL_VISIBILITY_FLAGS : 0;
+            }),
+        Meta::ReadOnly(
+            [](const lumo::BoundProperty& property)
+            {
+                const quor::Flags<ComponentOption>* options = typeOptions(property);
+                return !options || options->has(ComponentOption::LOCKED_OPTIONS);
+            }));
+}
+
+lumo::StaticMetaObject<IComponentDescriptor> buildMetaObject()
+{
+    lumo::StaticMetaObject<IComponentDescriptor> meta("Tarn::IComponentDescriptor");
+    meta.property(
+        "_objectName", [](const IComponentDescriptor& descriptor) { return descriptor.getName(); }, nullptr,
+        Meta::NonSerializable{}, Meta::NonVSE{});
+    addOptionProperty(meta, "Create on Client", ComponentOption::CREATE_ON_CLIENT);
+    addOptionProperty(meta, "Create in Editor", ComponentOption::CREATE_IN_EDITOR);
+    addOptionProperty(meta, "Create on Server", ComponentOption::CREATE_ON_SERVER);
+    return meta;
+}
+
+/// Registered for as long as the library is loaded.
+const lumo::ScopedTypeRegistration metaObjectRegistration(IComponentDescriptor::getStaticMetaObject());
+
+SmartPointer<DataSection> makeRootSection()
+{
+    return SmartPointer<DataSection>(new XMLSection("root"));
+}
+
+} // namespace
+
+IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options) : m_instanceOptions(options)
+{
+    setReflectionMeta(&getStaticMetaObject());
+}
+
+IComponentDescriptor::IComponentDescriptor(const IComponentDescriptor& other)
+    : lumo::Object(other), SafeReferenceCount(other), m_instanceOptions(other.m_instanceOptions),
+      m_prefabValues(other.m_prefabValues), m_prefabProperties(other.m_prefabProperties)
+{
+    setReflectionMeta(&getStaticMetaObject());
+}
+
+IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor& other)
+{
+    m_instanceOptions = other.m_instanceOptions;
+    m_prefabValues = other.m_prefabValues;
+    m_prefabProperties = other.m_prefabProperties;
+    return *this;
+}
 
 IComponentDescriptor::~IComponentDescriptor() = default;
+
+const lumo::MetaObject& IComponentDescriptor::getStaticMetaObject()
+{
+    static const lumo::StaticMetaObject<IComponentDescriptor> meta = buildMetaObject();
+    return meta;
+}
+
+bool IComponentDescriptor::needToDeserialize(const quor::Flags<Kiln::ComponentOption>& options)
+{
+    return options.any(ComponentOption::CREATE_ON_CLIENT | ComponentOption::CREATE_IN_EDITOR);
+}
+
+Kiln::IComponent* IComponentDescriptor::createComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                                        const CreatedObjectsMap& createdObjects)
+{
+    Quor::Profiler::Scope scope("Tarn::IComponentDescriptor::createComponent");
+    if (!needToCreate())
+    {
+        return nullptr;
+    }
+    resolveLinks(gameObject, instanceUuid, createdObjects);
+    return doCreateComponent(gameObject);
+}
+
+Kiln::IComponent* IComponentDescriptor::updateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                                        const CreatedObjectsMap& createdObjects)
+{
+    Quor::Profiler::Scope scope("Tarn::IComponentDescriptor::updateComponent");
+    if (needToCreate())
+    {
+        return doUpdateComponent(gameObject, instanceUuid, createdObjects);
+    }
+    destroyComponent(gameObject);
+    return nullptr;
+}
+
+IComponentDescriptor::PrefabValue IComponentDescriptor::makePrefabValue(const lumo::BoundProperty& property,
+                                                                        size_t index) const
+{
+    PrefabValue value;
+    value.name = property.name();
+    value.property = property.metaProperty();
+    value.index = index;
+    value.section = makeRootSection();
+    // The item that wrote the value is the one that writes it back: it is kept, not rebuilt.
+    auto item = std::make_shared<Kiln::PropertyItem>(value.section);
+    item->setValue(property);
+    switch (item->getType())
+    {
+    case Kiln::PropertyItem::PropertyType::Simple:
+        // A data member set from text gets the text converted to its type; converting once here
+        // gives the member the same value on every restore.
+        if (value.property->kind() == lumo::MetaProperty::Kind::Field)
+        {
+            stel::Variant converted = property.get();
+            if (converted.type() == value.property->type() &&
+                stel::VariantConverter::convert(converted, stel::Variant(item->getSimpleValue())))
+            {
+                value.converted = std::move(converted);
+            }
+        }
+        break;
+    case Kiln::PropertyItem::PropertyType::Link:
+    {
+        Uuid uuid;
+        if (uuid.fromString(item->getLinkValue()))
+        {
+            value.link = uuid;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    value.item = std::move(item);
+    return value;
+}
+
+void IComponentDescriptor::storePrefabProperties()
+{
+    lumo::ReflectedObject config = getConfig();
+    m_prefabValues.clear();
+    m_prefabProperties.clear();
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        const auto [position, added] = m_prefabProperties.try_emplace(property.name(), m_prefabValues.size());
+        if (added)
+        {
+            m_prefabValues.push_back(makePrefabValue(property, index));
+        }
+        else
+        {
+            // A name given twice keeps the last value; positions no longer say which property
+            // gets it, so restoring goes by name.
+            m_prefabValues[position->second] = makePrefabValue(property, index);
+            m_prefabValues[position->second].property.reset();
+        }
+    }
+}
+
+const IComponentDescriptor::PrefabValue* IComponentDescriptor::findPrefabValue(const std::string& name) const
+{
+    const auto found = m_prefabProperties.find(name);
+    return found == m_prefabProperties.end() ? nullptr : &m_prefabValues[found->second];
+}
+
+void IComponentDescriptor::restoreProperty(const PrefabValue& value, lumo::BoundProperty& property)
+{
+    if (!value.converted.isEmpty() && property.metaProperty() == value.property)
+    {
+        property.set(value.converted);
+        return;
+    }
+    if (value.link)
+    {
+        if (Kiln::ILinkConfig* link = Kiln::detail::linkValue(property.get()))
+        {
+            link->setUuid(*value.link);
+            return;
+        }
+    }
+    value.item->setupProperty(property, nullptr);
+}
+
+bool IComponentDescriptor::restoreByPosition(const lumo::ReflectedObject& config) const
+{
+    const lumo::MetaObject* meta = config.metaObject();
+    if (!meta)
+    {
+        return false;
+    }
+    // The same meta property at the same position is the same serializable property: meta
+    // properties never change once declared.
+    for (const PrefabValue& value : m_prefabValues)
+    {
+        if (!value.property || meta->property(config, value.index) != value.property)
+        {
+            return false;
+        }
+    }
+    for (const PrefabValue& value : m_prefabValues)
+    {
+        lumo::BoundProperty property(config, value.property);
+        restoreProperty(value, property);
+    }
+    return true;
+}
+
+void IComponentDescriptor::restorePrefabProperties()
+{
+    if (m_prefabValues.empty())
+    {
+        return;
+    }
+    const lumo::ReflectedObject config = getConfig();
+    if (restoreByPosition(config))
+    {
+        return;
+    }
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        lumo::BoundProperty property = config.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        if (const PrefabValue* value = findPrefabValue(property.name()))
+        {
+            restoreProperty(*value, property);
+        }
+    }
+}
+
+void IComponentDescriptor::revertValueFromPrefab(const std::string& propertyName)
+{
+    lumo::ReflectedObject config = getConfig();
+    lumo::BoundProperty property = config.findPropertyByName(propertyName);
+    if (!property.isValid() || !Kiln::detail::isSerializableProperty(property))
+    {
+        return;
+    }
+    if (const PrefabValue* value = findPrefabValue(propertyName))
+    {
+        restoreProperty(*value, property);
+    }
+}
+
+void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records)
+{
+    // Always first, so that the overrides of the instance made before never stay.
+    restorePrefabProperties();
+    if (!records)
+    {
+        return;
+    }
+    lumo::ReflectedObject config = getConfig();
+    for (const auto& [name, section] : *records)
+    {
+        lumo::BoundProperty property = config.findPropertyByName(name);
+        if (!property.isValid())
+        {
+            DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+                .message("Cannot override '%s::%s' - property not found.", getName().c_str(), name.c_str());
+            continue;
+        }
+        if (!section || !Kiln::detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        Kiln::PropertyItem(section).setupProperty(property, nullptr);
+    }
+}
+
+ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverrideRecords* previous)
+{
+    ComponentOverrideRecords overrides(getName());
+    if (m_prefabValues.empty())
+    {
+        return overrides;
+    }
+    lumo::ReflectedObject config = getConfig();
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        const std::string& name = property.name();
+        if (!Kiln::detail::isSerializableProperty(property) || name == XML_DATA_PROPERTY)
+        {
+            continue;
+        }
+        const PrefabValue* prefabValue = findPrefabValue(name);
+        if (!prefabValue)
+        {
+            continue;
+        }
+        SmartPointer<DataSection> section = makeRootSection();
+        Kiln::PropertyItem(section).setValue(property);
+        // Once overridden, a property stays an override even when its value is the prefab's again.
+        const bool isOverride = (previous && previous->hasRecord(name)) || section->compare(prefabValue->section) != 0;
+        if (isOverride)
+        {
+            overrides.setRecord(name, section);
+        }
+    }
+    return overrides;
+}
 
 } // namespace Tarn

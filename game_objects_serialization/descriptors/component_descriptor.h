@@ -1,19 +1,45 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "game_objects_serialization/gos_export.h"
+#include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/flags.h"
+#include "game_objects_serialization/host/framework/component.h"
 #include "game_objects_serialization/host/framework/component_option.h"
+#include "game_objects_serialization/host/framework/game_object.h"
+#include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/host/uuid.h"
 
 namespace Tarn
 {
 
-/// @brief One component of a game object as data: its type, and where this instance is to be
-/// created. Made by the component library's factories and shared through SmartPointer.
-class GOS_API IComponentDescriptor : public SafeReferenceCount
+namespace Kiln
+{
+class PropertyItem;
+}
+
+class ComponentOverrideRecords;
+
+/// The game objects made so far for the prefab instances being created, keyed by
+/// `Uuid::combine(instanceUuid, prefab-local uuid)` (or by the uuid itself for direct links).
+using CreatedObjectsMap = std::unordered_map<Uuid, Kiln::GameObject>;
+
+/// @brief One component of a game object as data: its type, its configuration as a reflected
+/// object, where this instance is to be created, and the prefab's values of the configuration so
+/// that edits can be reverted and turned into override records. Made by the component library's
+/// factories and shared through SmartPointer; used on one thread at a time.
+///
+/// The descriptor is reflected through its lumo::Object base (getStaticMetaObject()): the
+/// editor's view shows the type name and the three instance options.
+class GOS_API IComponentDescriptor : public lumo::Object, public SafeReferenceCount
 {
 public:
     /// Category of a type registered without one. Constant-initialised, so static initialisers in
@@ -21,9 +47,15 @@ public:
     static constexpr std::string_view DEFAULT_CATEGORY = "Common";
 
     explicit IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options);
-    IComponentDescriptor(const IComponentDescriptor&) = default;
-    IComponentDescriptor& operator=(const IComponentDescriptor&) = default;
+    /// Copies the instance options and the prefab values; the copy shares the prefab value
+    /// sections, which are never changed in place. Reference count and reflection data start
+    /// fresh.
+    IComponentDescriptor(const IComponentDescriptor& other);
+    IComponentDescriptor& operator=(const IComponentDescriptor& other);
     ~IComponentDescriptor() override;
+
+    /// The meta object "Tarn::IComponentDescriptor", registered while the library is loaded.
+    static const lumo::MetaObject& getStaticMetaObject();
 
     /// The type's serialized name.
     virtual const std::string& getName() const = 0;
@@ -31,12 +63,99 @@ public:
     virtual const std::string& getPath() const = 0;
     virtual const std::string& getCategory() const = 0;
     virtual unsigned short getTypeID() const = 0;
+    /// Removes the live component of this type from the game object, if it has one.
+    virtual void destroyComponent(Kiln::GameObject gameObject) = 0;
+    /// Loading in the background; nothing by default, and the library never calls it.
+    virtual void backgroundLoad() {}
+    /// A view of the descriptor's own configuration: setting properties through it changes the
+    /// descriptor.
+    virtual lumo::ReflectedObject getConfig() = 0;
+    /// The meta object registered for the component type itself (not its configuration); null
+    /// when there is none.
+    virtual const lumo::MetaObject* getComponentMetaObject() const = 0;
 
     quor::Flags<Kiln::ComponentOption> getInstanceOptions() const { return m_instanceOptions; }
     void setInstanceOptions(quor::Flags<Kiln::ComponentOption> options) { m_instanceOptions = options; }
 
+    /// Whether components with these options are read from data at all: client or editor.
+    static bool needToDeserialize(const quor::Flags<Kiln::ComponentOption>& options);
+
+    /// When this instance is to be created in the editor: resolves the configuration's links for
+    /// `instanceUuid` through `createdObjects`, then makes the live component. Null otherwise, or
+    /// when the component could not be made.
+    Kiln::IComponent* createComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                      const CreatedObjectsMap& createdObjects);
+    /// Replaces the game object's component of this type by one made from the configuration; an
+    /// instance that no longer asks to be created loses its component (null).
+    Kiln::IComponent* updateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                      const CreatedObjectsMap& createdObjects);
+
+    /// Takes the snapshot of the prefab values: one "root" section per serializable property
+    /// (every property but methods and those annotated Meta::NonSerializable).
+    void storePrefabProperties();
+    /// Sets every serializable property that has a prefab value back to it; the others keep
+    /// their values.
+    void restorePrefabProperties();
+    void revertFromPrefab() { restorePrefabProperties(); }
+    /// Sets one serializable property back to its prefab value; nothing when it has none.
+    void revertValueFromPrefab(const std::string& propertyName);
+    /// Restores the prefab values, then applies `records` (when not null). A property the
+    /// configuration lacks is reported as a warning and skipped; methods and non-serializable
+    /// properties are skipped silently.
+    void setupOverrides(const ComponentOverrideRecords* records);
+    /// The properties whose current value differs from the prefab value, or that `previous`
+    /// already overrides; a record named after the type. "XmlData" and properties without a
+    /// prefab value are never overrides.
+    ComponentOverrideRecords getOverrides(const ComponentOverrideRecords* previous);
+
+protected:
+    bool needToCreate() const { return m_instanceOptions.has(Kiln::ComponentOption::CREATE_IN_EDITOR); }
+
+    /// Makes the live component from the configuration and adds it to the game object.
+    virtual Kiln::IComponent* doCreateComponent(Kiln::GameObject gameObject) = 0;
+    /// Resolves links, then replaces the game object's component of this type by a new one made
+    /// from the configuration.
+    virtual Kiln::IComponent* doUpdateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                                const CreatedObjectsMap& createdObjects) = 0;
+
+    /// Writes into every link of the configuration the live game object it names for this
+    /// instance.
+    void resolveLinks(Kiln::GameObject gameObject, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects);
+    /// Resolves every link of `object` and of the reflected objects nested in it, to any depth.
+    void resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object, const Uuid& instanceUuid,
+                                 const CreatedObjectsMap& createdObjects);
+
 private:
+    /// One property's prefab value: its "root" section and the item that writes it back, built
+    /// once when the value is stored, so that restoring (done for every instance created) reads no
+    /// section. Shared by copies of the descriptor and never changed.
+    struct PrefabValue
+    {
+        std::string name;
+        /// The property the value was taken from, and its position in the configuration then.
+        std::shared_ptr<lumo::MetaProperty> property;
+        size_t index = 0;
+        SmartPointer<DataSection> section;
+        std::shared_ptr<const Kiln::PropertyItem> item;
+        /// A plain value of a data member, already converted from the section's text to the
+        /// member's type (empty when that does not apply).
+        stel::Variant converted;
+        /// A link's target uuid, already parsed from the section's text.
+        std::optional<Uuid> link;
+    };
+
+    PrefabValue makePrefabValue(const lumo::BoundProperty& property, size_t index) const;
+    const PrefabValue* findPrefabValue(const std::string& name) const;
+    /// Sets `property` from its stored value.
+    static void restoreProperty(const PrefabValue& value, lumo::BoundProperty& property);
+    /// Restores by the stored positions; false (having restored nothing) when the configuration's
+    /// properties are no longer the ones the values were taken from.
+    bool restoreByPosition(const lumo::ReflectedObject& config) const;
+
     quor::Flags<Kiln::ComponentOption> m_instanceOptions;
+    /// The prefab values in property order, and their positions by property name.
+    std::vector<PrefabValue> m_prefabValues;
+    std::unordered_map<std::string, size_t> m_prefabProperties;
 };
 
 } // namespace Tarn

@@ -1,31 +1,123 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/host/framework/block_pool.h"
 #include "game_objects_serialization/host/framework/component.h"
+#include "game_objects_serialization/host/framework/entry_point.h"
+#include "game_objects_serialization/host/framework/game_object_manager.h"
+#include "game_objects_serialization/host/framework/world.h"
+#include "game_objects_serialization/host/reflection.h"
 
 namespace Tarn
 {
 
-/// @brief The descriptor of a native component type T.
+/// @brief The descriptor of a native component type T: an IComponent built from a `T::Config`
+/// (`T(const T::Config&)`), whose configuration is a reflected `T::Config`.
+///
+/// A T that lives in a pool block (a Kiln::PoolableComponent) is built in its world's storage of T;
+/// any other T is made on the heap and freed with delete.
 template <class T>
 class ComponentDescriptor : public IComponentDescriptor
 {
+    static_assert(std::is_base_of_v<Kiln::IComponent, T>, "a native component derives from Kiln::IComponent");
+
 public:
+    using Config = typename T::Config;
+
     ComponentDescriptor(std::string name, std::string category, quor::Flags<Kiln::ComponentOption> options)
-        : IComponentDescriptor(options), m_name(std::move(name)), m_path("components/" + m_name),
+        : IComponentDescriptor(options), m_config(), m_name(std::move(name)), m_path("components/" + m_name),
           m_category(std::move(category))
     {
     }
+
+    // The base's constructors set the reflection data (a copy's included).
+    ComponentDescriptor(const ComponentDescriptor&) = default;
+    ComponentDescriptor& operator=(const ComponentDescriptor&) = default;
+    ~ComponentDescriptor() override = default;
 
     const std::string& getName() const override { return m_name; }
     const std::string& getPath() const override { return m_path; }
     const std::string& getCategory() const override { return m_category; }
     unsigned short getTypeID() const override { return Kiln::NativeComponent<T>::getType(); }
 
+    lumo::ReflectedObject getConfig() override
+    {
+        // The registered meta object of the configuration type itself is the common case and the
+        // cheap one; the variant's lookup also finds one registered for a base of it.
+        if (const lumo::MetaObject* meta = lumo::MetaObjectManager::instance().findType(typeid(Config)))
+        {
+            return lumo::ReflectedObject(meta, &m_config);
+        }
+        return lumo::ReflectedObject(stel::Variant(&m_config));
+    }
+
+    const lumo::MetaObject* getComponentMetaObject() const override
+    {
+        return lumo::MetaObjectManager::instance().findType(typeid(T));
+    }
+
+    void destroyComponent(Kiln::GameObject gameObject) override
+    {
+        Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(gameObject);
+        if (manager && manager->hasComponent(gameObject, getTypeID()))
+        {
+            manager->removeComponent(gameObject, getTypeID());
+        }
+    }
+
+    /// The configuration itself, for code that knows the type.
+    Config& config() { return m_config; }
+    const Config& config() const { return m_config; }
+
+protected:
+    Kiln::IComponent* doCreateComponent(Kiln::GameObject gameObject) override
+    {
+        Kiln::World* world = worldOf(gameObject);
+        return world ? addComponent(*world, gameObject) : nullptr;
+    }
+
+    Kiln::IComponent* doUpdateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                        const CreatedObjectsMap& createdObjects) override
+    {
+        Kiln::World* world = worldOf(gameObject);
+        if (!world || !world->getGameObjectManager().isGameObjectValid(gameObject))
+        {
+            return nullptr;
+        }
+        resolveLinks(gameObject, instanceUuid, createdObjects);
+        world->getGameObjectManager().removeComponent(gameObject, getTypeID());
+        return addComponent(*world, gameObject);
+    }
+
 private:
+    /// The world whose game object manager holds the game object (what Kiln::getGameObjectManager
+    /// answers with); null when there is none. The pooled storages are the world's too.
+    static Kiln::World* worldOf(Kiln::GameObject gameObject)
+    {
+        return Kiln::EntryPoint::instance().findValidWorld(gameObject.getWorldId());
+    }
+
+    /// A new T from a copy of the configuration, put on the game object; null when the manager
+    /// refuses it.
+    Kiln::IComponent* addComponent(Kiln::World& world, Kiln::GameObject gameObject)
+    {
+        if constexpr (std::is_base_of_v<Kiln::BlockAllocable<T>, T>)
+        {
+            return world.template addPooledComponent<T>(gameObject, m_config);
+        }
+        else
+        {
+            return world.getGameObjectManager().addComponent(gameObject, Kiln::ComponentOwner(new T(m_config)),
+                                                             getTypeID());
+        }
+    }
+
+    Config m_config;
     std::string m_name;
     std::string m_path;
     std::string m_category;

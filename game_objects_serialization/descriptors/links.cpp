@@ -1,0 +1,163 @@
+#include "game_objects_serialization/descriptors/links.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/descriptors/link_value.h"
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/hierarchy_manager.h"
+#include "game_objects_serialization/host/framework/world.h"
+
+namespace Tarn
+{
+
+namespace Kiln
+{
+
+namespace
+{
+
+using LinkOptions = std::vector<std::pair<std::string, Uuid>>;
+
+/// The pick list of a link: the two markers and "None" first, then what the link accepts.
+LinkOptions linkOptions(const lumo::BoundProperty& property)
+{
+    LinkOptions options{
+        {"None", GameObject::INVALID_UUID},
+        {"ExternalRoot", ILinkConfig::EXTERNAL_ROOT_MARKER_UUID},
+        {"ExternalParent", ILinkConfig::EXTERNAL_PARENT_MARKER_UUID},
+    };
+    if (const ILinkConfig* link = property.object().as<ILinkConfig>())
+    {
+        for (GameObjectItem& item : link->getGameObjectItems())
+        {
+            if (link->accepts(item.gameObject))
+            {
+                options.emplace_back(std::move(item.name), item.uuid);
+            }
+        }
+    }
+    return options;
+}
+
+std::string linkLabel(const lumo::BoundProperty& property)
+{
+    return property.object().findPropertyByName("_label").get().tryCast<std::string>().value_or(std::string());
+}
+
+lumo::StaticMetaObject<ILinkConfig> buildMetaObject()
+{
+    lumo::StaticMetaObject<ILinkConfig> meta("Tarn::Kiln::ILinkConfig");
+    meta.property("_label", [](const ILinkConfig& link) { return link.getLabel(); }, nullptr)
+        .property(
+            "link", [](const ILinkConfig& link) { return link.getUuid(); },
+            [](ILinkConfig& link, const Uuid& uuid) { link.setUuid(uuid); }, Meta::NonSerializable{},
+            Meta::View::ComboBox{}, Meta::Option::Map(&linkOptions), Meta::Label::Text(&linkLabel));
+    return meta;
+}
+
+/// Registered for as long as the library is loaded.
+const lumo::ScopedTypeRegistration metaObjectRegistration(getLinkConfigMetaObject());
+
+} // namespace
+
+const lumo::MetaObject& getLinkConfigMetaObject()
+{
+    static const lumo::StaticMetaObject<ILinkConfig> meta = buildMetaObject();
+    return meta;
+}
+
+} // namespace Kiln
+
+namespace
+{
+
+/// Uuid::combine hashes with SHA-1, which costs more than making a component. The links of one
+/// instance mostly name a few game objects (its root, a parent), and the same pair always gives
+/// the same uuid, so the latest results are kept, per thread, in a small direct-mapped table.
+Uuid combineInstanceUuid(const Uuid& instanceUuid, const Uuid& uuid)
+{
+    struct Entry
+    {
+        Uuid instanceUuid;
+        Uuid uuid;
+        Uuid combined;
+        bool used = false;
+    };
+    constexpr size_t ENTRIES = 64;
+    thread_local std::array<Entry, ENTRIES> cache;
+    Entry& entry = cache[(instanceUuid.hash() ^ (uuid.hash() * 31U)) % ENTRIES];
+    if (!entry.used || entry.instanceUuid != instanceUuid || entry.uuid != uuid)
+    {
+        entry = Entry{instanceUuid, uuid, Uuid::combine(instanceUuid, uuid), true};
+    }
+    return entry.combined;
+}
+
+} // namespace
+
+void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                        const CreatedObjectsMap& createdObjects)
+{
+    lumo::ReflectedObject config = getConfig();
+    resolveLinksRecursively(gameObject, config, instanceUuid, createdObjects);
+}
+
+void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object,
+                                                   const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects)
+{
+    Kiln::HierarchyManager* hierarchy = Kiln::getHierarchyManager(gameObject.getWorldId());
+    if (!hierarchy)
+    {
+        // The markers cannot be resolved then; they are looked up like any other uuid below.
+        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).message("Can't find Hierarchy manager");
+    }
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = object.propertyAt(index);
+        const stel::Variant value = property.get();
+        Kiln::ILinkConfig* link = Kiln::detail::linkValue(value);
+        if (!link)
+        {
+            lumo::ReflectedObject nested(value);
+            if (nested.isValid())
+            {
+                resolveLinksRecursively(gameObject, nested, instanceUuid, createdObjects);
+            }
+            continue;
+        }
+        link->setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
+        if (!link->isUuidValid())
+        {
+            continue;
+        }
+        const Uuid& uuid = link->getUuid();
+        if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
+        {
+            link->setGameObject(hierarchy->getParent(gameObject));
+            continue;
+        }
+        if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
+        {
+            link->setGameObject(hierarchy->getTopMostParent(gameObject));
+            continue;
+        }
+        const auto target = createdObjects.find(link->isDirect() ? uuid : combineInstanceUuid(instanceUuid, uuid));
+        if (target != createdObjects.end())
+        {
+            link->setGameObject(target->second);
+        }
+        else
+        {
+            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+                .message("Failed to resolve link for property %s", property.name().c_str());
+        }
+    }
+}
+
+} // namespace Tarn

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/override_records/component_override_records.h"
+#include "tests/descriptors/descriptor_fixture.h"
+#include "tests/override_records/override_records_test_util.h"
+
+using gos_test::PARENT;
+using gos_test::ParentDescriptor;
+using gos_test::SampleParentComponent;
+using gos_test::SampleTarget;
+using gos_test::SampleUnitComponent;
+using gos_test::UNIT;
+using gos_test::UnitDescriptor;
+using Tarn::ComponentOverrideRecords;
+using Tarn::IComponentDescriptor;
+using Tarn::SmartPointer;
+using Tarn::Uuid;
+using Tarn::Kiln::ComponentOption;
+using Tarn::Kiln::ComponentOptions;
+using Tarn::Kiln::GameObject;
+
+namespace
+{
+
+class ComponentDescriptorTest : public gos_test::DescriptorFixture
+{
+protected:
+    /// The descriptor's reflected view (through its lumo::Object base) and one of its properties.
+    static lumo::BoundProperty descriptorProperty(IComponentDescriptor& descriptor, const std::string& name)
+    {
+        return lumo::ReflectedObject(stel::Variant(&descriptor)).findPropertyByName(name);
+    }
+
+    /// Names of an override record's properties, sorted.
+    static std::vector<std::string> names(const ComponentOverrideRecords& records)
+    {
+        std::vector<std::string> result;
+        for (const auto& [name, value] : records)
+        {
+            result.push_back(name);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    const Tarn::CreatedObjectsMap noObjects;
+};
+
+struct OptionCase
+{
+    const char* property;
+    ComponentOption option;
+};
+const OptionCase OPTION_CASES[] = {
+    {"Create on Client", ComponentOption::CREATE_ON_CLIENT},
+    {"Create in Editor", ComponentOption::CREATE_IN_EDITOR},
+    {"Create on Server", ComponentOption::CREATE_ON_SERVER},
+};
+
+TEST_F(ComponentDescriptorTest, MetaObject_RegisteredWithFourEditorOnlyProperties)
+{
+    const lumo::MetaObject& meta = IComponentDescriptor::getStaticMetaObject();
+    EXPECT_EQ(lumo::MetaObjectManager::instance().findTypeByName("Tarn::IComponentDescriptor"), &meta);
+    EXPECT_EQ(lumo::MetaObjectManager::instance().findType(typeid(IComponentDescriptor)), &meta);
+    EXPECT_TRUE(meta.annotations().empty());
+    EXPECT_TRUE(meta.create().isEmpty());
+
+    SmartPointer<UnitDescriptor> descriptor = make();
+    const lumo::ReflectedObject view(stel::Variant(static_cast<IComponentDescriptor*>(descriptor.get())));
+    ASSERT_TRUE(view.isValid());
+    EXPECT_EQ(view.metaObject(), &meta);
+    EXPECT_EQ(view.as<UnitDescriptor>(), descriptor.get());
+    std::vector<std::string> propertyNames;
+    for (const lumo::BoundProperty& property : view.properties())
+    {
+        propertyNames.push_back(property.name());
+        EXPECT_TRUE(property.annotations().contain<Meta::NonSerializable>()) << property.name();
+        EXPECT_TRUE(property.annotations().contain<Meta::NonVSE>()) << property.name();
+    }
+    EXPECT_EQ(propertyNames,
+              (std::vector<std::string>{"_objectName", "Create on Client", "Create in Editor", "Create on Server"}));
+
+    const lumo::BoundProperty name = view.findPropertyByName("_objectName");
+    EXPECT_EQ(name.get().cast<std::string>(), UNIT);
+    EXPECT_FALSE(name.hasSetter());
+    EXPECT_FALSE(name.set(stel::Variant(std::string("Other"))));
+    EXPECT_EQ(descriptor->getName(), UNIT);
+}
+
+TEST_F(ComponentDescriptorTest, Copy_HasOwnReflectionDataAndFreshCount)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().health = 5;
+    SmartPointer<UnitDescriptor> copy = Tarn::makeSmart<UnitDescriptor>(*descriptor);
+    EXPECT_EQ(copy->refCount(), 1);
+    EXPECT_EQ(copy->config().health, 5);
+    EXPECT_EQ(copy->getInstanceOptions(), descriptor->getInstanceOptions());
+    const lumo::ReflectedObject view(stel::Variant(static_cast<IComponentDescriptor*>(copy.get())));
+    ASSERT_TRUE(view.isValid());
+    EXPECT_EQ(view.as<UnitDescriptor>(), copy.get());
+}
+
+TEST_F(ComponentDescriptorTest, OptionProperties_ReadAndWriteTheirOwnBitOnly)
+{
+    for (const OptionCase& option : OPTION_CASES)
+    {
+        SCOPED_TRACE(option.property);
+        SmartPointer<UnitDescriptor> descriptor = make();
+        descriptor->setInstanceOptions(ComponentOptions(0x40u));
+        const lumo::BoundProperty property = descriptorProperty(*descriptor, option.property);
+        EXPECT_EQ(property.get().cast<bool>(), false);
+
+        EXPECT_TRUE(property.set(stel::Variant(true)));
+        EXPECT_EQ(descriptor->getInstanceOptions().value(), 0x40u | static_cast<uint32_t>(option.option));
+        EXPECT_EQ(property.get().cast<bool>(), true);
+        // Text converts to bool; a text that is no bool raises the reflection's cast error.
+        EXPECT_TRUE(property.set(stel::Variant(std::string("false"))));
+        EXPECT_EQ(descriptor->getInstanceOptions().value(), 0x40u);
+        EXPECT_THROW(property.set(stel::Variant(std::string("maybe"))), stel::BadCast);
+        EXPECT_EQ(descriptor->getInstanceOptions().value(), 0x40u);
+    }
+}
+
+TEST_F(ComponentDescriptorTest, OptionAnnotations_ShowOnlyAllowedOptions_LockedTypesReadOnly)
+{
+    // One descriptor class under records with other options.
+    auto check = [&](const char* label, ComponentOptions options, const std::vector<int>& visible, bool readOnly)
+    {
+        SCOPED_TRACE(label);
+        library().clear();
+        registerType<SampleUnitComponent>(UNIT, options);
+        SmartPointer<UnitDescriptor> descriptor = make();
+        for (size_t i = 0; i < std::size(OPTION_CASES); ++i)
+        {
+            const lumo::BoundProperty property = descriptorProperty(*descriptor, OPTION_CASES[i].property);
+            const auto* visibleFunction = property.annotations().get<Meta::Visible>();
+            const auto* readOnlyFunction = property.annotations().get<Meta::ReadOnly>();
+            ASSERT_NE(visibleFunction, nullptr);
+            ASSERT_NE(readOnlyFunction, nullptr);
+            EXPECT_EQ((*visibleFunction)(property), visible[i]) << OPTION_CASES[i].property;
+            EXPECT_EQ((*readOnlyFunction)(property), readOnly) << OPTION_CASES[i].property;
+        }
+    };
+    check("all", ComponentOptions(0x23u), {15, 15, 15}, false);
+    check("no server", ComponentOptions(0x03u), {15, 15, 0}, false);
+    check("client only, locked", ComponentOptions(0x09u), {15, 0, 0}, true);
+}
+
+TEST_F(ComponentDescriptorTest, OptionAnnotations_OtherObjectHiddenAndReadOnly_UnknownTypeThrows)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    const lumo::BoundProperty option = descriptorProperty(*descriptor, "Create on Client");
+    const Meta::Visible visible = *option.annotations().get<Meta::Visible>();
+    const Meta::ReadOnly readOnly = *option.annotations().get<Meta::ReadOnly>();
+
+    // The same meta property bound to an object that is no component descriptor.
+    SampleTarget target;
+    const lumo::BoundProperty foreign(lumo::ReflectedObject(stel::Variant(&target)), option.metaProperty());
+    EXPECT_EQ(visible(foreign), 0);
+    EXPECT_TRUE(readOnly(foreign));
+
+    // A descriptor whose type the registry does not know.
+    library().clear();
+    try
+    {
+        visible(option);
+        FAIL() << "expected std::runtime_error";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "Requested component index is out of range");
+    }
+    EXPECT_THROW(readOnly(option), std::runtime_error);
+}
+
+TEST_F(ComponentDescriptorTest, Identity_FromRecordAndType)
+{
+    SmartPointer<UnitDescriptor> unit = make();
+    EXPECT_EQ(unit->getName(), UNIT);
+    EXPECT_EQ(unit->getPath(), "components/SampleUnit");
+    EXPECT_EQ(unit->getCategory(), "Common");
+    EXPECT_EQ(unit->getTypeID(), Tarn::Kiln::NativeComponent<SampleUnitComponent>::getType());
+    EXPECT_EQ(unit->getInstanceOptions().value(), 0x23u);
+    EXPECT_EQ(unit->getComponentMetaObject(), &gos_test::sampleUnitComponentMeta());
+    EXPECT_EQ(unit->getConfig().metaObject(), &gos_test::sampleUnitConfigMeta());
+    EXPECT_EQ(unit->getConfig().instance(), &unit->config());
+
+    // No meta object for the component type itself.
+    SmartPointer<ParentDescriptor> parent = make<ParentDescriptor>(PARENT);
+    EXPECT_EQ(parent->getComponentMetaObject(), nullptr);
+    EXPECT_EQ(ParentDescriptor("Hierarchy", "Common", ComponentOptions()).getPath(), "components/Hierarchy");
+}
+
+TEST_F(ComponentDescriptorTest, NeedToDeserialize_ClientOrEditor)
+{
+    const std::vector<std::pair<uint32_t, bool>> cases = {
+        {0x01u, true}, {0x02u, true}, {0x03u, true}, {0x20u, false}, {0x00u, false}, {0x2Cu, false},
+    };
+    for (const auto& [options, expected] : cases)
+    {
+        EXPECT_EQ(IComponentDescriptor::needToDeserialize(ComponentOptions(options)), expected) << options;
+    }
+}
+
+TEST_F(ComponentDescriptorTest, FreshDescriptor_NoPrefabValues_NothingRestoredNoOverrides)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().health = 7;
+    descriptor->restorePrefabProperties();
+    descriptor->revertValueFromPrefab("health");
+    EXPECT_EQ(descriptor->config().health, 7);
+
+    const ComponentOverrideRecords overrides = descriptor->getOverrides(nullptr);
+    EXPECT_TRUE(overrides.empty());
+    EXPECT_EQ(overrides.getComponent(), UNIT);
+}
+
+TEST_F(ComponentDescriptorTest, GetOverrides_ChangedPropertyOnly_StaysWhenPreviouslyOverridden)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->storePrefabProperties();
+    descriptor->config().health = 42;
+
+    const ComponentOverrideRecords overrides = descriptor->getOverrides(nullptr);
+    EXPECT_EQ(overrides.getComponent(), UNIT);
+    EXPECT_EQ(names(overrides), std::vector<std::string>{"health"});
+    EXPECT_EQ(gos_test::render(overrides.getRecord("health")), "<root>\n  <value>42</value>\n</root>\n");
+
+    descriptor->config().health = 100;
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+    // An override stays one even when its value is the prefab's again.
+    EXPECT_EQ(names(descriptor->getOverrides(&overrides)), std::vector<std::string>{"health"});
+    const ComponentOverrideRecords unrelated = [] {
+        ComponentOverrideRecords records(UNIT);
+        records.setRecord("speed", gos_test::section("<root><value>9</value></root>"));
+        return records;
+    }();
+    EXPECT_EQ(names(descriptor->getOverrides(&unrelated)), std::vector<std::string>{"speed"});
+}
+
+TEST_F(ComponentDescriptorTest, GetOverrides_NestedAndCollectionValues_XmlDataAndNonSerializableNever)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().levels = {1, 2};
+    descriptor->storePrefabProperties();
+
+    descriptor->config().squad.leader.role = "captain";
+    descriptor->config().levels.push_back(3);
+    descriptor->config().XmlData = "<changed/>";
+    descriptor->config().cache = 99;
+    descriptor->config().squad.leader.target.setUuid(Uuid::generate());
+    const ComponentOverrideRecords overrides = descriptor->getOverrides(nullptr);
+    EXPECT_EQ(names(overrides), (std::vector<std::string>{"levels", "squad"}));
+    EXPECT_EQ(gos_test::render(overrides.getRecord("levels")),
+              "<root>\n  <collection>\n    <item>\n      <value>1</value>\n    </item>\n    <item>\n"
+              "      <value>2</value>\n    </item>\n    <item>\n      <value>3</value>\n    </item>\n"
+              "  </collection>\n</root>\n");
+}
+
+TEST_F(ComponentDescriptorTest, Revert_OneOrAllSerializableProperties)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().squad.members.resize(2);
+    descriptor->config().squad.members[1].role = "medic";
+    descriptor->storePrefabProperties();
+
+    auto edit = [&]
+    {
+        descriptor->config().health = 1;
+        descriptor->config().title = "edited";
+        descriptor->config().squad.members.clear();
+        descriptor->config().cache = 5;
+    };
+    edit();
+    descriptor->revertValueFromPrefab("title");
+    EXPECT_EQ(descriptor->config().title, "unit");
+    EXPECT_EQ(descriptor->config().health, 1);
+    // Unknown names, methods and non-serializable properties are left alone.
+    for (const char* name : {"missing", "describe", "cache"})
+    {
+        descriptor->revertValueFromPrefab(name);
+    }
+    EXPECT_EQ(descriptor->config().cache, 5);
+    EXPECT_EQ(descriptor->config().health, 1);
+
+    descriptor->revertFromPrefab();
+    EXPECT_EQ(descriptor->config().health, 100);
+    ASSERT_EQ(descriptor->config().squad.members.size(), 2u);
+    EXPECT_EQ(descriptor->config().squad.members[1].role, "medic");
+    EXPECT_EQ(descriptor->config().cache, 5);
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+
+    // A copy shares the prefab values.
+    edit();
+    SmartPointer<UnitDescriptor> copy = Tarn::makeSmart<UnitDescriptor>(*descriptor);
+    copy->restorePrefabProperties();
+    EXPECT_EQ(copy->config().title, "unit");
+    EXPECT_EQ(descriptor->config().title, "edited");
+}
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_RestoresThenApplies_WarnsForMissingProperty)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->storePrefabProperties();
+    descriptor->config().title = "left over";
+    descriptor->config().cache = 3;
+
+    ComponentOverrideRecords records(UNIT);
+    records.setRecord("health", gos_test::section("<root><value>7</value></root>"));
+    records.setRecord("missing", gos_test::section("<root><value>1</value></root>"));
+    records.setRecord("cache", gos_test::section("<root><value>8</value></root>"));
+    records.setRecord("describe", gos_test::section("<root><value>x</value></root>"));
+    descriptor->setupOverrides(&records);
+
+    EXPECT_EQ(descriptor->config().health, 7);
+    EXPECT_EQ(descriptor->config().title, "unit");
+    EXPECT_EQ(descriptor->config().cache, 3);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||Cannot override 'SampleUnit::missing' - property not found."});
+
+    capture.clear();
+    descriptor->setupOverrides(nullptr);
+    EXPECT_EQ(descriptor->config().health, 100);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(ComponentDescriptorTest, CreateComponent_MakesLiveComponentFromConfigCopy_OncePerObject)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().health = 12;
+    const GameObject gameObject = newGameObject();
+    const int liveBefore = SampleUnitComponent::live;
+
+    gos_test::ProfilerLog profiler;
+    Tarn::Kiln::IComponent* component = descriptor->createComponent(gameObject, Uuid(), noObjects);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(objects().getComponent(gameObject, descriptor->getTypeID()), component);
+    EXPECT_EQ(static_cast<SampleUnitComponent*>(component)->config().health, 12);
+    EXPECT_EQ(SampleUnitComponent::live, liveBefore + 1);
+    EXPECT_EQ(profiler.entries(),
+              (std::vector<std::string>{"begin Tarn::IComponentDescriptor::createComponent", "end"}));
+
+    // The component is a copy: later edits of the descriptor do not reach it.
+    descriptor->config().health = 13;
+    EXPECT_EQ(static_cast<SampleUnitComponent*>(component)->config().health, 12);
+
+    objects().destroyGameObject(gameObject);
+    EXPECT_EQ(SampleUnitComponent::live, liveBefore);
+}
+
+TEST_F(ComponentDescriptorTest, CreateComponent_PooledTypeGoesToWorldStorage)
+{
+    SmartPointer<ParentDescriptor> descriptor = make<ParentDescriptor>(PARENT);
+    const GameObject gameObject = newGameObject();
+    Tarn::Kiln::IComponent* component = descriptor->createComponent(gameObject, Uuid(), noObjects);
+    ASSERT_NE(component, nullptr);
+    const Tarn::Kiln::ComponentStorageBase* storage = world().findStorage(descriptor->getTypeID());
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->allocatedCount(), 1u);
+
+    descriptor->destroyComponent(gameObject);
+    EXPECT_FALSE(objects().hasComponent(gameObject, descriptor->getTypeID()));
+    EXPECT_EQ(storage->allocatedCount(), 0u);
+    descriptor->destroyComponent(gameObject);
+}
+
+TEST_F(ComponentDescriptorTest, CreateComponent_NotInEditor_NullWithoutResolvingLinks)
+{
+    SmartPointer<ParentDescriptor> descriptor = make<ParentDescriptor>(PARENT);
+    descriptor->setInstanceOptions(ComponentOptions(ComponentOption::CREATE_ON_CLIENT));
+    const GameObject gameObject = newGameObject();
+    const GameObject marker = newGameObject("marker");
+    descriptor->config().parent.setGameObject(marker);
+
+    gos_test::ProfilerLog profiler;
+    EXPECT_EQ(descriptor->createComponent(gameObject, Uuid(), noObjects), nullptr);
+    EXPECT_EQ(descriptor->config().parent.getGameObject(), marker);
+    EXPECT_FALSE(objects().hasComponent(gameObject, descriptor->getTypeID()));
+    EXPECT_EQ(profiler.entries(),
+              (std::vector<std::string>{"begin Tarn::IComponentDescriptor::createComponent", "end"}));
+}
+
+TEST_F(ComponentDescriptorTest, UpdateComponent_ReplacesExisting_OrRemovesWhenNotCreated)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    const GameObject gameObject = newGameObject();
+    ASSERT_NE(descriptor->createComponent(gameObject, Uuid(), noObjects), nullptr);
+
+    descriptor->config().health = 55;
+    gos_test::ProfilerLog profiler;
+    Tarn::Kiln::IComponent* updated = descriptor->updateComponent(gameObject, Uuid(), noObjects);
+    ASSERT_NE(updated, nullptr);
+    EXPECT_EQ(objects().getComponent(gameObject, descriptor->getTypeID()), updated);
+    EXPECT_EQ(static_cast<SampleUnitComponent*>(updated)->config().health, 55);
+    EXPECT_EQ(objects().componentTypes(gameObject).size(), 1u);
+    EXPECT_EQ(profiler.entries(),
+              (std::vector<std::string>{"begin Tarn::IComponentDescriptor::updateComponent", "end"}));
+
+    // An instance that no longer asks for the component loses it.
+    descriptor->setInstanceOptions(ComponentOptions(ComponentOption::CREATE_ON_CLIENT));
+    EXPECT_EQ(descriptor->updateComponent(gameObject, Uuid(), noObjects), nullptr);
+    EXPECT_FALSE(objects().hasComponent(gameObject, descriptor->getTypeID()));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(ComponentDescriptorTest, CreateAndUpdate_InvalidOrWorldlessGameObject_Null)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    const GameObject destroyed = newGameObject();
+    objects().destroyGameObject(destroyed);
+    capture.clear();
+
+    EXPECT_EQ(descriptor->updateComponent(destroyed, Uuid(), noObjects), nullptr);
+    EXPECT_TRUE(capture.lines().empty());
+    for (const GameObject worldless : {GameObject::INVALID_GAME_OBJECT, GameObject(999, 0, 0)})
+    {
+        EXPECT_EQ(descriptor->createComponent(worldless, Uuid(), noObjects), nullptr);
+        EXPECT_EQ(descriptor->updateComponent(worldless, Uuid(), noObjects), nullptr);
+        descriptor->destroyComponent(worldless);
+    }
+}
+
+TEST_F(ComponentDescriptorTest, RegisterNativeComponent_FactoryMakesWorkingDescriptor)
+{
+    const SmartPointer<IComponentDescriptor> descriptor = library().createDescriptor(UNIT);
+    ASSERT_TRUE(descriptor);
+    lumo::ReflectedObject config = descriptor->getConfig();
+    ASSERT_TRUE(config.isValid());
+    EXPECT_EQ(config.typeName(), "gos_test::SampleUnitComponent::Config");
+    EXPECT_TRUE(config.findPropertyByName("health").set(stel::Variant(std::string("64"))));
+
+    const GameObject gameObject = newGameObject();
+    auto* component = static_cast<SampleUnitComponent*>(descriptor->createComponent(gameObject, Uuid(), noObjects));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->config().health, 64);
+}
+
+} // namespace
