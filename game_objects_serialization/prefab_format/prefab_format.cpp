@@ -1,0 +1,181 @@
+#include "game_objects_serialization/prefab_format/prefab_format.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+
+namespace Tarn::Kiln
+{
+
+namespace
+{
+constexpr std::string_view VERSION_TAG = "version";
+constexpr std::string_view GAME_OBJECTS_TAG = "GameObjects";
+constexpr std::string_view COMPONENTS_TAG = "components";
+constexpr std::string_view PREFAB_EXTENSION = "prefab";
+
+/// Removes every child of `section` tagged `tag`.
+void removeChildren(DataSection& section, std::string_view tag)
+{
+    while (section.findChild(tag))
+    {
+        section.delChild(tag);
+    }
+}
+
+/// One collectNestedAssets call: the caller's list, and the paths it holds for quick lookup.
+class NestedAssetsWalk
+{
+public:
+    explicit NestedAssetsWalk(std::vector<std::string>& assets) : m_assets(assets), m_seen(assets.begin(), assets.end()) {}
+
+    /// Lists the assets of the prefab `section`, `depth` levels below the one the call started
+    /// from, and walks the prefabs among them. The recursion is bounded by the depth limit.
+    void walk(const SmartPointer<DataSection>& section, unsigned int depth)
+    {
+        if (depth > PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT)
+        {
+            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+                .messageText("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
+            return;
+        }
+        if (!PrefabFormat::isPrefabDataSection(section))
+        {
+            return;
+        }
+        const PrefabFormat prefab(section);
+        std::function<void(PropertyItem*)> visitor = [this, depth](PropertyItem* item) { visit(*item, depth); };
+        const ComponentPoolStorage& storage = *prefab.getComponents();
+        for (size_t poolIndex = 0; poolIndex < storage.poolsCount(); ++poolIndex)
+        {
+            const ComponentPool& pool = *storage.getComponentPool(poolIndex);
+            for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
+            {
+                pool.getComponentItem(itemIndex)->iterateConfigProperties(visitor);
+            }
+        }
+    }
+
+private:
+    void visit(const PropertyItem& item, unsigned int depth)
+    {
+        if (!item.isAsset())
+        {
+            return;
+        }
+        std::string path = item.getSimpleValue();
+        // A path met before is neither listed nor walked again: that ends reference cycles.
+        if (path.empty() || !m_seen.insert(path).second)
+        {
+            return;
+        }
+        m_assets.push_back(path);
+        if (FS::Utils::getExtension(path) != PREFAB_EXTENSION)
+        {
+            return;
+        }
+        if (const SmartPointer<DataSection> nested = FS::Utils::openXmlSection(path, true))
+        {
+            walk(nested, depth + 1);
+        }
+    }
+
+    std::vector<std::string>& m_assets;
+    std::unordered_set<std::string> m_seen;
+};
+} // namespace
+
+PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
+{
+    if (SmartPointer<DataSection> gameObjects = m_data->findChild(GAME_OBJECTS_TAG))
+    {
+        m_gameObjects = std::make_unique<GameObjectPool>(std::move(gameObjects));
+    }
+    if (SmartPointer<DataSection> components = m_data->findChild(COMPONENTS_TAG))
+    {
+        m_components = std::make_unique<ComponentPoolStorage>(std::move(components));
+    }
+}
+
+PrefabFormat::~PrefabFormat() = default;
+
+GameObjectPool* PrefabFormat::createGameObjectPool()
+{
+    m_gameObjects.reset();
+    removeChildren(*m_data, GAME_OBJECTS_TAG);
+    m_gameObjects = std::make_unique<GameObjectPool>(m_data->newSection(GAME_OBJECTS_TAG));
+    return m_gameObjects.get();
+}
+
+ComponentPoolStorage* PrefabFormat::createComponentPoolStorage()
+{
+    m_components.reset();
+    removeChildren(*m_data, COMPONENTS_TAG);
+    m_components = std::make_unique<ComponentPoolStorage>(m_data->newSection(COMPONENTS_TAG));
+    return m_components.get();
+}
+
+unsigned int PrefabFormat::getFormatVersion() const
+{
+    return m_data->readUInt(VERSION_TAG, DEFAULT_FORMAT_VERSION);
+}
+
+void PrefabFormat::setFormatVersion(unsigned int version)
+{
+    m_data->writeUInt(VERSION_TAG, version);
+}
+
+void PrefabFormat::clear()
+{
+    m_data->delChildren();
+    m_gameObjects.reset();
+    m_components.reset();
+}
+
+void PrefabFormat::copyTo(PrefabFormat& target) const
+{
+    // Clearing the target first would empty the source too.
+    if (&target == this)
+    {
+        return;
+    }
+    // When both documents stand on one section, clearing it detaches the source's pool sections;
+    // the source's pools still hold them, so they stay readable for the copy.
+    target.clear();
+    if (m_gameObjects)
+    {
+        m_gameObjects->copyTo(*target.createGameObjectPool());
+    }
+    if (m_components)
+    {
+        m_components->copyTo(*target.createComponentPoolStorage());
+    }
+}
+
+bool PrefabFormat::isPrefabDataSection(const SmartPointer<DataSection>& section)
+{
+    return section && section->findChild(GAME_OBJECTS_TAG) && section->findChild(COMPONENTS_TAG);
+}
+
+void PrefabFormat::collectNestedAssets(const std::string& path, std::vector<std::string>& assets)
+{
+    if (const SmartPointer<DataSection> section = FS::Utils::openXmlSection(path, true))
+    {
+        collectNestedAssets(section, assets);
+    }
+}
+
+void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets)
+{
+    if (!section)
+    {
+        return;
+    }
+    NestedAssetsWalk(assets).walk(section, 0);
+}
+
+} // namespace Tarn::Kiln

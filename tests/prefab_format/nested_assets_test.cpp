@@ -1,0 +1,160 @@
+#include "game_objects_serialization/prefab_format/prefab_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/message_capture.h"
+#include "tests/common/section_text.h"
+#include "tests/common/temp_folder.h"
+
+using Tarn::Kiln::PrefabFormat;
+
+namespace
+{
+
+const std::string DEPTH_MESSAGE = "5||Nested prefabs depth has exceeded limit. It can be result of recursive references.";
+
+/// A configuration property holding an asset path.
+std::string assetProperty(const std::string& name, const std::string& path)
+{
+    return "<property><name>" + name + "</name><isAsset>true</isAsset><value>" + path + "</value></property>";
+}
+
+/// Prefab text with one component whose configuration holds `properties`.
+std::string prefabXml(const std::string& properties)
+{
+    return "<prefab><version>3</version><GameObjects><GameObject><name>a</name></GameObject></GameObjects>"
+           "<components><ComponentPool><type>Unit</type><component><objectIndex>0</objectIndex><config>" +
+           properties + "</config></component></ComponentPool></components></prefab>";
+}
+
+/// Prefab text whose one component refers to each of `paths` through its own property.
+std::string prefabReferring(const std::vector<std::string>& paths)
+{
+    std::string properties;
+    for (const std::string& path : paths)
+    {
+        properties += assetProperty("asset", path);
+    }
+    return prefabXml(properties);
+}
+
+/// The prefab files of one test live in a fresh temporary folder.
+class NestedAssetsTest : public ::testing::Test
+{
+protected:
+    std::string path(const std::string& name) const { return m_folder.path(name); }
+    std::string write(const std::string& name, const std::string& text) const { return m_folder.write(name, text); }
+
+    std::vector<std::string> collect(const std::string& prefabPath, std::vector<std::string> assets = {}) const
+    {
+        PrefabFormat::collectNestedAssets(prefabPath, assets);
+        return assets;
+    }
+
+    gos_test::TempFolder m_folder{"gos_nested_assets_"};
+    gos_test::MessageCapture m_capture;
+};
+
+TEST_F(NestedAssetsTest, NestedPrefabs_ListedDepthFirstWithEachPathOnce)
+{
+    const std::string inner = write("inner.prefab", prefabReferring({path("d.model")}));
+    // The nested prefab is met through an object's sub-property; assets two levels below a
+    // configuration property are not looked at.
+    const std::string middle = write(
+        "middle.prefab",
+        prefabXml(assetProperty("model", path("c.model")) + "<property><name>holder</name><object>" +
+                  assetProperty("nested", inner) + "<property><name>deep</name><object>" + assetProperty("deepAsset", path("deep.model")) +
+                  "</object></property></object></property>" + assetProperty("again", path("a.model"))));
+    const std::string top = write(
+        "top.prefab",
+        prefabXml(assetProperty("first", path("a.model")) + assetProperty("known", path("known.model")) + assetProperty("middle", middle) +
+                  "<property><name>plain</name><value>" + path("notAsset.prefab") + "</value></property>" +
+                  assetProperty("empty", "") + "<property><name>flagOff</name><isAsset>false</isAsset><value>x.model</value></property>" +
+                  assetProperty("last", path("b.texture"))));
+
+    // The caller's own entries stay first and are not listed again.
+    EXPECT_EQ(collect(top, {path("known.model")}),
+              (std::vector<std::string>{path("known.model"), path("a.model"), middle, path("c.model"), inner, path("d.model"),
+                                        path("b.texture")}));
+    EXPECT_TRUE(m_capture.lines().empty());
+
+    // The section form walks the same way.
+    std::vector<std::string> assets;
+    PrefabFormat::collectNestedAssets(gos_test::parseSection(prefabReferring({middle})), assets);
+    EXPECT_EQ(assets, (std::vector<std::string>{middle, path("c.model"), inner, path("d.model"), path("a.model")}));
+}
+
+TEST_F(NestedAssetsTest, ChainDeeperThanLimit_StopsWithOneMessage)
+{
+    // p1 -> p2 -> ... -> p7, each also naming a model of its own after the next prefab.
+    std::vector<std::string> chain;
+    for (int level = 1; level <= 7; ++level)
+    {
+        chain.push_back(path("p" + std::to_string(level) + ".prefab"));
+    }
+    for (size_t index = 0; index < chain.size(); ++index)
+    {
+        std::vector<std::string> refers;
+        if (index + 1 < chain.size())
+        {
+            refers.push_back(chain[index + 1]);
+        }
+        refers.push_back(path("m" + std::to_string(index + 1) + ".model"));
+        write("p" + std::to_string(index + 1) + ".prefab", prefabReferring(refers));
+    }
+    const std::string top = write("top.prefab", prefabReferring({chain[0], path("top.model")}));
+
+    // p6 is listed and would be walked at depth 6: refused, so nothing of it (p7, m6) appears;
+    // the rest of the walk goes on.
+    EXPECT_EQ(collect(top), (std::vector<std::string>{chain[0], chain[1], chain[2], chain[3], chain[4], chain[5], path("m5.model"),
+                                                      path("m4.model"), path("m3.model"), path("m2.model"), path("m1.model"),
+                                                      path("top.model")}));
+    EXPECT_EQ(m_capture.lines(), std::vector<std::string>{DEPTH_MESSAGE});
+}
+
+TEST_F(NestedAssetsTest, ReferenceCycles_EndAtSecondMeetingWithoutMessage)
+{
+    const std::string self = path("self.prefab");
+    write("self.prefab", prefabReferring({path("s.model"), self}));
+    EXPECT_EQ(collect(self), (std::vector<std::string>{path("s.model"), self}));
+
+    // a -> b -> c -> a: a is listed when c meets it, walked once more, and stops at b.
+    const std::string a = path("a.prefab");
+    const std::string b = path("b.prefab");
+    const std::string c = path("c.prefab");
+    write("a.prefab", prefabReferring({b}));
+    write("b.prefab", prefabReferring({c, path("b.model")}));
+    write("c.prefab", prefabReferring({a}));
+    EXPECT_EQ(collect(a), (std::vector<std::string>{b, c, a, path("b.model")}));
+    EXPECT_TRUE(m_capture.lines().empty());
+}
+
+TEST_F(NestedAssetsTest, PathsThatDoNotOpenAsPrefabs_AreListedButAddNothing)
+{
+    const std::string hidden = prefabReferring({path("hidden.model")});
+    const std::string upper = write("upper.PREFAB", hidden);
+    const std::string truncated = write("truncated.prefab", hidden.substr(0, hidden.size() / 2));
+    const std::string malformed = write("malformed.prefab", "<prefab><GameObjects></components></prefab>");
+    const std::string notPrefab = write("plain.prefab", "<prefab><GameObjects /><config /></prefab>");
+    const std::string empty = write("empty.prefab", "");
+    const std::string missing = path("missing.prefab");
+    const std::vector<std::string> refers{upper, truncated, malformed, notPrefab, empty, missing, path("after.model")};
+    const std::string top = write("top.prefab", prefabReferring(refers));
+
+    EXPECT_EQ(collect(top), refers);
+    EXPECT_TRUE(m_capture.lines().empty());
+
+    // Starting points that are not prefabs add nothing either.
+    for (const std::string& start : {truncated, malformed, notPrefab, empty, missing})
+    {
+        EXPECT_TRUE(collect(start).empty()) << start;
+    }
+    std::vector<std::string> assets{"kept"};
+    PrefabFormat::collectNestedAssets(Tarn::DataSectionPtr(), assets);
+    EXPECT_EQ(assets, std::vector<std::string>{"kept"});
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+#include "game_objects_serialization/prefab_format/prefab_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "game_objects_serialization/descriptors/game_object_descriptor.h"
+#include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/host/uuid.h"
+#include "tests/common/sample_types.h"
+#include "tests/common/section_text.h"
+
+using Tarn::DataSectionPtr;
+using Tarn::GameObjectDescriptor;
+using Tarn::Uuid;
+using Tarn::Kiln::ComponentItem;
+using Tarn::Kiln::ComponentOption;
+using Tarn::Kiln::ComponentPool;
+using Tarn::Kiln::ComponentPoolStorage;
+using Tarn::Kiln::GameObjectData;
+using Tarn::Kiln::GameObjectPool;
+using Tarn::Kiln::PrefabFormat;
+using gos_test::parseSection;
+using gos_test::renderSection;
+
+namespace
+{
+
+const std::string HERO_UUID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const std::string NIL_UUID = "00000000-0000-0000-0000-000000000000";
+
+/// What the document built in BuiltDocument_RendersExactTextAndRebuildsToTheSameDocument writes.
+const std::string BUILT_PREFAB = R"(<prefab>
+  <version>3</version>
+  <GameObjects>
+    <GameObject>
+      <name>Hero</name>
+      <UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID>
+      <flags>10</flags>
+    </GameObject>
+    <GameObject>
+      <name />
+      <UUID>00000000-0000-0000-0000-000000000000</UUID>
+      <flags>0</flags>
+    </GameObject>
+  </GameObjects>
+  <components>
+    <ComponentPool>
+      <type>Vector</type>
+      <component>
+        <objectIndex>0</objectIndex>
+        <config>
+          <property>
+            <name>x</name>
+            <value>1.5</value>
+          </property>
+          <property>
+            <name>y</name>
+            <value>-2</value>
+          </property>
+          <property>
+            <name>z</name>
+            <value>0</value>
+          </property>
+        </config>
+      </component>
+      <version>2</version>
+      <component>
+        <objectIndex>1</objectIndex>
+        <flags>33</flags>
+      </component>
+    </ComponentPool>
+    <ComponentPool>
+      <type>Empty</type>
+    </ComponentPool>
+  </components>
+</prefab>
+)";
+
+class PrefabFormatTest : public ::testing::Test
+{
+protected:
+    gos_test::SampleTypesRegistration m_types;
+};
+
+TEST_F(PrefabFormatTest, BuiltDocument_RendersExactTextAndRebuildsToTheSameDocument)
+{
+    DataSectionPtr section = gos_test::makeSection("prefab");
+    PrefabFormat prefab(section);
+    prefab.setFormatVersion(PrefabFormat::FORMAT_VERSION);
+
+    GameObjectPool* objects = prefab.createGameObjectPool();
+    auto hero = Tarn::makeSmart<GameObjectDescriptor>();
+    hero->setName("Hero");
+    hero->setUuid(Uuid::parse(HERO_UUID));
+    hero->setFlags(std::bitset<7>(0x7F));
+    GameObjectData* added = objects->addGameObject(hero);
+    EXPECT_EQ(added, objects->gameObjectData(0));
+    objects->addGameObject(nullptr);
+
+    ComponentPoolStorage* storage = prefab.createComponentPoolStorage();
+    ComponentPool* vectors = storage->createComponentPool("Vector");
+    gos_test::SampleVector vector{1.5F, -2.0F, 0.0F};
+    vectors->addComponent(0)->setConfig(lumo::ReflectedObject(stel::Variant(&vector)));
+    // The version goes where it is first written: after the components already added.
+    vectors->setComponentVersion(2);
+    vectors->addComponent(1)->setInstanceOptions(quor::Flags<ComponentOption>(0x21U));
+    storage->createComponentPool("Empty");
+    ASSERT_EQ(renderSection(section), BUILT_PREFAB);
+
+    PrefabFormat rebuilt(parseSection(renderSection(section)));
+    EXPECT_EQ(renderSection(rebuilt.getRawData()), BUILT_PREFAB);
+    EXPECT_EQ(rebuilt.getFormatVersion(), PrefabFormat::FORMAT_VERSION);
+    ASSERT_NE(rebuilt.getGameObjects(), nullptr);
+    ASSERT_EQ(rebuilt.getGameObjects()->gameObjectsCount(), 2U);
+    GameObjectData* first = rebuilt.getGameObjects()->gameObjectData(0);
+    EXPECT_EQ(first->getName(), "Hero");
+    EXPECT_EQ(first->getUuid(), Uuid::parse(HERO_UUID));
+    EXPECT_EQ(first->getFlags().to_ulong(), 0x0AU);
+    EXPECT_TRUE(rebuilt.getGameObjects()->gameObjectData(1)->getUuid().isNil());
+
+    ASSERT_NE(rebuilt.getComponents(), nullptr);
+    ASSERT_EQ(rebuilt.getComponents()->poolsCount(), 2U);
+    ComponentPool* pool = rebuilt.getComponents()->findComponentPool("Vector");
+    ASSERT_EQ(pool, rebuilt.getComponents()->getComponentPool(0));
+    EXPECT_EQ(pool->getComponentVersion(), 2U);
+    EXPECT_EQ(rebuilt.getComponents()->getComponentPool(1)->getComponentVersion(), PrefabFormat::DEFAULT_COMPONENT_VERSION);
+    ASSERT_EQ(pool->itemsCount(), 2U);
+    EXPECT_EQ(pool->getComponentItem(1)->getGameObjectIndex(), 1U);
+    EXPECT_EQ(pool->getComponentItem(1)->getInstanceOptions().value(), 0x21U);
+
+    gos_test::SampleVector read;
+    lumo::ReflectedObject object{stel::Variant(&read)};
+    pool->getComponentItem(0)->constructConfig(object, nullptr);
+    EXPECT_EQ(read, vector);
+
+    // Copies of the built and of the rebuilt document are equal, and a copy of a copy is the same
+    // again (a copy writes every tag, defaults included, in its own order).
+    PrefabFormat fromBuilt(gos_test::makeSection("prefab"));
+    PrefabFormat fromRebuilt(gos_test::makeSection("prefab"));
+    prefab.copyTo(fromBuilt);
+    rebuilt.copyTo(fromRebuilt);
+    EXPECT_EQ(renderSection(fromBuilt.getRawData()), renderSection(fromRebuilt.getRawData()));
+    PrefabFormat twice(gos_test::makeSection("prefab"));
+    PrefabFormat(parseSection(renderSection(fromRebuilt.getRawData()))).copyTo(twice);
+    EXPECT_EQ(renderSection(twice.getRawData()), renderSection(fromRebuilt.getRawData()));
+}
+
+TEST_F(PrefabFormatTest, Constructor_TakesFirstPoolsAndOnlyEntryTags)
+{
+    PrefabFormat prefab(parseSection(R"(<prefab>
+        <components><ComponentPool><type>A</type><version>4</version><other /><component />
+            <component><objectIndex>2</objectIndex></component><type>B</type></ComponentPool>
+          <junk /><ComponentPool><type>C</type></ComponentPool></components>
+        <GameObjects><GameObject><name>a</name></GameObject><Other /><GameObject><name>b</name></GameObject></GameObjects>
+        <GameObjects><GameObject><name>ignored</name></GameObject></GameObjects>
+        <components><ComponentPool><type>ignored</type></ComponentPool></components>
+    </prefab>)"));
+    ASSERT_NE(prefab.getGameObjects(), nullptr);
+    ASSERT_EQ(prefab.getGameObjects()->gameObjectsCount(), 2U);
+    EXPECT_EQ(prefab.getGameObjects()->gameObjectData(1)->getName(), "b");
+    ASSERT_NE(prefab.getComponents(), nullptr);
+    ASSERT_EQ(prefab.getComponents()->poolsCount(), 2U);
+    ComponentPool* pool = prefab.getComponents()->getComponentPool(0);
+    EXPECT_EQ(pool->getComponentType(), "A");
+    EXPECT_EQ(pool->getComponentVersion(), 4U);
+    ASSERT_EQ(pool->itemsCount(), 2U);
+    EXPECT_EQ(pool->getComponentItem(1)->getGameObjectIndex(), 2U);
+    EXPECT_EQ(prefab.getComponents()->findComponentPool("ignored"), nullptr);
+}
+
+TEST_F(PrefabFormatTest, EmptySection_HasNoPoolsAndDefaultVersion)
+{
+    DataSectionPtr section = gos_test::makeSection("prefab");
+    PrefabFormat prefab(section);
+    EXPECT_EQ(prefab.getGameObjects(), nullptr);
+    EXPECT_EQ(prefab.getComponents(), nullptr);
+    EXPECT_EQ(prefab.getFormatVersion(), PrefabFormat::DEFAULT_FORMAT_VERSION);
+    EXPECT_FALSE(PrefabFormat::isPrefabDataSection(section));
+
+    GameObjectPool* objects = prefab.createGameObjectPool();
+    EXPECT_EQ(objects, prefab.getGameObjects());
+    EXPECT_EQ(objects->gameObjectsCount(), 0U);
+    EXPECT_EQ(renderSection(section), "<prefab>\n  <GameObjects />\n</prefab>\n");
+}
+
+TEST_F(PrefabFormatTest, IsPrefabDataSection_NeedsBothPools)
+{
+    struct Case
+    {
+        const char* xml;
+        bool prefab;
+    };
+    const Case cases[] = {
+        {"<p><GameObjects /></p>", false},
+        {"<p><components /></p>", false},
+        {"<p><GameObjects /><components /></p>", true},
+        {"<p><components><x /></components><version>3</version><GameObjects /></p>", true},
+        {"<p><gameobjects /><components /></p>", false},
+        {"<p><x><GameObjects /><components /></x></p>", false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(PrefabFormat::isPrefabDataSection(parseSection(c.xml)), c.prefab) << c.xml;
+    }
+    EXPECT_FALSE(PrefabFormat::isPrefabDataSection(nullptr));
+}
+
+TEST_F(PrefabFormatTest, FindComponentPool_ReturnsFirstExactTypeMatch)
+{
+    PrefabFormat prefab(gos_test::makeSection("prefab"));
+    ComponentPoolStorage* storage = prefab.createComponentPoolStorage();
+    ComponentPool* first = storage->createComponentPool("Mesh");
+    ComponentPool* second = storage->createComponentPool("Mesh");
+    first->addComponent(0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(storage->findComponentPool("Mesh"), first);
+    EXPECT_EQ(storage->findComponentPool("mesh"), nullptr);
+    EXPECT_EQ(storage->findComponentPool("Mes"), nullptr);
+
+    // A pool whose type is renamed is found under its new name at once.
+    first->setComponentType("Light");
+    EXPECT_EQ(storage->findComponentPool("Mesh"), second);
+    EXPECT_EQ(storage->findComponentPool("Light"), first);
+}
+
+TEST_F(PrefabFormatTest, GameObjectData_ReadsDefaultsForMissingOrMalformedTags)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* name;
+        std::string uuid;
+        unsigned long flags;
+        unsigned long descriptorFlags;
+    };
+    const Case cases[] = {
+        {"<GameObject><name>A</name><UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID><flags>127</flags></GameObject>",
+         "A", HERO_UUID, 127, 0x0A},
+        {"<GameObject />", "", NIL_UUID, 0, 0},
+        {"<GameObject><UUID>not-a-uuid</UUID><flags>abc</flags></GameObject>", "", NIL_UUID, 0, 0},
+        {"<GameObject><UUID>0f8fad5b-d9cb-469f-a165-70867728950</UUID><flags>-8</flags></GameObject>", "", NIL_UUID, 0, 0},
+        // Stored flags keep all seven positions; only the user flags reach a descriptor.
+        {"<GameObject><flags>4294967295</flags></GameObject>", "", NIL_UUID, 127, 0x0A},
+        {"<GameObject><flags>8</flags></GameObject>", "", NIL_UUID, 8, 8},
+        {"<GameObject><flags>4294967296</flags></GameObject>", "", NIL_UUID, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const GameObjectData entry(parseSection(c.xml));
+        EXPECT_EQ(entry.getName(), c.name) << c.xml;
+        EXPECT_EQ(entry.getUuid().toString(), c.uuid) << c.xml;
+        EXPECT_EQ(entry.getFlags().to_ulong(), c.flags) << c.xml;
+
+        const Tarn::SmartPointer<GameObjectDescriptor> descriptor = entry.getDescriptor();
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_EQ(descriptor->getName(), c.name) << c.xml;
+        // The entry's uuid replaces the fresh one, even when it is nil.
+        EXPECT_EQ(descriptor->getUuid().toString(), c.uuid) << c.xml;
+        EXPECT_EQ(descriptor->getFlags().to_ulong(), c.descriptorFlags) << c.xml;
+        EXPECT_TRUE(descriptor->getComponents().empty());
+    }
+}
+
+TEST_F(PrefabFormatTest, SetDescriptor_OverwritesTagsInPlaceAndKeepsOthers)
+{
+    DataSectionPtr section = parseSection("<GameObject><flags>5</flags><extra>x</extra><name>old</name></GameObject>");
+    GameObjectData entry(section);
+    entry.setDescriptor(nullptr);
+    EXPECT_EQ(renderSection(section), R"(<GameObject>
+  <flags>0</flags>
+  <extra>x</extra>
+  <name />
+  <UUID>00000000-0000-0000-0000-000000000000</UUID>
+</GameObject>
+)");
+
+    auto descriptor = Tarn::makeSmart<GameObjectDescriptor>();
+    descriptor->setName("Door & Frame");
+    descriptor->setInactiveByDefault(true);
+    entry.setDescriptor(descriptor);
+    EXPECT_EQ(renderSection(section), "<GameObject>\n  <flags>8</flags>\n  <extra>x</extra>\n  <name>Door &amp; Frame</name>\n"
+                                      "  <UUID>" + descriptor->getUuid().toString() + "</UUID>\n</GameObject>\n");
+    EXPECT_EQ(entry.getDescriptor()->getUuid(), descriptor->getUuid());
+    EXPECT_TRUE(entry.getDescriptor()->isInactiveByDefault());
+
+    // Flags are written unmasked and read back masked to seven positions.
+    entry.setFlags(std::bitset<7>(0x55));
+    EXPECT_EQ(entry.getFlags().to_ulong(), 0x55U);
+}
+
+/// A prefab whose entries and pools carry values every level of a copy must carry, and children
+/// a copy leaves behind ("version", "note", "extra").
+const char* const COPY_SOURCE = R"(<prefab>
+  <version>3</version>
+  <extra>kept only in the source</extra>
+  <GameObjects>
+    <GameObject><flags>255</flags><name>Root</name><note>x</note><UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID></GameObject>
+    <GameObject><UUID>broken</UUID></GameObject>
+  </GameObjects>
+  <components>
+    <ComponentPool>
+      <version>7</version><type>Unit</type>
+      <component><flags>3</flags><objectIndex>1</objectIndex>
+        <config><property><name>speed</name><value>2.5</value></property>
+          <property><name>path</name><isAsset>true</isAsset><value>a.model</value></property></config>
+      </component>
+      <component />
+    </ComponentPool>
+    <ComponentPool />
+  </components>
+</prefab>
+)";
+
+/// COPY_SOURCE after a copy: only the pools, every tag in the order of writing, defaults written.
+const std::string COPIED_PREFAB = R"(<prefab>
+  <GameObjects>
+    <GameObject>
+      <name>Root</name>
+      <UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID>
+      <flags>127</flags>
+    </GameObject>
+    <GameObject>
+      <name />
+      <UUID>00000000-0000-0000-0000-000000000000</UUID>
+      <flags>0</flags>
+    </GameObject>
+  </GameObjects>
+  <components>
+    <ComponentPool>
+      <type>Unit</type>
+      <version>7</version>
+      <component>
+        <objectIndex>1</objectIndex>
+        <flags>3</flags>
+        <config>
+          <property>
+            <name>speed</name>
+            <value>2.5</value>
+          </property>
+          <property>
+            <name>path</name>
+            <isAsset>true</isAsset>
+            <value>a.model</value>
+          </property>
+        </config>
+      </component>
+      <component>
+        <objectIndex>0</objectIndex>
+        <flags>0</flags>
+      </component>
+    </ComponentPool>
+    <ComponentPool>
+      <type />
+      <version>1</version>
+    </ComponentPool>
+  </components>
+</prefab>
+)";
+
+TEST_F(PrefabFormatTest, CopyTo_ReplacesEverythingTheTargetHeld)
+{
+    DataSectionPtr sourceSection = parseSection(COPY_SOURCE);
+    const std::string sourceText = renderSection(sourceSection);
+    const PrefabFormat source(sourceSection);
+
+    DataSectionPtr targetSection = parseSection(R"(<prefab>
+        <version>2</version><extra>old</extra>
+        <components><ComponentPool><type>Old</type><component><objectIndex>4</objectIndex></component></ComponentPool>
+          <ComponentPool><type>Older</type></ComponentPool><ComponentPool><type>Oldest</type></ComponentPool></components>
+        <GameObjects><GameObject><name>a</name></GameObject><GameObject /><GameObject /></GameObjects>
+    </prefab>)");
+    PrefabFormat target(targetSection);
+    source.copyTo(target);
+
+    EXPECT_EQ(renderSection(targetSection), COPIED_PREFAB);
+    EXPECT_EQ(renderSection(sourceSection), sourceText);
+    EXPECT_EQ(target.getFormatVersion(), PrefabFormat::DEFAULT_FORMAT_VERSION);
+
+    // The target's lists are in step with its section.
+    ASSERT_NE(target.getGameObjects(), nullptr);
+    EXPECT_EQ(target.getGameObjects()->gameObjectsCount(), 2U);
+    EXPECT_EQ(target.getGameObjects()->gameObjectData(0)->getRawData()->readString("name"), "Root");
+    ASSERT_NE(target.getComponents(), nullptr);
+    ASSERT_EQ(target.getComponents()->poolsCount(), 2U);
+    ComponentPool* pool = target.getComponents()->findComponentPool("Unit");
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->itemsCount(), 2U);
+    ASSERT_NE(pool->getComponentItem(0)->findProperty("path"), nullptr);
+    EXPECT_TRUE(pool->getComponentItem(0)->findProperty("path")->isAsset());
+    EXPECT_EQ(target.getComponents()->findComponentPool("Old"), nullptr);
+
+    // A source without pools leaves a target without them.
+    PrefabFormat(gos_test::makeSection("prefab")).copyTo(target);
+    EXPECT_EQ(target.getGameObjects(), nullptr);
+    EXPECT_EQ(target.getComponents(), nullptr);
+    EXPECT_EQ(renderSection(targetSection), "<prefab />\n");
+}
+
+TEST_F(PrefabFormatTest, CopyTo_IntoItselfOrOntoItsOwnSection_KeepsTheContent)
+{
+    DataSectionPtr section = parseSection(COPY_SOURCE);
+    PrefabFormat prefab(section);
+    prefab.copyTo(prefab);
+    prefab.getGameObjects()->copyTo(*prefab.getGameObjects());
+    prefab.getGameObjects()->gameObjectData(0)->copyTo(*prefab.getGameObjects()->gameObjectData(0));
+    prefab.getComponents()->copyTo(*prefab.getComponents());
+    prefab.getComponents()->getComponentPool(0)->copyTo(*prefab.getComponents()->getComponentPool(0));
+    EXPECT_EQ(renderSection(section), renderSection(parseSection(COPY_SOURCE)));
+
+    // Two documents over one section: clearing the target detaches what the source reads from,
+    // which must still be copied whole.
+    PrefabFormat other(section);
+    prefab.copyTo(other);
+    EXPECT_EQ(renderSection(section), COPIED_PREFAB);
+    EXPECT_EQ(other.getGameObjects()->gameObjectsCount(), 2U);
+    EXPECT_EQ(other.getComponents()->getComponentPool(0)->itemsCount(), 2U);
+}
+
+TEST_F(PrefabFormatTest, Clear_EmptiesSectionsAtEveryLevel)
+{
+    DataSectionPtr section = parseSection(COPY_SOURCE);
+    PrefabFormat prefab(section);
+    ComponentPool* pool = prefab.getComponents()->getComponentPool(0);
+    pool->clear();
+    EXPECT_EQ(pool->itemsCount(), 0U);
+    EXPECT_EQ(pool->getComponentType(), "");
+    EXPECT_EQ(pool->getComponentVersion(), PrefabFormat::DEFAULT_COMPONENT_VERSION);
+    EXPECT_EQ(renderSection(pool->getRawData()), "<ComponentPool />\n");
+
+    prefab.getGameObjects()->clear();
+    EXPECT_EQ(prefab.getGameObjects()->gameObjectsCount(), 0U);
+    EXPECT_EQ(renderSection(prefab.getGameObjects()->getRawData()), "<GameObjects />\n");
+
+    prefab.getComponents()->clear();
+    EXPECT_EQ(prefab.getComponents()->poolsCount(), 0U);
+
+    prefab.clear();
+    EXPECT_EQ(prefab.getGameObjects(), nullptr);
+    EXPECT_EQ(prefab.getComponents(), nullptr);
+    EXPECT_EQ(renderSection(section), "<prefab />\n");
+}
+
+TEST_F(PrefabFormatTest, CreatePoolOverExistingOne_ReplacesItInTheSection)
+{
+    DataSectionPtr section = parseSection(COPY_SOURCE);
+    PrefabFormat prefab(section);
+    prefab.createGameObjectPool()->addGameObject(nullptr)->setName("fresh");
+    prefab.createComponentPoolStorage()->createComponentPool("Fresh");
+
+    // The tree holds what the document shows, so a document built anew finds the same pools.
+    const PrefabFormat rebuilt(section);
+    ASSERT_EQ(rebuilt.getGameObjects()->gameObjectsCount(), 1U);
+    EXPECT_EQ(rebuilt.getGameObjects()->gameObjectData(0)->getName(), "fresh");
+    ASSERT_EQ(rebuilt.getComponents()->poolsCount(), 1U);
+    EXPECT_EQ(rebuilt.getComponents()->getComponentPool(0)->getComponentType(), "Fresh");
+    EXPECT_EQ(section->readString("extra"), "kept only in the source");
+    EXPECT_EQ(prefab.getFormatVersion(), 3U);
+}
+
+} // namespace
