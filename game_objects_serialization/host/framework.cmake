@@ -4,6 +4,7 @@ list(APPEND GOS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/framework/service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/network_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/script_component_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/script_parameter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/component_types.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/game_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/component.cpp

@@ -1,0 +1,308 @@
+#include "game_objects_serialization/xml_serialize_components.h"
+
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/xml_serialize_components_items.h"
+
+namespace SerializeXML
+{
+
+using Tarn::DataSection;
+using Tarn::SmartPointer;
+
+const std::string CATALOGUE_FILE_NAME = "kiln_components.xml";
+
+namespace
+{
+
+constexpr const char* SOURCE_FILE = "game_objects_serialization/xml_serialize_components";
+constexpr const char* ROOT_TAG = "components";
+constexpr const char* COMPONENT_TAG = "component";
+
+Tarn::DebugMessageHelper errorMessage()
+{
+    return Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_ERROR, "", 0);
+}
+
+SmartPointer<DataSection> newCatalogueRoot()
+{
+    return SmartPointer<DataSection>(new Tarn::XMLSection(ROOT_TAG));
+}
+
+/// A relative path is appended to the working directory as the two texts stand (the directory
+/// ends with a separator).
+std::string resolvePath(Tarn::BasicStringRef path)
+{
+    std::string text(path);
+    return Tarn::FS::Utils::isAbsolute(text) ? text : Tarn::FS::Utils::getCurrentDirectory() + text;
+}
+
+/// Writes the header values of one registry record and, when the registry can make a descriptor
+/// for it, the record's configuration, members and events into `section`.
+void describeComponent(const Tarn::ComponentRecord& record, const SmartPointer<DataSection>& section)
+{
+    // A record the registry cannot make a descriptor for (no factory, or a failing one; the
+    // registry reports it) is still listed with its header values.
+    const SmartPointer<Tarn::IComponentDescriptor> descriptor =
+        Tarn::ComponentLibrary::instance().createDescriptor(record.serializeName);
+    section->writeString("name", record.name);
+    section->writeString("serializeName", record.serializeName);
+    section->writeBool("visibleForUser", record.visibleForUser);
+    if (!descriptor)
+    {
+        return;
+    }
+    VseComponentItem::Impl entry(section);
+    const lumo::MetaObject* metaObject = descriptor->getComponentMetaObject();
+    // The descriptor reflected through its own object data; a fresh view for each pass.
+    Tarn::IComponentDescriptor* raw = descriptor.get();
+    entry.gatherConfig(descriptor->getConfig());
+    entry.gatherMembers(metaObject, lumo::ReflectedObject(stel::Variant(raw)));
+    entry.gatherEvents(metaObject, lumo::ReflectedObject(stel::Variant(raw)));
+}
+
+} // namespace
+
+// ---- VseComponentItem ---------------------------------------------------------------------------
+
+VseComponentItem::VseComponentItem() noexcept = default;
+
+VseComponentItem::VseComponentItem(const SmartPointer<DataSection>& section) : m_impl(std::make_unique<Impl>(section)) {}
+
+VseComponentItem::VseComponentItem(VseComponentItem&& other) noexcept = default;
+
+VseComponentItem& VseComponentItem::operator=(VseComponentItem&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+VseComponentItem::~VseComponentItem() = default;
+
+std::string VseComponentItem::getName() const
+{
+    const SmartPointer<DataSection> section = m_impl ? m_impl->getRawData() : nullptr;
+    return section ? section->readString("name") : std::string();
+}
+
+std::string VseComponentItem::getSerializeName() const
+{
+    const SmartPointer<DataSection> section = m_impl ? m_impl->getRawData() : nullptr;
+    return section ? section->readString("serializeName") : std::string();
+}
+
+bool VseComponentItem::getVisibleForUser() const
+{
+    if (!m_impl)
+    {
+        return true;
+    }
+    const SmartPointer<DataSection> section = m_impl->getRawData();
+    return section && section->readBool("visibleForUser", false);
+}
+
+namespace
+{
+
+void visitItems(const VseComponentItem::Impl::Items& items, const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor)
+{
+    if (!visitor)
+    {
+        return;
+    }
+    for (const std::unique_ptr<Tarn::Kiln::PropertyItem>& item : items)
+    {
+        visitor(item.get());
+    }
+}
+
+} // namespace
+
+void VseComponentItem::visitComponentConfig(std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
+{
+    if (m_impl)
+    {
+        visitItems(m_impl->config(), visitor);
+    }
+}
+
+void VseComponentItem::visitComponentProps(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
+{
+    if (m_impl)
+    {
+        visitItems(m_impl->props(), visitor);
+    }
+}
+
+void VseComponentItem::visitComponentEvents(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
+{
+    if (m_impl)
+    {
+        visitItems(m_impl->events(), visitor);
+    }
+}
+
+void VseComponentItem::visitComponentMethods(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
+{
+    if (m_impl)
+    {
+        visitItems(m_impl->methods(), visitor);
+    }
+}
+
+// ---- ComponentSerializer ------------------------------------------------------------------------
+
+struct ComponentSerializer::Impl
+{
+    // Destroyed in reverse order: the tree reference goes before the entries.
+    std::vector<VseComponentItem> m_componentItems;
+    SmartPointer<DataSection> m_root = newCatalogueRoot();
+};
+
+ComponentSerializer::ComponentSerializer() : m_impl(std::make_unique<Impl>()) {}
+
+ComponentSerializer::ComponentSerializer(ComponentSerializer&& other) noexcept = default;
+
+ComponentSerializer& ComponentSerializer::operator=(ComponentSerializer&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+ComponentSerializer::~ComponentSerializer() = default;
+
+bool ComponentSerializer::serializeComponents()
+{
+    if (!m_impl)
+    {
+        return false;
+    }
+    // After a failed read there is no tree to add to: start a new catalogue.
+    if (!m_impl->m_root)
+    {
+        m_impl->m_root = newCatalogueRoot();
+    }
+    const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
+    // Indexes, not iterators: a descriptor factory may register types while the catalogue is built.
+    for (size_t index = 0; index < library.componentsCount(); ++index)
+    {
+        // A copy: the record must outlive anything the factory does to the registry.
+        const Tarn::ComponentRecord record = library.components()[index];
+        if (!record.listedInCatalogue || record.excludedFromCatalogue)
+        {
+            continue;
+        }
+        const SmartPointer<DataSection> section = m_impl->m_root->newSection(COMPONENT_TAG);
+        if (!section)
+        {
+            continue;
+        }
+        describeComponent(record, section);
+        // Read back from the section, so the list always mirrors the tree.
+        m_impl->m_componentItems.emplace_back(section);
+    }
+    return true;
+}
+
+bool ComponentSerializer::deSerializeComponents()
+{
+    if (!m_impl || !m_impl->m_root)
+    {
+        return false;
+    }
+    for (DataSection::iterator it = m_impl->m_root->begin(), end = m_impl->m_root->end(); it != end; ++it)
+    {
+        m_impl->m_componentItems.emplace_back(*it);
+    }
+    return true;
+}
+
+bool ComponentSerializer::readFromFile(Tarn::BasicStringRef path) const
+{
+    if (!m_impl)
+    {
+        return false;
+    }
+    const std::string fullPath = resolvePath(path);
+    m_impl->m_root = Tarn::FS::Utils::openXmlSection(fullPath, true);
+    if (!m_impl->m_root)
+    {
+        errorMessage().message("readFromFile: Failed to open xml section of file: %s", fullPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
+{
+    if (!m_impl || !m_impl->m_root)
+    {
+        errorMessage().message("Expected valid DataSection");
+        return false;
+    }
+    const Tarn::BinaryPtr block = m_impl->m_root->asBinary();
+    const std::string fullPath = resolvePath(path);
+    if (!Tarn::FS::Utils::writeNativeFile(block, fullPath))
+    {
+        errorMessage().message("Failed to write file %s", fullPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ComponentSerializer::visitComponents(const std::function<void(const VseComponentItem*)>& visitor) const
+{
+    if (!m_impl)
+    {
+        return;
+    }
+    for (const VseComponentItem& item : m_impl->m_componentItems)
+    {
+        visitor(&item);
+    }
+}
+
+// ---- free functions -----------------------------------------------------------------------------
+
+void serializeKilnComponentsAndWrite(const std::string& path)
+{
+    ComponentSerializer serializer;
+    serializer.serializeComponents();
+    if (!serializer.writeToFile(path))
+    {
+        Tarn::DebugMessageHelper::criticalMessage(SOURCE_FILE, __LINE__, "Failed to write components to %s, ",
+                                                  path.c_str());
+    }
+}
+
+void readAndDeserializeKilnComponents(const std::function<void(const VseComponentItem*)>& callback,
+                                      const std::string& path)
+{
+    ComponentSerializer serializer;
+    if (!serializer.readFromFile(path))
+    {
+        Tarn::DebugMessageHelper::criticalMessage(SOURCE_FILE, __LINE__, "Failed to read components to %s, ",
+                                                  path.c_str());
+        return;
+    }
+    serializer.deSerializeComponents();
+    serializer.visitComponents(callback);
+}
+
+void serializeComponentsWithCallback(std::function<void(const VseComponentItem*)> callback)
+{
+    ComponentSerializer serializer;
+    serializer.serializeComponents();
+    serializer.visitComponents(callback);
+}
+
+} // namespace SerializeXML

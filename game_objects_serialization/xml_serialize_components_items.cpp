@@ -1,0 +1,610 @@
+#include "game_objects_serialization/xml_serialize_components_items.h"
+
+#include <regex>
+#include <string_view>
+#include <utility>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/erase.hpp>
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/script_parameter.h"
+
+namespace SerializeXML
+{
+
+using Tarn::DataSection;
+using Tarn::SmartPointer;
+using PropertyType = Tarn::Kiln::PropertyItem::PropertyType;
+
+namespace
+{
+
+constexpr const char* CONFIG_TAG = "config";
+constexpr const char* PROPERTIES_TAG = "properties";
+constexpr const char* METHODS_TAG = "methods";
+constexpr const char* EVENTS_TAG = "events";
+constexpr const char* PROPERTY_TAG = "property";
+constexpr const char* METHOD_TAG = "method";
+constexpr const char* OBJECT_TAG = "object";
+constexpr const char* COLLECTION_TAG = "collection";
+constexpr const char* ITEM_TAG = "item";
+constexpr const char* ITEM_TYPE_TAG = "item_type";
+constexpr const char* EVENT_TAG = "event";
+constexpr const char* ARGUMENT_TAG = "args";
+constexpr const char* LINK_TAG = "link";
+
+// The tests that decide what the visual script editor sees of a member.
+bool isHidden(const lumo::Annotations& annotations)
+{
+    return annotations.contain<Meta::NonVSE>();
+}
+
+bool isEvent(const lumo::Annotations& annotations)
+{
+    return annotations.contain<Meta::EventProp>();
+}
+
+bool isCollection(const lumo::Annotations& annotations)
+{
+    return annotations.contain<Meta::Collection>();
+}
+
+bool isMetaAsset(const lumo::Annotations& annotations)
+{
+    return annotations.contain<Meta::View::Path>() || annotations.contain<Meta::View::ImagePath>();
+}
+
+/// The file patterns of the annotations' files filter, each followed by a blank; "" without a
+/// filter. A filter without a function offers no pattern, like a missing one.
+std::string assetTypeOf(const lumo::Annotations& annotations, const lumo::BoundProperty& argument)
+{
+    const Meta::FilesFilter* filter = annotations.get<Meta::FilesFilter>();
+    if (!filter || !*filter)
+    {
+        return {};
+    }
+    std::string result;
+    for (const std::string& pattern : (*filter)(argument))
+    {
+        result += pattern;
+        result += ' ';
+    }
+    return result;
+}
+
+/// Adds a nested entry of `parent` and writes its name, type and asset children, in this order.
+VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, bool elementType, const std::string& name,
+                                     const std::string& type, bool asset, const lumo::Annotations& annotations,
+                                     const lumo::BoundProperty& filterArgument)
+{
+    VsePropertyItem* item = parent.addSubItem(elementType);
+    if (!item)
+    {
+        return nullptr;
+    }
+    item->setPropertyName(name);
+    item->setPropertyType(type);
+    item->setIsAsset(asset);
+    if (asset)
+    {
+        item->setAssetType(assetTypeOf(annotations, filterArgument));
+    }
+    return item;
+}
+
+/// A script parameter wrapping exactly one property is described by that property; any other
+/// property describes itself.
+lumo::BoundProperty describedProperty(const lumo::BoundProperty& property)
+{
+    if (!property.typeInfo().containsType(typeid(Tarn::Kiln::IScriptParameter)))
+    {
+        return property;
+    }
+    const lumo::ReflectedObject wrapper(property.get());
+    return wrapper.propertyCount() == 1 ? wrapper.propertyAt(0) : property;
+}
+
+/// Every type name of the signature followed by ";".
+std::string signatureText(const lumo::Invoker* invoker)
+{
+    std::string result;
+    if (invoker)
+    {
+        for (const std::string& type : invoker->signature())
+        {
+            result += type;
+            result += ';';
+        }
+    }
+    return result;
+}
+
+void writeMethod(VsePropertyItem& entry, const lumo::Invoker* invoker)
+{
+    entry.setType(PropertyType::Method);
+    entry.getRawData()->writeString(METHOD_TAG, "true");
+    entry.setPropertyType(signatureText(invoker));
+}
+
+/// Parses the signature texts of an event member that name a std::function. A member without an
+/// invoker has no signature list, and so no arguments.
+void addEventArguments(VsePropertyItem& entry, const lumo::MetaProperty& member)
+{
+    const lumo::Invoker* invoker = member.invoker();
+    if (!invoker)
+    {
+        return;
+    }
+    for (const std::string& text : invoker->signature())
+    {
+        if (text.find("std::function") != std::string::npos)
+        {
+            entry.parseEventSignature(text);
+        }
+    }
+}
+
+void classifyByMeta(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member);
+
+/// Nested members of a reflected type, described from its meta object alone: no instance of the
+/// type exists while the catalogue is built.
+void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member)
+{
+    const lumo::MetaObject* meta = lumo::MetaObjectManager::instance().findType(member->type());
+    if (!meta)
+    {
+        return;
+    }
+    // Not an instance of the type: static meta objects answer without one.
+    const lumo::ReflectedObject object{stel::Variant(member)};
+    const size_t count = meta->propertyCount(object);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const std::shared_ptr<lumo::MetaProperty> sub = meta->property(object, index, nullptr);
+        if (!sub || sub->invoker() || isHidden(sub->annotations()))
+        {
+            continue;
+        }
+        VsePropertyItem* item = addDescribedSubItem(entry, false, sub->name(), sub->typeName(),
+                                                    isMetaAsset(sub->annotations()), sub->annotations(),
+                                                    lumo::BoundProperty());
+        if (!item)
+        {
+            return;
+        }
+        classifyByMeta(*item, sub);
+    }
+}
+
+void classifyByMeta(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member)
+{
+    const lumo::Annotations& annotations = member->annotations();
+    if (isCollection(annotations))
+    {
+        entry.setType(PropertyType::Collection);
+    }
+    else if (lumo::MetaObjectManager::instance().findType(member->type()))
+    {
+        entry.setType(PropertyType::Object);
+        addMetaMembers(entry, member);
+    }
+    else if (isEvent(annotations))
+    {
+        entry.setType(PropertyType::Event);
+        addEventArguments(entry, *member);
+    }
+    else
+    {
+        entry.setType(PropertyType::Simple);
+    }
+}
+
+void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property);
+
+/// Nested members of a live object of a script-defined type.
+void addValueMembers(VsePropertyItem& entry, const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    for (const lumo::BoundProperty& member : object.properties())
+    {
+        if (member.isMethod() || isHidden(member.annotations()))
+        {
+            continue;
+        }
+        VsePropertyItem* item = addDescribedSubItem(entry, false, member.name(), member.propertyType(),
+                                                    isMetaAsset(member.annotations()), member.annotations(), member);
+        if (!item)
+        {
+            return;
+        }
+        classifyByValue(*item, member);
+    }
+}
+
+void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property)
+{
+    entry.setType(VsePropertyItem::detectValueType(property.get()));
+    switch (entry.getType())
+    {
+    case PropertyType::Object:
+        addValueMembers(entry, property);
+        break;
+    case PropertyType::Link:
+        entry.getRawData()->writeString(LINK_TAG, "");
+        break;
+    case PropertyType::Event:
+        Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_WARNING, "", 0)
+            .message("Events from python don't supported now");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// ---- VsePropertyItem --------------------------------------------------------------------------
+
+VsePropertyItem::VsePropertyItem(SmartPointer<DataSection> section) : PropertyItem(std::move(section))
+{
+    if (m_type != PropertyType::Collection)
+    {
+        return;
+    }
+    const SmartPointer<DataSection> collection = m_data->findChild(COLLECTION_TAG);
+    const SmartPointer<DataSection> elementType = collection ? collection->findChild(ITEM_TYPE_TAG) : nullptr;
+    if (!elementType)
+    {
+        return;
+    }
+    // After the gathered elements, whatever its own section would make of it.
+    auto item = std::make_unique<Tarn::Kiln::PropertyItem>(elementType);
+    item->setType(PropertyType::ItemType);
+    m_subItems.push_back(std::move(item));
+}
+
+VsePropertyItem::~VsePropertyItem() = default;
+
+VsePropertyItem* VsePropertyItem::addSubItem(bool elementType)
+{
+    switch (m_type)
+    {
+    case PropertyType::Object:
+        return appendChild(OBJECT_TAG, PROPERTY_TAG);
+    case PropertyType::Collection:
+        return appendChild(COLLECTION_TAG, elementType ? ITEM_TYPE_TAG : ITEM_TAG);
+    default:
+        return nullptr;
+    }
+}
+
+void VsePropertyItem::addEventArgument(const std::string& typeText)
+{
+    if (typeText.empty())
+    {
+        return;
+    }
+    // Numbered by the arguments already held, so several signature texts of one event continue
+    // the numbering.
+    const std::string name = "arg#" + std::to_string(m_subItems.size());
+    if (VsePropertyItem* argument = appendChild(EVENT_TAG, ARGUMENT_TAG))
+    {
+        argument->setPropertyName(name);
+        argument->setPropertyType(typeText);
+    }
+}
+
+void VsePropertyItem::parseEventSignature(const std::string& signature)
+{
+    constexpr auto flags = std::regex::ECMAScript | std::regex::icase;
+    // Compiled once, on first use. The match results are one object shared by every call: a
+    // catalogue is built on one thread at a time, and this must never run on two at once.
+    static const std::regex listPattern("[(].*[)]", flags);
+    static const std::regex piecePattern("([^\"]*\")|[^,]+", flags);
+    static const std::regex parenthesisPattern("[(]|[)]", flags);
+    static std::smatch match;
+
+    // Greedy: from the first "(" to the last ")" of the line.
+    if (!std::regex_search(signature, match, listPattern))
+    {
+        return;
+    }
+    // Nested parentheses are flattened: every one of them goes, the commas stay.
+    const std::string inner = std::regex_replace(match.str(), parenthesisPattern, "");
+    if (!std::regex_search(inner, match, piecePattern))
+    {
+        return;
+    }
+    std::vector<std::string> pieces;
+    boost::algorithm::split(pieces, inner, boost::is_any_of(","), boost::token_compress_off);
+    for (const std::string& piece : pieces)
+    {
+        addEventArgument(piece);
+    }
+}
+
+void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    for (const lumo::BoundProperty& member : object.properties())
+    {
+        if (member.isMethod() || isHidden(member.annotations()))
+        {
+            continue;
+        }
+        VsePropertyItem* item = addDescribedSubItem(*this, false, member.name(), member.propertyType(),
+                                                    Tarn::Kiln::propertyIsAsset(member), member.annotations(), member);
+        if (!item)
+        {
+            return;
+        }
+        item->setValue(member);
+    }
+}
+
+void VsePropertyItem::setCollectionValue(const lumo::BoundProperty& property)
+{
+    lumo::ReflectedObject collection(property);
+    writeElementType(collection);
+    const size_t count = collection.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty element = collection.propertyAt(index);
+        VsePropertyItem* item = addSubItem(false);
+        if (!item)
+        {
+            return;
+        }
+        item->setPropertyType(element.propertyType());
+        item->setValue(element);
+    }
+}
+
+void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection)
+{
+    if (!collection.isValid())
+    {
+        return;
+    }
+    // The element type is shown by example: the first element, or a temporary default one that
+    // is removed again so that the collection is left as it was.
+    const bool temporary = collection.propertyCount() == 0;
+    {
+        const lumo::BoundProperty sample =
+            temporary ? collection.addProperty(stel::Variant(), stel::Variant()) : collection.propertyAt(0);
+        if (!sample.isValid())
+        {
+            return;
+        }
+        if (!sample.isMethod() && !isHidden(sample.annotations()))
+        {
+            const std::string& fullName = sample.propertyType();
+            std::string shortName = boost::algorithm::erase_all_copy(fullName, "Tarn::");
+            boost::algorithm::replace_all(shortName, "::", "_");
+            if (VsePropertyItem* entry =
+                    addDescribedSubItem(*this, true, shortName, fullName, isMetaAsset(sample.metaProperty()->annotations()),
+                                        sample.annotations(), sample))
+            {
+                entry->setValue(sample);
+            }
+        }
+    }
+    // The sample views the temporary element: it is gone (above) before the element is.
+    if (temporary)
+    {
+        collection.removePropertyAt(0);
+    }
+}
+
+VsePropertyItem* VsePropertyItem::appendChild(const char* containerTag, const char* childTag)
+{
+    const SmartPointer<DataSection> container = m_data->openSection(containerTag, true);
+    if (!container)
+    {
+        return nullptr;
+    }
+    auto item = std::make_unique<VsePropertyItem>(container->newSection(childTag));
+    VsePropertyItem* result = item.get();
+    m_subItems.push_back(std::move(item));
+    return result;
+}
+
+// ---- VseComponentItem::Impl -------------------------------------------------------------------
+
+namespace
+{
+
+/// Every direct child of the group, whatever its tag, is one item.
+void readGroup(const SmartPointer<DataSection>& component, const char* groupTag, VseComponentItem::Impl::Items& items)
+{
+    const SmartPointer<DataSection> group = component ? component->findChild(groupTag) : nullptr;
+    if (!group)
+    {
+        return;
+    }
+    for (DataSection::iterator it = group->begin(), end = group->end(); it != end; ++it)
+    {
+        items.push_back(std::make_unique<VsePropertyItem>(*it));
+    }
+}
+
+} // namespace
+
+VseComponentItem::Impl::Impl(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
+{
+    readGroup(m_data, CONFIG_TAG, m_config);
+    readGroup(m_data, PROPERTIES_TAG, m_props);
+    readGroup(m_data, EVENTS_TAG, m_events);
+    readGroup(m_data, METHODS_TAG, m_methods);
+}
+
+VseComponentItem::Impl::~Impl() = default;
+
+VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, const char* groupTag, const char* entryTag,
+                                                  const std::string& name)
+{
+    const SmartPointer<DataSection> group = m_data ? m_data->openSection(groupTag, true) : nullptr;
+    if (!group)
+    {
+        return nullptr;
+    }
+    auto item = std::make_unique<VsePropertyItem>(group->newSection(entryTag));
+    item->setPropertyName(name);
+    VsePropertyItem* result = item.get();
+    items.push_back(std::move(item));
+    return result;
+}
+
+VsePropertyItem* VseComponentItem::Impl::addConfigProperty(const std::string& name)
+{
+    return addEntry(m_config, CONFIG_TAG, PROPERTY_TAG, name);
+}
+
+VsePropertyItem* VseComponentItem::Impl::addProperty(const std::string& name)
+{
+    return addEntry(m_props, PROPERTIES_TAG, PROPERTY_TAG, name);
+}
+
+VsePropertyItem* VseComponentItem::Impl::addMethod(const std::string& name)
+{
+    return addEntry(m_methods, METHODS_TAG, METHOD_TAG, name);
+}
+
+VsePropertyItem* VseComponentItem::Impl::addEvent(const std::string& name)
+{
+    return addEntry(m_events, EVENTS_TAG, PROPERTY_TAG, name);
+}
+
+// ---- the gathering passes -----------------------------------------------------------------------
+
+void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
+{
+    for (const lumo::BoundProperty& field : config.properties())
+    {
+        if (field.isMethod() || isHidden(field.annotations()))
+        {
+            continue;
+        }
+        VsePropertyItem* entry = addConfigProperty(field.name());
+        if (!entry)
+        {
+            return;
+        }
+        const bool asset = Tarn::Kiln::propertyIsAsset(field);
+        entry->setIsAsset(asset);
+        if (asset)
+        {
+            entry->setAssetType(assetTypeOf(field.annotations(), field));
+        }
+        const lumo::BoundProperty described = describedProperty(field);
+        entry->setPropertyType(described.propertyType());
+        entry->setValue(described);
+    }
+}
+
+void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+{
+    if (!metaObject)
+    {
+        gatherScriptMembers(object);
+        return;
+    }
+    const size_t count = metaObject->propertyCount(object);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const std::shared_ptr<lumo::MetaProperty> member = metaObject->property(object, index, nullptr);
+        if (!member || isHidden(member->annotations()))
+        {
+            continue;
+        }
+        // Callable members (methods, and events, which the events pass lists again) are methods.
+        if (const lumo::Invoker* invoker = member->invoker())
+        {
+            if (VsePropertyItem* entry = addMethod(member->name()))
+            {
+                writeMethod(*entry, invoker);
+            }
+            continue;
+        }
+        const bool asset = isMetaAsset(member->annotations());
+        VsePropertyItem* entry = addProperty(member->name());
+        if (!entry)
+        {
+            return;
+        }
+        entry->setIsAsset(asset);
+        if (asset)
+        {
+            entry->setAssetType(assetTypeOf(member->annotations(), lumo::BoundProperty()));
+        }
+        entry->setAccess(!member->hasSetter());
+        entry->setPropertyType(member->typeName());
+        classifyByMeta(*entry, member);
+    }
+}
+
+void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& object)
+{
+    for (const lumo::BoundProperty& member : object.properties())
+    {
+        if (isHidden(member.annotations()))
+        {
+            continue;
+        }
+        if (member.isMethod())
+        {
+            if (VsePropertyItem* entry = addMethod(member.name()))
+            {
+                writeMethod(*entry, member.metaProperty()->invoker());
+            }
+            continue;
+        }
+        const bool asset = Tarn::Kiln::propertyIsAsset(member);
+        VsePropertyItem* entry = addProperty(member.name());
+        if (!entry)
+        {
+            return;
+        }
+        entry->setIsAsset(asset);
+        if (asset)
+        {
+            entry->setAssetType(assetTypeOf(member.annotations(), member));
+        }
+        entry->setAccess(!member.hasSetter());
+        const lumo::BoundProperty described = describedProperty(member);
+        entry->setPropertyType(described.propertyType());
+        classifyByValue(*entry, described);
+    }
+}
+
+void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+{
+    // Events of script-defined types are not supported.
+    if (!metaObject)
+    {
+        return;
+    }
+    const size_t count = metaObject->propertyCount(object);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const std::shared_ptr<lumo::MetaProperty> member = metaObject->property(object, index, nullptr);
+        if (!member || !isEvent(member->annotations()) || isHidden(member->annotations()))
+        {
+            continue;
+        }
+        VsePropertyItem* entry = addEvent(member->name());
+        if (!entry)
+        {
+            return;
+        }
+        entry->setPropertyType(member->typeName());
+        // An event member passes the event test, so its shape is a collection, an object or an
+        // argument list, tested in that order as for any member.
+        classifyByMeta(*entry, member);
+    }
+}
+
+} // namespace SerializeXML

@@ -1,0 +1,100 @@
+#pragma once
+
+// Internal to the library: the catalogue entry's implementation, its property items and the
+// passes that gather a component type's members into them. Exported only so that tests can
+// reach them; nothing outside the library includes this header.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_objects_serialization/gos_export.h"
+#include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/prefab_format/prefab_format_item.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+#include "game_objects_serialization/xml_serialize_components.h"
+
+namespace SerializeXML
+{
+
+/// @brief A member description of the catalogue: a property item whose object and collection
+/// values carry type names and asset kinds, whose collections carry an element type entry
+/// ("item_type"), and whose events carry their arguments parsed from the signature text.
+class GOS_API VsePropertyItem : public Tarn::Kiln::PropertyItem
+{
+public:
+    /// Reads the section as a property item; a collection's "item_type" entry, when present, is
+    /// appended after the elements as a plain item of type ItemType.
+    explicit VsePropertyItem(Tarn::SmartPointer<Tarn::DataSection> section);
+    ~VsePropertyItem() override;
+
+    /// Adds a nested entry: a "property" under "object" for an Object item; an "item_type"
+    /// (`elementType`) or "item" under "collection" for a Collection item. Null for other types.
+    VsePropertyItem* addSubItem(bool elementType);
+    /// Adds an "args" entry named "arg#<number of sub-items>" with `typeText` as its type;
+    /// nothing for an empty text.
+    void addEventArgument(const std::string& typeText);
+    /// Adds one argument per comma-separated piece of the parenthesised part of `signature`
+    /// (parentheses inside are dropped, pieces are not trimmed). Uses one shared match state: not
+    /// for two threads at once.
+    void parseEventSignature(const std::string& signature);
+
+    /// The kind of a live value, as setValue would detect it.
+    static PropertyType detectValueType(const stel::Variant& value) { return detectType(value); }
+
+protected:
+    void setObjectValue(const lumo::BoundProperty& property) override;
+    void setCollectionValue(const lumo::BoundProperty& property) override;
+
+private:
+    /// Writes the "item_type" entry of a collection from its first element (or a temporary one).
+    void writeElementType(lumo::ReflectedObject& collection);
+    VsePropertyItem* appendChild(const char* containerTag, const char* childTag);
+};
+
+/// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
+/// groups of member descriptions, each item a VsePropertyItem.
+class GOS_API VseComponentItem::Impl : public Tarn::Kiln::PrefabFormatItem
+{
+public:
+    using Items = std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>>;
+
+    /// Reads "config", "properties", "events" and "methods" of `section`.
+    explicit Impl(Tarn::SmartPointer<Tarn::DataSection> section);
+    ~Impl() override;
+
+    // Each appends a new section to its group (created when missing), names it and returns its
+    // item: "property" under "config", "property" under "properties", "method" under "methods",
+    // "property" under "events".
+    virtual VsePropertyItem* addConfigProperty(const std::string& name);
+    VsePropertyItem* addProperty(const std::string& name);
+    VsePropertyItem* addMethod(const std::string& name);
+    VsePropertyItem* addEvent(const std::string& name);
+
+    /// The configuration pass: one entry with its value per field of `config`.
+    void gatherConfig(const lumo::ReflectedObject& config);
+    /// The properties-and-methods pass over the component type's meta object; a type without
+    /// one (a script-defined type) is described from `object`, the reflected descriptor.
+    void gatherMembers(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object);
+    /// The events pass; nothing for a type without a meta object.
+    void gatherEvents(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object);
+
+    const Items& config() const { return m_config; }
+    const Items& props() const { return m_props; }
+    const Items& events() const { return m_events; }
+    const Items& methods() const { return m_methods; }
+
+private:
+    void gatherScriptMembers(const lumo::ReflectedObject& object);
+    VsePropertyItem* addEntry(Items& items, const char* groupTag, const char* entryTag, const std::string& name);
+
+    // Destroyed in reverse order: methods, events, properties, configuration, then the section.
+    Items m_config;
+    Items m_props;
+    Items m_events;
+    Items m_methods;
+};
+
+} // namespace SerializeXML
