@@ -304,6 +304,52 @@ TEST_F(ComponentDescriptorTest, Revert_OneOrAllSerializableProperties)
     EXPECT_EQ(descriptor->config().title, "edited");
 }
 
+/// A descriptor of a script-like type whose configuration is a property bag that can change.
+class BagDescriptor : public IComponentDescriptor
+{
+public:
+    BagDescriptor() : IComponentDescriptor(ComponentOptions(0x23u)) {}
+
+    const std::string& getName() const override { return m_name; }
+    const std::string& getPath() const override { return m_name; }
+    const std::string& getCategory() const override { return m_name; }
+    unsigned short getTypeID() const override { return 0; }
+    void destroyComponent(GameObject) override {}
+    lumo::ReflectedObject getConfig() override { return lumo::ReflectedObject(stel::Variant(&bag)); }
+    const lumo::MetaObject* getComponentMetaObject() const override { return nullptr; }
+
+    lumo::DynamicObject bag{"Bag"};
+
+protected:
+    Tarn::Kiln::IComponent* doCreateComponent(GameObject) override { return nullptr; }
+    Tarn::Kiln::IComponent* doUpdateComponent(GameObject, const Uuid&, const Tarn::CreatedObjectsMap&) override
+    {
+        return nullptr;
+    }
+
+private:
+    std::string m_name = "Bag";
+};
+
+TEST_F(ComponentDescriptorTest, Restore_ConfigWhosePropertiesChanged_GoesByName)
+{
+    SmartPointer<BagDescriptor> descriptor = Tarn::makeSmart<BagDescriptor>();
+    descriptor->bag.addProperty("first", stel::Variant(1));
+    descriptor->bag.addProperty("speed", stel::Variant(2.5F));
+    descriptor->storePrefabProperties();
+
+    descriptor->bag.setValue("speed", stel::Variant(5.0F));
+    // "speed" moves to the front, and "first" comes back as another property at the end.
+    descriptor->bag.removeProperty("first");
+    descriptor->bag.addProperty("first", stel::Variant(9));
+    descriptor->bag.addProperty("fresh", stel::Variant(4));
+    descriptor->restorePrefabProperties();
+    EXPECT_EQ(descriptor->bag.value("speed").cast<float>(), 2.5F);
+    EXPECT_EQ(descriptor->bag.value("first").cast<int>(), 1);
+    EXPECT_EQ(descriptor->bag.value("fresh").cast<int>(), 4);
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+}
+
 TEST_F(ComponentDescriptorTest, SetupOverrides_RestoresThenApplies_WarnsForMissingProperty)
 {
     SmartPointer<UnitDescriptor> descriptor = make();
