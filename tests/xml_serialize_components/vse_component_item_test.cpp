@@ -137,5 +137,28 @@ TEST(VseComponentItemImpl, AddingEntries_CreatesEachGroupOnceInOrderOfFirstUse)
 )");
 }
 
+TEST(VseComponentItemImpl, AssetWithEmptyFilesFilter_HasAnEmptyAssetType)
+{
+    // A filter annotation without a function offers no pattern instead of throwing out of the
+    // catalogue build.
+    auto config = std::make_shared<lumo::DynamicObject>();
+    config->addProperty("icon", std::string("a.png"), lumo::Annotations{Meta::View::Path{}, Meta::FilesFilter()});
+    const Tarn::DataSectionPtr section = makeSection("component");
+    VseComponentItem::Impl impl(section);
+    EXPECT_NO_THROW(impl.gatherConfig(lumo::ReflectedObject(stel::Variant(config))));
+    EXPECT_EQ(renderSection(section), R"(<component>
+  <config>
+    <property>
+      <name>icon</name>
+      <isAsset>true</isAsset>
+      <assetType />
+      <propertyType>std::string</propertyType>
+      <value>a.png</value>
+    </property>
+  </config>
+</component>
+)");
+}
+
 } // namespace
 } // namespace gos_test
