@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds the release configuration and runs the main job.
+# Sets up, builds the release configuration and runs the main job: the gos tool on the sample
+# prefab (inspect it, then place 100 instances in a world). Arguments, when given, are passed to
+# gos instead (./scripts/run.sh validate examples/prefabs/turret.prefab).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-if [ -x build/release/tools/gos ]; then
-  exec build/release/tools/gos "${@:-inspect}"
-else
-  exec build/release/tools/gos_demo "$@"
+if [ "$#" -gt 0 ]; then
+  exec build/release/tools/gos "$@"
 fi
+build/release/tools/gos inspect
+exec build/release/tools/gos instantiate --count 100

@@ -1,0 +1,106 @@
+// gos inspect: a prefab's game objects, their components and configuration values as a tree.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/host/uuid.h"
+#include "tools/gos/prefab_file.h"
+#include "tools/gos/property_printer.h"
+#include "tools/gos/tool.h"
+
+namespace gos
+{
+
+namespace
+{
+
+using Tarn::Kiln::ComponentItem;
+using Tarn::Kiln::ComponentPool;
+
+void printComponent(std::string& out, const ComponentPool& pool, const ComponentItem& item, const LinkLabel& linkLabel,
+                    bool withIndex)
+{
+    out += "  " + pool.getComponentType();
+    if (withIndex)
+    {
+        out += " objectIndex=" + std::to_string(item.getGameObjectIndex());
+    }
+    if (item.getInstanceOptions().value() != 0)
+    {
+        char options[16];
+        std::snprintf(options, sizeof(options), "0x%02x", static_cast<unsigned>(item.getInstanceOptions().value()));
+        out += std::string(" options=") + options;
+    }
+    if (pool.getComponentVersion() != Tarn::Kiln::PrefabFormat::DEFAULT_COMPONENT_VERSION)
+    {
+        out += " version=" + std::to_string(pool.getComponentVersion());
+    }
+    out += '\n';
+    printConfig(out, item, 4, linkLabel);
+}
+
+} // namespace
+
+int runInspect(const Arguments& args)
+{
+    checkPositionals(args, 0, 1, "PREFAB");
+    const std::string path = args.positionals().empty() ? samplePrefabPath() : args.positionals()[0];
+    const PrefabFile file = openPrefab(path);
+    const size_t count = file.gameObjectsCount();
+
+    const LinkLabel linkLabel = [&file, count](const std::string& text)
+    {
+        std::string label = specialLinkLabel(text);
+        if (!label.empty())
+        {
+            return label;
+        }
+        Tarn::Uuid uuid;
+        if (!uuid.fromString(text))
+        {
+            return "'" + text + "' (not a uuid)";
+        }
+        for (size_t index = 0; index < count; ++index)
+        {
+            if (file.gameObject(index).getUuid() == uuid)
+            {
+                return text + " \"" + file.gameObject(index).getName() + "\"";
+            }
+        }
+        return text + " (no game object of the prefab)";
+    };
+
+    // Components by the game object they belong to, in document order; the last list holds those
+    // whose "objectIndex" is beyond the game objects.
+    std::vector<std::vector<std::pair<const ComponentPool*, const ComponentItem*>>> components(count + 1);
+    file.forEachComponent([&components, count](ComponentPool& pool, ComponentItem& item)
+                          { components[std::min(item.getGameObjectIndex(), count)].emplace_back(&pool, &item); });
+
+    std::string out = "Prefab " + path + " (format version " + std::to_string(file.document->getFormatVersion()) + ")\n";
+    for (size_t index = 0; index < count; ++index)
+    {
+        const Tarn::Kiln::GameObjectData& entry = file.gameObject(index);
+        const unsigned long flags = entry.getFlags().to_ulong();
+        const std::string flagNames = stateFlagNames(flags);
+        out += "GameObject \"" + entry.getName() + "\" uuid=" + entry.getRawData()->readString("UUID") +
+               " flags=" + std::to_string(flags) + (flagNames.empty() ? "" : " (" + flagNames + ")") + "\n";
+        for (const auto& [pool, item] : components[index])
+        {
+            printComponent(out, *pool, *item, linkLabel, false);
+        }
+    }
+    if (!components[count].empty())
+    {
+        out += "Components beyond the game objects:\n";
+        for (const auto& [pool, item] : components[count])
+        {
+            printComponent(out, *pool, *item, linkLabel, true);
+        }
+    }
+    std::fputs(out.c_str(), stdout);
+    return EXIT_OK;
+}
+
+} // namespace gos

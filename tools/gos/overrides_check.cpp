@@ -1,0 +1,89 @@
+#include "tools/gos/overrides_check.h"
+
+#include <algorithm>
+
+#include "game_objects_serialization/host/data_section.h"
+#include "tools/gos/tool.h"
+
+namespace gos
+{
+
+namespace
+{
+
+/// Whether the configuration has a property of that name that prefabs store.
+bool hasStoredProperty(Tarn::IComponentDescriptor& descriptor, const std::string& name)
+{
+    const lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
+    return property.isValid() && !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
+}
+
+template <class Records>
+auto keysOf(const Records& map)
+{
+    std::vector<typename Records::RecordMap::key_type> keys;
+    for (const auto& entry : map)
+    {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+} // namespace
+
+Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
+{
+    const Tarn::DataSectionPtr section = Tarn::FS::Utils::openXmlSection(path, true);
+    if (!section)
+    {
+        throw InputError("cannot read '" + path + "' as XML");
+    }
+    Tarn::SmartPointer<Tarn::OverrideRecords> overrides = Tarn::OverrideRecords::create(section);
+    if (!overrides)
+    {
+        throw InputError("'" + path + "' does not hold readable overrides");
+    }
+    return overrides;
+}
+
+std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
+                                                     const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
+{
+    std::vector<std::string> problems;
+    for (const Tarn::Uuid& uuid : keysOf(overrides))
+    {
+        const auto entry = std::find_if(prefab.gameObjects.begin(), prefab.gameObjects.end(),
+                                        [&uuid](const auto& descriptor) { return descriptor->getUuid() == uuid; });
+        if (entry == prefab.gameObjects.end())
+        {
+            problems.push_back(overridesPath + ": game object " + uuid.toString() + " is not in " + file.path);
+            overrides.removeRecord(uuid);
+            continue;
+        }
+        const std::string where = overridesPath + ": " + file.gameObjectLabel(static_cast<size_t>(entry - prefab.gameObjects.begin()));
+        Tarn::GameObjectOverrideRecords& gameObject = *overrides.getRecord(uuid);
+        for (const std::string& type : keysOf(gameObject))
+        {
+            Tarn::IComponentDescriptor* descriptor = (*entry)->findComponent(type);
+            if (!descriptor)
+            {
+                problems.push_back(where + ": component '" + type + "' is not on the game object");
+                gameObject.removeRecord(type);
+                continue;
+            }
+            Tarn::ComponentOverrideRecords& component = *gameObject.getRecord(type);
+            for (const std::string& name : keysOf(component))
+            {
+                if (!hasStoredProperty(*descriptor, name))
+                {
+                    problems.push_back(where + ": component '" + type + "' has no property '" + name + "'");
+                    component.removeRecord(name);
+                }
+            }
+        }
+    }
+    std::sort(problems.begin(), problems.end());
+    return problems;
+}
+
+} // namespace gos

@@ -1,0 +1,265 @@
+// gos diff and gos apply: per-instance changes kept as small override files. diff gives the
+// overrides that turn one version of a prefab into another; apply bakes overrides into a prefab.
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_objects_serialization/descriptors/configuration_functions.h"
+#include "game_objects_serialization/host/binary_block.h"
+#include "game_objects_serialization/host/data_section.h"
+#include "tools/gos/overrides_check.h"
+#include "tools/gos/prefab_file.h"
+#include "tools/gos/tool.h"
+
+namespace gos
+{
+
+namespace
+{
+
+using Tarn::DataSectionPtr;
+using Tarn::Uuid;
+using Tarn::Kiln::ComponentItem;
+using Tarn::Kiln::ComponentPool;
+
+std::string sectionText(const Tarn::DataSection& section)
+{
+    const Tarn::BinaryPtr block = section.asBinary();
+    return block ? std::string(block->view()) : std::string();
+}
+
+/// The entry index of each game object uuid, first entry first.
+std::map<Uuid, size_t> entriesByUuid(const PrefabFile& file)
+{
+    std::map<Uuid, size_t> entries;
+    for (size_t index = 0; index < file.gameObjectsCount(); ++index)
+    {
+        entries.emplace(file.gameObject(index).getUuid(), index);
+    }
+    return entries;
+}
+
+/// The first component of `type` on the game object entry `gameObjectIndex`; null when none is.
+ComponentItem* findComponentItem(const PrefabFile& file, size_t gameObjectIndex, const std::string& type)
+{
+    ComponentItem* found = nullptr;
+    file.forEachComponent(
+        [&](ComponentPool& pool, ComponentItem& item)
+        {
+            if (!found && item.getGameObjectIndex() == gameObjectIndex && pool.getComponentType() == type)
+            {
+                found = &item;
+            }
+        });
+    return found;
+}
+
+/// Sets the configuration property `name` of `component` (added when the component does not
+/// configure it yet) to the children of `value`, an override's new value. Asset properties keep
+/// their "isAsset" mark, and so do the elements of an asset collection.
+void writePropertyValue(ComponentItem& component, const std::string& name, const Tarn::DataSection& value, bool asset)
+{
+    Tarn::Kiln::PropertyItem* existing = component.findProperty(name);
+    const DataSectionPtr property = existing ? existing->getRawData() : component.addConfigProperty(name)->getRawData();
+    asset = asset || property->readBool("isAsset");
+    property->delChildren();
+    property->writeString("name", name);
+    if (asset)
+    {
+        property->writeBool("isAsset", true);
+    }
+    for (const DataSectionPtr child : value)
+    {
+        if (!asset || child->sectionName() != "collection")
+        {
+            property->insertSection(child);
+            continue;
+        }
+        const DataSectionPtr collection = property->newSection("collection");
+        for (const DataSectionPtr element : *child)
+        {
+            const DataSectionPtr copy = collection->newSection(element->sectionName());
+            if (!element->findChild("isAsset"))
+            {
+                copy->writeBool("isAsset", true);
+            }
+            for (const DataSectionPtr part : *element)
+            {
+                copy->insertSection(part);
+            }
+        }
+    }
+}
+
+void reportProblems(const char* command, const std::vector<std::string>& problems)
+{
+    std::fflush(stdout);
+    for (const std::string& problem : problems)
+    {
+        std::fprintf(stderr, "gos %s: %s\n", command, problem.c_str());
+    }
+}
+
+} // namespace
+
+int runDiff(const Arguments& args)
+{
+    checkPositionals(args, 2, 2, "BASE and EDITED");
+    const PrefabFile base = openPrefab(args.positionals()[0]);
+    const PrefabFile edited = openPrefab(args.positionals()[1]);
+    const LoadedPrefab loaded = loadDescriptors(base);
+    std::vector<std::string> problems = loaded.problems;
+
+    // Game objects, matched by uuid: only their components' values can be overridden.
+    const std::map<Uuid, size_t> baseEntries = entriesByUuid(base);
+    std::vector<size_t> baseIndexOf(edited.gameObjectsCount(), base.gameObjectsCount());
+    std::vector<bool> baseMatched(base.gameObjectsCount(), false);
+    for (size_t index = 0; index < edited.gameObjectsCount(); ++index)
+    {
+        const Tarn::Kiln::GameObjectData& entry = edited.gameObject(index);
+        const auto found = baseEntries.find(entry.getUuid());
+        if (found == baseEntries.end() || baseMatched[found->second])
+        {
+            problems.push_back(edited.location(index) + ": not in " + base.path + "; overrides cannot add game objects");
+            continue;
+        }
+        baseIndexOf[index] = found->second;
+        baseMatched[found->second] = true;
+        const Tarn::Kiln::GameObjectData& baseEntry = base.gameObject(found->second);
+        if (entry.getName() != baseEntry.getName())
+        {
+            problems.push_back(edited.location(index) + ": renamed from '" + baseEntry.getName() +
+                               "'; overrides cannot rename game objects");
+        }
+        if (entry.getFlags() != baseEntry.getFlags())
+        {
+            problems.push_back(edited.location(index) + ": flags " + std::to_string(entry.getFlags().to_ulong()) +
+                               " instead of " + std::to_string(baseEntry.getFlags().to_ulong()) +
+                               "; overrides cannot change state flags");
+        }
+    }
+    for (size_t index = 0; index < base.gameObjectsCount(); ++index)
+    {
+        if (!baseMatched[index])
+        {
+            problems.push_back(base.location(index) + ": not in " + edited.path + "; overrides cannot remove game objects");
+        }
+    }
+
+    // Each edited component's configuration is read into the base's descriptor of it, whose
+    // stored prefab values are the base's: what differs is an override.
+    std::set<std::pair<size_t, std::string>> seen;
+    edited.forEachComponent(
+        [&](ComponentPool& pool, ComponentItem& item)
+        {
+            const size_t editedIndex = item.getGameObjectIndex();
+            if (editedIndex >= edited.gameObjectsCount() || baseIndexOf[editedIndex] == base.gameObjectsCount())
+            {
+                return;
+            }
+            const size_t baseIndex = baseIndexOf[editedIndex];
+            const std::string type = pool.getComponentType();
+            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects[baseIndex]->findComponent(type);
+            const std::string where = edited.location(editedIndex) + ": component '" + type + "'";
+            if (!descriptor || !seen.emplace(baseIndex, type).second)
+            {
+                problems.push_back(where + " is not in " + base.path + "; overrides cannot add components");
+                return;
+            }
+            const ComponentItem* baseItem = findComponentItem(base, baseIndex, type);
+            if (baseItem && baseItem->getInstanceOptions().value() != item.getInstanceOptions().value())
+            {
+                problems.push_back(where + ": instance options changed; overrides cannot change them");
+            }
+            const Tarn::Kiln::DeseriralizeErrorHandler handler{
+                where, nullptr, [&problems](const std::string& text) { problems.push_back(text); }};
+            lumo::ReflectedObject config = descriptor->getConfig();
+            Tarn::deserializeProperties(item.getRawData(), config, &handler);
+        });
+
+    const DataSectionPtr root(new Tarn::XMLSection("Overrides"));
+    for (size_t index = 0; index < base.gameObjectsCount(); ++index)
+    {
+        if (!baseMatched[index])
+        {
+            continue;
+        }
+        const Tarn::GameObjectDescriptor& gameObject = *loaded.gameObjects[index];
+        DataSectionPtr element;
+        for (const Tarn::SmartPointer<Tarn::IComponentDescriptor>& component : gameObject.getComponents())
+        {
+            if (!seen.count({index, component->getName()}))
+            {
+                problems.push_back(base.location(index) + ": component '" + component->getName() + "' is not in " +
+                                   edited.path + "; overrides cannot remove components");
+                continue;
+            }
+            const Tarn::ComponentOverrideRecords overrides = component->getOverrides(nullptr);
+            if (overrides.empty())
+            {
+                continue;
+            }
+            // Game objects in the base's entry order and components in their order on the game
+            // object, so that the same edit always gives the same text.
+            if (!element)
+            {
+                element = root->newSection("GameObject");
+                element->writeString("UUID", gameObject.getUuid().toString());
+            }
+            overrides.serialize(element);
+        }
+    }
+    std::fputs(sectionText(*root).c_str(), stdout);
+    reportProblems("diff", problems);
+    return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
+}
+
+int runApply(const Arguments& args)
+{
+    checkPositionals(args, 2, 2, "PREFAB and OVERRIDES");
+    const std::optional<std::string> output = args.value("--output");
+    if (!output)
+    {
+        throw UsageError("missing -o OUT");
+    }
+    const PrefabFile file = openPrefab(args.positionals()[0]);
+    const std::string& overridesPath = args.positionals()[1];
+    const Tarn::SmartPointer<Tarn::OverrideRecords> overrides = readOverrides(overridesPath);
+    const LoadedPrefab loaded = loadDescriptors(file);
+    std::vector<std::string> problems = loaded.problems;
+    for (const std::string& problem : removeInapplicableOverrides(overridesPath, file, loaded, *overrides))
+    {
+        problems.push_back(problem);
+    }
+
+    const std::map<Uuid, size_t> entries = entriesByUuid(file);
+    size_t applied = 0;
+    for (const auto& [uuid, gameObject] : *overrides)
+    {
+        const size_t index = entries.at(uuid);
+        for (const auto& [type, component] : gameObject)
+        {
+            ComponentItem* item = findComponentItem(file, index, type);
+            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects[index]->findComponent(type);
+            for (const auto& [name, value] : component)
+            {
+                const lumo::BoundProperty property = descriptor->getConfig().findPropertyByName(name);
+                writePropertyValue(*item, name, *value, Tarn::Kiln::propertyIsAsset(property));
+                ++applied;
+            }
+        }
+    }
+    if (!Tarn::FS::Utils::writeNativeFile(file.section->asBinary(), *output))
+    {
+        throw InputError("cannot write '" + *output + "'");
+    }
+    std::printf("Wrote %s with %zu %s applied\n", output->c_str(), applied, applied == 1 ? "override" : "overrides");
+    reportProblems("apply", problems);
+    return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
+}
+
+} // namespace gos

@@ -1,0 +1,233 @@
+// gos validate: checks prefabs as a content pipeline does, before any game loads them.
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game_objects_serialization/host/uuid.h"
+#include "tools/gos/prefab_file.h"
+#include "tools/gos/property_printer.h"
+#include "tools/gos/tool.h"
+
+namespace gos
+{
+
+namespace
+{
+
+using Tarn::Kiln::ComponentItem;
+using Tarn::Kiln::ComponentPool;
+using Tarn::Kiln::PropertyItem;
+using PropertyType = PropertyItem::PropertyType;
+
+/// The problems of one prefab, each once, in the order found.
+class Problems
+{
+public:
+    void add(const std::string& text)
+    {
+        if (m_seen.insert(text).second)
+        {
+            m_lines.push_back(text);
+        }
+    }
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    std::vector<std::string> m_lines;
+    std::set<std::string> m_seen;
+};
+
+/// The valid uuids of the game objects; missing, malformed and repeated ones are reported.
+std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
+{
+    std::map<Tarn::Uuid, size_t> first;
+    for (size_t index = 0; index < file.gameObjectsCount(); ++index)
+    {
+        const std::string text = file.gameObject(index).getRawData()->readString("UUID");
+        Tarn::Uuid uuid;
+        if (text.empty())
+        {
+            problems.add(file.location(index) + ": the game object has no \"UUID\"");
+        }
+        else if (!uuid.fromString(text))
+        {
+            problems.add(file.location(index) + ": \"UUID\" is not a uuid");
+        }
+        else if (const auto found = first.find(uuid); found != first.end())
+        {
+            problems.add(file.location(index) + ": the uuid repeats that of " + file.gameObjectLabel(found->second) +
+                         ", entry " + std::to_string(found->second));
+        }
+        else
+        {
+            first.emplace(uuid, index);
+        }
+    }
+    std::set<Tarn::Uuid> uuids;
+    for (const auto& [uuid, index] : first)
+    {
+        uuids.insert(uuid);
+    }
+    return uuids;
+}
+
+/// Reports every link of `item` and its sub-items (named by their path, "squad.leader.target",
+/// "members[1]") whose target is no game object of the prefab.
+void checkLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
+                const std::string& where, Problems& problems)
+{
+    if (item.getType() == PropertyType::Link)
+    {
+        const std::string text = item.getLinkValue();
+        Tarn::Uuid uuid;
+        if (!specialLinkLabel(text).empty())
+        {
+            return;
+        }
+        if (!uuid.fromString(text))
+        {
+            problems.add(where + ": property '" + name + "' links to '" + text + "', which is not a uuid");
+        }
+        else if (uuids.count(uuid) == 0)
+        {
+            problems.add(where + ": property '" + name + "' links to " + text + ", which no game object of the prefab has");
+        }
+        return;
+    }
+    for (size_t index = 0; index < item.subItemsCount(); ++index)
+    {
+        const PropertyItem& subItem = *item.getSubItem(index);
+        const std::string subName = item.getType() == PropertyType::Collection
+                                        ? name + "[" + std::to_string(index) + "]"
+                                        : name + "." + subItem.getPropertyName();
+        checkLinks(subItem, subName, uuids, where, problems);
+    }
+}
+
+std::string normalPath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+std::string chainText(const std::vector<std::string>& chain)
+{
+    std::string text;
+    for (const std::string& path : chain)
+    {
+        text += (text.empty() ? "" : " > ") + path;
+    }
+    return text;
+}
+
+/// Follows the nested prefab at the end of `chain` (the prefab being checked first), `depth`
+/// levels below the prefab being checked.
+void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, const std::string& where, Problems& problems)
+{
+    const std::string& path = chain.back();
+    for (size_t index = 0; index + 1 < chain.size(); ++index)
+    {
+        if (normalPath(chain[index]) == normalPath(path))
+        {
+            problems.add(where + ": nested prefab '" + chain[1] + "' nests itself without end (" + chainText(chain) + ")");
+            return;
+        }
+    }
+    if (depth > Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT)
+    {
+        problems.add(where + ": nested prefab '" + path + "' is " + std::to_string(depth) + " levels deep (" +
+                     chainText(chain) + "); the limit is " +
+                     std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
+        return;
+    }
+    const std::optional<PrefabFile> nested = tryOpenPrefab(path);
+    if (!nested)
+    {
+        const std::string through =
+            chain.size() > 2 ? " (" + chainText(chain) + ")" : "";
+        std::error_code error;
+        problems.add(where + ": nested prefab '" + path + "'" + through +
+                     (std::filesystem::exists(path, error) ? " is not a prefab" : " is missing"));
+        return;
+    }
+    for (const NestedPrefabReference& reference : nestedPrefabReferences(*nested))
+    {
+        chain.push_back(reference.path);
+        checkNestedPrefab(chain, depth + 1, where, problems);
+        chain.pop_back();
+    }
+}
+
+std::vector<std::string> validate(const PrefabFile& file)
+{
+    Problems problems;
+    const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
+    for (const std::string& problem : loadDescriptors(file).problems)
+    {
+        problems.add(problem);
+    }
+    const size_t count = file.gameObjectsCount();
+    file.forEachComponent(
+        [&](ComponentPool& pool, ComponentItem& item)
+        {
+            if (item.getGameObjectIndex() >= count)
+            {
+                return;
+            }
+            const std::string where = file.location(item.getGameObjectIndex()) + ": component '" + pool.getComponentType() + "'";
+            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            {
+                checkLinks(*property, property->getPropertyName(), uuids, where, problems);
+            }
+        });
+    for (const NestedPrefabReference& reference : nestedPrefabReferences(file))
+    {
+        std::vector<std::string> chain{file.path, reference.path};
+        const std::string where = file.location(reference.gameObjectIndex) + ": component '" + reference.componentType + "'";
+        checkNestedPrefab(chain, 1, where, problems);
+    }
+    return problems.lines();
+}
+
+} // namespace
+
+int runValidate(const Arguments& args)
+{
+    std::vector<std::string> paths = args.positionals();
+    if (paths.empty())
+    {
+        paths.push_back(samplePrefabPath());
+    }
+    size_t problemCount = 0;
+    bool inputError = false;
+    for (const std::string& path : paths)
+    {
+        try
+        {
+            const PrefabFile file = openPrefab(path);
+            for (const std::string& problem : validate(file))
+            {
+                std::printf("%s\n", problem.c_str());
+                ++problemCount;
+            }
+        }
+        catch (const InputError& error)
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "gos validate: %s\n", error.what());
+            inputError = true;
+        }
+    }
+    std::printf("%zu %s in %zu %s\n", problemCount, problemCount == 1 ? "problem" : "problems", paths.size(),
+                paths.size() == 1 ? "prefab" : "prefabs");
+    if (inputError)
+    {
+        return EXIT_USAGE;
+    }
+    return problemCount == 0 ? EXIT_OK : EXIT_PROBLEMS;
+}
+
+} // namespace gos
