@@ -245,6 +245,10 @@ int runApply(const Arguments& args)
         {
             ComponentItem* item = findComponentItem(file, index, type);
             Tarn::IComponentDescriptor* descriptor = loaded.gameObjects[index]->findComponent(type);
+            if (!item || !descriptor)
+            {
+                continue;
+            }
             for (const auto& [name, value] : component)
             {
                 const lumo::BoundProperty property = descriptor->getConfig().findPropertyByName(name);

@@ -90,8 +90,8 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
             if (owner >= count)
             {
                 loaded.problems.push_back(file.path + ": component '" + type + "' has \"objectIndex\" " +
-                                          std::to_string(owner) + ", beyond the " + std::to_string(count) +
-                                          " game objects");
+                                          std::to_string(owner) + ", but the prefab has " + std::to_string(count) +
+                                          (count == 1 ? " game object" : " game objects"));
                 return;
             }
             const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);

@@ -67,10 +67,18 @@ void printProperty(std::string& out, const PropertyItem& item, const std::string
 
 std::string specialLinkLabel(const std::string& uuidText)
 {
-    const Tarn::Uuid uuid = Tarn::Uuid::parse(uuidText);
-    if (uuidText.empty() || uuid == Tarn::Kiln::GameObject::INVALID_UUID)
+    Tarn::Uuid uuid;
+    if (uuidText.empty())
     {
-        return uuidText.empty() || uuid.toString() == uuidText ? "None" : "";
+        return "None";
+    }
+    if (!uuid.fromString(uuidText))
+    {
+        return "";
+    }
+    if (uuid == Tarn::Kiln::GameObject::INVALID_UUID)
+    {
+        return "None";
     }
     if (uuid == Tarn::Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
     {

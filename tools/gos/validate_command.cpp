@@ -132,7 +132,7 @@ void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, cons
     {
         if (normalPath(chain[index]) == normalPath(path))
         {
-            problems.add(where + ": nested prefab '" + chain[1] + "' nests itself without end (" + chainText(chain) + ")");
+            problems.add(where + ": nested prefab '" + path + "' nests itself (" + chainText(chain) + ")");
             return;
         }
     }
