@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/block_pool.h"
 #include "game_objects_serialization/host/framework/component.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
@@ -20,7 +21,8 @@ namespace Tarn
 /// (`T(const T::Config&)`), whose configuration is a reflected `T::Config`.
 ///
 /// A T that lives in a pool block (a Kiln::PoolableComponent) is built in its world's storage of T;
-/// any other T is made on the heap and freed with delete.
+/// any other T is made on the heap and freed with delete. A T with a member `attachTo(GameObject)`
+/// has it called with its game object once the game object manager has accepted it.
 template <class T>
 class ComponentDescriptor : public IComponentDescriptor
 {
@@ -78,7 +80,16 @@ protected:
     Kiln::IComponent* doCreateComponent(Kiln::GameObject gameObject) override
     {
         Kiln::World* world = worldOf(gameObject);
-        return world ? addComponent(*world, gameObject) : nullptr;
+        if (!world)
+        {
+            if constexpr (POOLED)
+            {
+                // A pooled component needs its world's storage.
+                DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).message("Failed to find valid world");
+            }
+            return nullptr;
+        }
+        return addComponent(*world, gameObject);
     }
 
     Kiln::IComponent* doUpdateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
@@ -106,16 +117,29 @@ private:
     /// refuses it.
     Kiln::IComponent* addComponent(Kiln::World& world, Kiln::GameObject gameObject)
     {
-        if constexpr (std::is_base_of_v<Kiln::BlockAllocable<T>, T>)
+        T* component;
+        if constexpr (POOLED)
         {
-            return world.template addPooledComponent<T>(gameObject, m_config);
+            component = world.template addPooledComponent<T>(gameObject, m_config);
         }
         else
         {
-            return world.getGameObjectManager().addComponent(gameObject, Kiln::ComponentOwner(new T(m_config)),
-                                                             getTypeID());
+            component = static_cast<T*>(world.getGameObjectManager().addComponent(
+                gameObject, Kiln::ComponentOwner(new T(m_config)), getTypeID()));
         }
+        if constexpr (requires { component->attachTo(gameObject); })
+        {
+            // A component that acts on its game object (the hierarchy's parent link) learns it only
+            // now: it is built before the manager holds it.
+            if (component)
+            {
+                component->attachTo(gameObject);
+            }
+        }
+        return component;
     }
+
+    static constexpr bool POOLED = std::is_base_of_v<Kiln::BlockAllocable<T>, T>;
 
     Config m_config;
     std::string m_name;

@@ -63,6 +63,17 @@ lumo::StaticMetaObject<ILinkConfig> buildMetaObject()
 /// Registered for as long as the library is loaded.
 const lumo::ScopedTypeRegistration metaObjectRegistration(getLinkConfigMetaObject());
 
+/// Makes a link to a game object, as configurations hold it, a reflected object through the
+/// ILinkConfig meta object, for as long as the library is loaded.
+struct LinkBaseRegistration
+{
+    LinkBaseRegistration() { lumo::registerBaseClass<LinkConfig<GameObject>, ILinkConfig>(); }
+    ~LinkBaseRegistration() { lumo::unregisterBaseClass<LinkConfig<GameObject>, ILinkConfig>(); }
+    LinkBaseRegistration(const LinkBaseRegistration&) = delete;
+    LinkBaseRegistration& operator=(const LinkBaseRegistration&) = delete;
+};
+const LinkBaseRegistration linkBaseRegistration;
+
 } // namespace
 
 const lumo::MetaObject& getLinkConfigMetaObject()

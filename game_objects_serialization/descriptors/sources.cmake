@@ -5,3 +5,5 @@ list(APPEND GOS_SOURCES
 list(APPEND GOS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game_object_descriptor.cpp)
+list(APPEND GOS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/hierarchy_component.cpp)
