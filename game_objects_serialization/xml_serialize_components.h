@@ -18,8 +18,7 @@ class PropertyItem;
 /// (configuration fields, reflected properties, methods and events), written from the live
 /// component registry as a "components" tree and read back as a list of entries.
 ///
-/// Threads: building a catalogue parses event signatures with one shared match state, so
-/// catalogues are built on one thread at a time. A serializer, its tree and its entries belong to
+/// Threads: catalogues are built on one thread at a time. A serializer, its tree and its entries belong to
 /// the thread that uses them.
 namespace SerializeXML
 {

@@ -1,6 +1,6 @@
 #include "game_objects_serialization/xml_serialize_components_items.h"
 
-#include <regex>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -299,22 +299,28 @@ void VsePropertyItem::addEventArgument(const std::string& typeText)
 
 void VsePropertyItem::parseEventSignature(const std::string& signature)
 {
-    constexpr auto flags = std::regex::ECMAScript | std::regex::icase;
-    // Compiled once, on first use. The match results are one object shared by every call: a
-    // catalogue is built on one thread at a time, and this must never run on two at once.
-    static const std::regex listPattern("[(].*[)]", flags);
-    static const std::regex piecePattern("([^\"]*\")|[^,]+", flags);
-    static const std::regex parenthesisPattern("[(]|[)]", flags);
-    static std::smatch match;
-
-    // Greedy: from the first "(" to the last ")" of the line.
-    if (!std::regex_search(signature, match, listPattern))
+    // A plain scan rather than regular expressions: the standard library's matcher recurses once
+    // per character, so a long signature text overflowed the stack. The scan finds what the
+    // pattern "[(].*[)]" finds (its "." stops at a line end): the first "(" that a ")" follows on
+    // the same line, up to the last ")" of that line.
+    std::string_view list;
+    for (size_t open = signature.find('('); open != std::string::npos;)
     {
-        return;
+        const size_t lineEnd = std::min(signature.find_first_of("\r\n", open), signature.size());
+        const size_t close = std::string_view(signature).substr(0, lineEnd).rfind(')');
+        if (close != std::string::npos && close > open)
+        {
+            list = std::string_view(signature).substr(open, close - open + 1);
+            break;
+        }
+        open = signature.find('(', lineEnd);
     }
     // Nested parentheses are flattened: every one of them goes, the commas stay.
-    const std::string inner = std::regex_replace(match.str(), parenthesisPattern, "");
-    if (!std::regex_search(inner, match, piecePattern))
+    std::string inner(list);
+    boost::algorithm::erase_all(inner, "(");
+    boost::algorithm::erase_all(inner, ")");
+    // Nothing but commas (or nothing at all) is no argument.
+    if (inner.find_first_not_of(',') == std::string::npos)
     {
         return;
     }

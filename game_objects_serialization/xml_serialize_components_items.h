@@ -37,8 +37,8 @@ public:
     /// nothing for an empty text.
     void addEventArgument(const std::string& typeText);
     /// Adds one argument per comma-separated piece of the parenthesised part of `signature`
-    /// (parentheses inside are dropped, pieces are not trimmed). Uses one shared match state: not
-    /// for two threads at once.
+    /// (parentheses inside are dropped, pieces are not trimmed); that part runs from the first "("
+    /// that a ")" follows on the same line to the last ")" of that line. Linear in the text's length.
     void parseEventSignature(const std::string& signature);
 
     /// The kind of a live value, as setValue would detect it.
