@@ -57,8 +57,16 @@ void printProperty(std::string& out, const PropertyItem& item, const std::string
     for (size_t index = 0; index < item.subItemsCount(); ++index)
     {
         const PropertyItem& subItem = *item.getSubItem(index);
-        const std::string subLabel =
-            item.getType() == PropertyType::Collection ? "[" + std::to_string(index) + "]" : subItem.getPropertyName();
+        // Built by appending: g++ 12 at -O3 reports a false -Wrestrict on "literal" + std::string&&.
+        std::string subLabel;
+        if (item.getType() == PropertyType::Collection)
+        {
+            subLabel.append("[").append(std::to_string(index)).append("]");
+        }
+        else
+        {
+            subLabel = subItem.getPropertyName();
+        }
         printProperty(out, subItem, subLabel, indent + 2, linkLabel);
     }
 }

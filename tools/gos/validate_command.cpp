@@ -123,11 +123,20 @@ std::string chainText(const std::vector<std::string>& chain)
     return text;
 }
 
+/// The nested prefabs already followed from one reference, with the depth they were met at: a
+/// prefab that many others nest is opened once per depth, not once per way to reach it.
+using FollowedPrefabs = std::set<std::pair<std::string, unsigned int>>;
+
 /// Follows the nested prefab at the end of `chain` (the prefab being checked first), `depth`
 /// levels below the prefab being checked.
-void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, const std::string& where, Problems& problems)
+void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, const std::string& where,
+                       FollowedPrefabs& followed, Problems& problems)
 {
     const std::string& path = chain.back();
+    if (!followed.emplace(normalPath(path), depth).second)
+    {
+        return;
+    }
     for (size_t index = 0; index + 1 < chain.size(); ++index)
     {
         if (normalPath(chain[index]) == normalPath(path))
@@ -146,8 +155,7 @@ void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, cons
     const std::optional<PrefabFile> nested = tryOpenPrefab(path);
     if (!nested)
     {
-        const std::string through =
-            chain.size() > 2 ? " (" + chainText(chain) + ")" : "";
+        const std::string through = chain.size() > 2 ? " (" + chainText(chain) + ")" : "";
         std::error_code error;
         problems.add(where + ": nested prefab '" + path + "'" + through +
                      (std::filesystem::exists(path, error) ? " is not a prefab" : " is missing"));
@@ -156,7 +164,7 @@ void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, cons
     for (const NestedPrefabReference& reference : nestedPrefabReferences(*nested))
     {
         chain.push_back(reference.path);
-        checkNestedPrefab(chain, depth + 1, where, problems);
+        checkNestedPrefab(chain, depth + 1, where, followed, problems);
         chain.pop_back();
     }
 }
@@ -187,7 +195,8 @@ std::vector<std::string> validate(const PrefabFile& file)
     {
         std::vector<std::string> chain{file.path, reference.path};
         const std::string where = file.location(reference.gameObjectIndex) + ": component '" + reference.componentType + "'";
-        checkNestedPrefab(chain, 1, where, problems);
+        FollowedPrefabs followed;
+        checkNestedPrefab(chain, 1, where, followed, problems);
     }
     return problems.lines();
 }
