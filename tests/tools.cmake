@@ -99,7 +99,7 @@ if(TARGET gos)
   # Broken inputs: every problem named with its file and game object.
   gos_tool_test(validate_broken STATUS 1 STDOUT validate_broken.expected.txt
                 ARGS validate ${broken}/unknown_type.prefab ${broken}/bad_property.prefab ${broken}/links.prefab
-                     ${broken}/bad_index.prefab ${broken}/uuids.prefab ${broken}/nested.prefab)
+                     ${broken}/bad_index.prefab ${broken}/uuids.prefab ${broken}/nested.prefab ${broken}/deep_config.prefab)
   gos_tool_test(validate_unreadable STATUS 2 STDOUT_TEXT "0 problems in 2 prefabs"
                 STDERR_TEXT "gos validate: '${broken}/not_a_prefab.prefab' is not a prefab: it needs both \"GameObjects\" and \"components\""
                 ARGS validate ${broken}/not_a_prefab.prefab examples/prefabs/drone.prefab)

@@ -17,6 +17,8 @@ namespace
 {
 
 std::atomic<size_t> g_libraryProblems{0};
+/// Where warnings and errors go instead of stderr while a LibraryMessageCapture lives.
+std::vector<std::string>* g_capturedTexts = nullptr;
 
 const char* levelName(int priority)
 {
@@ -76,6 +78,11 @@ void installMessageSink()
         {
             if (message.priority >= Tarn::MESSAGE_PRIORITY_WARNING)
             {
+                if (g_capturedTexts)
+                {
+                    g_capturedTexts->push_back(message.text);
+                    return;
+                }
                 ++g_libraryProblems;
             }
             const std::string category = message.category.empty() ? "" : "[" + message.category + "] ";
@@ -89,6 +96,16 @@ void installMessageSink()
                              message.text.c_str(), message.file.c_str(), message.line);
             }
         });
+}
+
+LibraryMessageCapture::LibraryMessageCapture()
+{
+    g_capturedTexts = &m_texts;
+}
+
+LibraryMessageCapture::~LibraryMessageCapture()
+{
+    g_capturedTexts = nullptr;
 }
 
 } // namespace gos

@@ -87,6 +87,23 @@ void installMessageSink();
 /// @throws UsageError "missing <what>" below `min`, "unexpected argument '<arg>'" above `max`.
 void checkPositionals(const Arguments& args, size_t min, size_t max, const std::string& what);
 
+/// While it lives, the library's warnings and errors are collected here instead of being written
+/// to stderr (and counted). One at a time.
+class LibraryMessageCapture
+{
+public:
+    LibraryMessageCapture();
+    ~LibraryMessageCapture();
+    LibraryMessageCapture(const LibraryMessageCapture&) = delete;
+    LibraryMessageCapture& operator=(const LibraryMessageCapture&) = delete;
+
+    /// The texts collected so far, in order.
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+private:
+    std::vector<std::string> m_texts;
+};
+
 /// A non-negative decimal number, the whole text.
 /// @throws UsageError naming the option when the text is not one.
 size_t parseCount(const std::string& option, const std::string& text);

@@ -1,5 +1,6 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -216,8 +217,21 @@ int runValidate(const Arguments& args)
     {
         try
         {
+            // What the library itself reports while reading the prefab is one of its problems.
+            const LibraryMessageCapture capture;
             const PrefabFile file = openPrefab(path);
-            for (const std::string& problem : validate(file))
+            std::vector<std::string> problems = validate(file);
+            // The checks each build their own items over the document, so a text may come more than
+            // once: it is reported once.
+            for (const std::string& text : capture.texts())
+            {
+                const std::string problem = path + ": " + text;
+                if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+                {
+                    problems.push_back(problem);
+                }
+            }
+            for (const std::string& problem : problems)
             {
                 std::printf("%s\n", problem.c_str());
                 ++problemCount;
