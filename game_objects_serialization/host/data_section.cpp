@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
 
 // The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
 // when a caller asks for a section; reading a named child's value never makes one. Each tree has one
-// store (XMLSection::Impl) that every handle of the tree keeps alive. A store either owns a whole
-// pugi document (parsed text, loaded file) or one top-level node of an arena document shared by many
-// small detached roots, so that a tiny "root" costs a few nodes instead of a document of its own.
+// store (XMLSection::Impl) that every handle of the tree keeps alive. A store holds either a whole
+// pugi document of its own (parsed text, loaded file) or one top-level node of an arena document
+// shared by many small detached roots, so that a tiny "root" costs a few nodes instead of a document
+// of its own.
 
 namespace Tarn
 {
@@ -34,31 +38,199 @@ constexpr unsigned ROOTS_PER_ARENA = 4096;
 /// points into and frees the rest; with more, removed subtrees are parked and swept in batches.
 constexpr size_t IMMEDIATE_SWEEP_HANDLES = 32;
 
+/// Subtrees up to this depth are freed by pugixml's recursive release (a few dozen bytes of stack
+/// per level); deeper ones node by node.
+constexpr unsigned RECURSIVE_FREE_DEPTH = 1000;
+
 /// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
 constexpr unsigned MAX_INDENTED_DEPTH = 256;
 
-constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single;
+/// parse_embed_pcdata keeps an element's first text in the element itself instead of in a text
+/// node of its own: a typical data file (mostly leaves holding one value) parses into about half
+/// the nodes, which saves memory and time. An element's value is therefore its own text, when it
+/// has one, and otherwise its first text child (text written later goes into a child).
+constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
-/// A document shared by the detached roots of one thread. Roots may be used and released on other
-/// threads than the one that made them, so every allocation or release of nodes in it holds `mutex`.
-struct Arena final : SafeReferenceCount
+// ---- small blocks for handles and stores ------------------------------------------------------
+
+/// Fixed-size blocks for handles and tree stores: both are small and made and dropped in great
+/// numbers (a handle per visited section, a store per detached root), so they skip the C heap's
+/// per-allocation header and locking. Each thread keeps a last-in, first-out cache of free blocks;
+/// a cache that grows past CACHE_LIMIT hands a batch to a shared list, and an empty cache takes a
+/// batch from that list or carves a new slab. Slabs are never returned: the pool stays as large as
+/// the most blocks ever live at once. Blocks may be released on another thread than the one that
+/// took them. Under AddressSanitizer every block is its own heap allocation, so that misuse of a
+/// handle is still caught.
+namespace BlockPool
 {
-    std::mutex mutex;
-    pugi::xml_document document;
+constexpr size_t BLOCK_SIZE = 48;
+
+#if defined(__SANITIZE_ADDRESS__)
+void* allocate()
+{
+    return ::operator new(BLOCK_SIZE);
+}
+
+void release(void* memory) noexcept
+{
+    ::operator delete(memory);
+}
+#else
+constexpr uint32_t BATCH = 128;
+constexpr uint32_t CACHE_LIMIT = 2 * BATCH;
+constexpr size_t SLAB_BLOCKS = 256;
+
+/// A free block; the first block of a chain on the shared list also links the next chain.
+struct FreeBlock
+{
+    FreeBlock* next;
+    FreeBlock* nextChain;
+    uint32_t chainCount;
+};
+static_assert(sizeof(FreeBlock) <= BLOCK_SIZE);
+
+struct Chain
+{
+    FreeBlock* head = nullptr;
+    uint32_t count = 0;
 };
 
-SmartPointer<Arena> currentArena()
+/// A slab: this header, then SLAB_BLOCKS blocks.
+struct alignas(16) Slab
 {
-    thread_local SmartPointer<Arena> arena;
-    thread_local unsigned rootsMade = 0;
-    if (!arena || rootsMade >= ROOTS_PER_ARENA)
-    {
-        arena = makeSmart<Arena>();
-        rootsMade = 0;
-    }
-    ++rootsMade;
-    return arena;
+    Slab* next;
+};
+
+/// The shared list of free chains, and every slab (kept reachable for leak checkers). Intrusive
+/// lists, so that giving blocks back never allocates.
+struct Shared
+{
+    std::mutex mutex;
+    FreeBlock* chains = nullptr;
+    Slab* slabs = nullptr;
+};
+
+Shared& shared()
+{
+    // Never destroyed: handles may be released by static destructors after any other object.
+    static Shared* instance = new Shared;
+    return *instance;
 }
+
+/// Plain data, so that the initial-exec access needs neither a guard nor a lookup call.
+struct ThreadCache
+{
+    Chain free;
+    bool registered;
+    bool closed; // the thread is ending and its cache went back to the shared list
+};
+thread_local ThreadCache t_cache __attribute__((tls_model("initial-exec")));
+
+void giveBack(Chain chain) noexcept
+{
+    if (!chain.head) return;
+    Shared& pool = shared();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    chain.head->chainCount = chain.count;
+    chain.head->nextChain = pool.chains;
+    pool.chains = chain.head;
+}
+
+/// Hands the thread's cache back when the thread ends.
+struct CacheReturn
+{
+    ~CacheReturn()
+    {
+        giveBack(std::exchange(t_cache.free, Chain{}));
+        t_cache.closed = true;
+    }
+};
+
+/// A chain of free blocks from the shared list or from a new slab.
+Chain takeChain()
+{
+    Shared& pool = shared();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    if (FreeBlock* head = pool.chains)
+    {
+        pool.chains = head->nextChain;
+        return Chain{head, head->chainCount};
+    }
+    auto* slab = static_cast<Slab*>(std::malloc(sizeof(Slab) + SLAB_BLOCKS * BLOCK_SIZE));
+    if (!slab) throw std::bad_alloc();
+    slab->next = pool.slabs;
+    pool.slabs = slab;
+    auto* blocks = reinterpret_cast<unsigned char*>(slab + 1);
+    Chain chain;
+    for (size_t i = SLAB_BLOCKS; i-- > 0;)
+    {
+        auto* block = reinterpret_cast<FreeBlock*>(blocks + i * BLOCK_SIZE);
+        block->next = chain.head;
+        chain.head = block;
+    }
+    chain.count = SLAB_BLOCKS;
+    return chain;
+}
+
+FreeBlock* pop(Chain& chain) noexcept
+{
+    FreeBlock* block = chain.head;
+    chain.head = block->next;
+    --chain.count;
+    return block;
+}
+
+void* allocate()
+{
+    ThreadCache& cache = t_cache;
+    if (!cache.free.head)
+    {
+        if (cache.closed)
+        {
+            // Past the end of the thread's cache: one block straight from the shared list.
+            Chain chain = takeChain();
+            FreeBlock* block = pop(chain);
+            giveBack(chain);
+            return block;
+        }
+        if (!cache.registered)
+        {
+            thread_local CacheReturn cacheReturn;
+            (void)cacheReturn;
+            cache.registered = true;
+        }
+        cache.free = takeChain();
+    }
+    return pop(cache.free);
+}
+
+void release(void* memory) noexcept
+{
+    auto* block = static_cast<FreeBlock*>(memory);
+    ThreadCache& cache = t_cache;
+    if (cache.closed)
+    {
+        block->next = nullptr;
+        giveBack(Chain{block, 1});
+        return;
+    }
+    block->next = cache.free.head;
+    cache.free.head = block;
+    if (++cache.free.count > CACHE_LIMIT)
+    {
+        // The most recently freed blocks stay; a batch from behind them goes to the shared list.
+        constexpr uint32_t keep = CACHE_LIMIT - BATCH;
+        FreeBlock* last = cache.free.head;
+        for (uint32_t i = 1; i < keep; ++i) last = last->next;
+        const Chain batch{last->next, cache.free.count - keep};
+        last->next = nullptr;
+        cache.free.count = keep;
+        giveBack(batch);
+    }
+}
+#endif
+} // namespace BlockPool
+
 
 bool isText(xml_node node)
 {
@@ -99,9 +271,17 @@ xml_node childWithTag(xml_node parent, std::string_view tag)
     return {};
 }
 
-/// The value of a section: the text of its first text child, "" when it has none.
+/// Whether the element holds its text itself (parsed with parse_embed_pcdata, or copied from
+/// such an element).
+bool hasOwnText(xml_node node)
+{
+    return *node.value() != '\0';
+}
+
+/// The value of a section: its own text, else the text of its first text child, "" when none.
 const char* valueOf(xml_node node)
 {
+    if (hasOwnText(node)) return node.value();
     for (xml_node child = node.first_child(); child; child = child.next_sibling())
     {
         if (isText(child)) return child.value();
@@ -153,6 +333,17 @@ xml_node appendElement(xml_node parent, std::string_view tag)
 /// further text children go, and an empty value leaves no text child at all.
 bool setText(xml_node node, std::string_view value)
 {
+    if (hasOwnText(node))
+    {
+        // The element's own text is its first; any text children come after it and go.
+        for (xml_node child = node.first_child(); child;)
+        {
+            const xml_node next = child.next_sibling();
+            if (isText(child)) node.remove_child(child);
+            child = next;
+        }
+        return node.text().set(value.data(), value.size());
+    }
     xml_node text;
     for (xml_node child = node.first_child(); child;)
     {
@@ -232,6 +423,30 @@ int sign(int value)
 int compareText(const char* a, const char* b)
 {
     return sign(std::strcmp(a, b));
+}
+
+/// Whether some node lies more than `limit` levels below `top`; stops at the first such node.
+bool deeperThan(xml_node top, unsigned limit)
+{
+    xml_node node = top;
+    unsigned depth = 0;
+    for (;;)
+    {
+        if (const xml_node child = node.first_child())
+        {
+            if (++depth > limit) return true;
+            node = child;
+            continue;
+        }
+        xml_node next;
+        while (node != top && !(next = node.next_sibling()))
+        {
+            node = node.parent();
+            --depth;
+        }
+        if (node == top) return false;
+        node = next;
+    }
 }
 
 /// Compares values and children (tags, values, grandchildren...) of two subtrees in pre-order,
@@ -320,6 +535,60 @@ private:
     size_t m_size = 0;
 };
 
+/// The pugi document behind trees: a parsed text or file (one tree), or an arena shared by the
+/// detached roots of one thread. An arena's roots may be used and released on other threads than
+/// the one that made them, so every allocation or release of nodes in an arena holds `mutex`.
+struct Document final : SafeReferenceCount
+{
+    explicit Document(bool isArena) : arena(isArena) {}
+
+    const bool arena;
+    std::mutex mutex;
+    pugi::xml_document document;
+
+    /// An empty element tagged "root": a copy of it is a new detached root whose tag string is
+    /// shared, not allocated.
+    xml_node rootTemplate() { return templates().first_child(); }
+    /// An element tagged "value" holding text of its own: pugixml gives an element text of its own
+    /// only when parsing (parse_embed_pcdata) or copying, so a written child with a value starts as
+    /// a copy of this one, one node where a text child would make two.
+    xml_node textTemplate() { return templates().last_child(); }
+
+private:
+    /// The templates, parsed on first need into a top-level node of the document beside the trees.
+    /// The caller holds the write lock.
+    xml_node templates()
+    {
+        if (!m_templates)
+        {
+            static constexpr std::string_view TEMPLATES = "<root/><value>-</value>";
+            m_templates = document.append_child(pugi::node_element);
+            if (m_templates && !m_templates.append_buffer(TEMPLATES.data(), TEMPLATES.size(),
+                                                          pugi::parse_default | pugi::parse_embed_pcdata))
+            {
+                document.remove_child(m_templates);
+                m_templates = xml_node();
+            }
+        }
+        return m_templates;
+    }
+
+    xml_node m_templates;
+};
+
+SmartPointer<Document> currentArena()
+{
+    thread_local SmartPointer<Document> arena;
+    thread_local unsigned rootsMade = 0;
+    if (!arena || rootsMade >= ROOTS_PER_ARENA)
+    {
+        arena = makeSmart<Document>(true);
+        rootsMade = 0;
+    }
+    ++rootsMade;
+    return arena;
+}
+
 } // namespace
 
 /// The store of one tree: its document (or its place in an arena), the hidden node that parks
@@ -327,23 +596,26 @@ private:
 ///
 /// A tree and its handles are used by one thread at a time. Only arena trees take a lock, and only
 /// around changes, because their nodes come from an allocator that other threads' roots share.
-struct XMLSection::Impl final : SafeReferenceCount
+struct XMLSection::Impl final
 {
-    std::unique_ptr<pugi::xml_document> document; // set for a tree with a document of its own
-    SmartPointer<Arena> arena;                    // set for a detached root
+    SmartPointer<Document> document;
     xml_node root;
     /// A top-level node beside the root, made on first need. Removed subtrees that a live handle
     /// points into wait here until a later sweep finds them unused, or until the store goes.
     xml_node limbo;
     XMLSection* handles = nullptr;
-    size_t handleCount = 0;
-    size_t parkedSinceSweep = 0;
+    uint32_t handleCount = 0;
+    uint32_t parkedSinceSweep = 0;
 
-    ~Impl() override
+    static void* operator new(size_t) { return BlockPool::allocate(); }
+    static void operator delete(void* block) noexcept { BlockPool::release(block); }
+
+    ~Impl()
     {
-        if (arena)
+        // A document of the tree's own goes as a whole with the last reference.
+        if (document->arena)
         {
-            const std::lock_guard<std::mutex> lock(arena->mutex);
+            const std::lock_guard<std::mutex> lock(document->mutex);
             if (root) freeSubtree(root);
             if (limbo) freeSubtree(limbo);
         }
@@ -353,7 +625,8 @@ struct XMLSection::Impl final : SafeReferenceCount
     class WriteLock
     {
     public:
-        explicit WriteLock(const Impl* owner) : m_mutex(owner && owner->arena ? &owner->arena->mutex : nullptr)
+        explicit WriteLock(const Impl* owner)
+            : m_mutex(owner && owner->document->arena ? &owner->document->mutex : nullptr)
         {
             if (m_mutex) m_mutex->lock();
         }
@@ -371,19 +644,27 @@ struct XMLSection::Impl final : SafeReferenceCount
     static Impl* detached(std::string_view name)
     {
         auto* impl = new Impl;
-        impl->arena = currentArena();
-        const std::lock_guard<std::mutex> lock(impl->arena->mutex);
-        impl->root = impl->arena->document.append_child(pugi::node_element);
-        if (impl->root) setName(impl->root, name);
+        impl->document = currentArena();
+        const std::lock_guard<std::mutex> lock(impl->document->mutex);
+        pugi::xml_document& arena = impl->document->document;
+        if (name == "root")
+        {
+            impl->root = arena.append_copy(impl->document->rootTemplate());
+        }
+        if (!impl->root)
+        {
+            impl->root = arena.append_child(pugi::node_element);
+            if (impl->root) setName(impl->root, name);
+        }
         return impl;
     }
 
     /// Takes a parsed document whose one root element becomes the tree; renamed when `name` is given.
-    static DataSectionPtr adopt(std::unique_ptr<pugi::xml_document> document, const pugi::xml_parse_result& result,
+    static DataSectionPtr adopt(SmartPointer<Document> document, const pugi::xml_parse_result& result,
                                 std::string_view name)
     {
         if (!result) return {};
-        const xml_node root = document->document_element();
+        const xml_node root = document->document.document_element();
         // More than one root element is not well-formed XML; reading only the first would drop data.
         if (!root || nextElement(root)) return {};
         if (!name.empty() && !setName(root, name)) return {};
@@ -391,6 +672,26 @@ struct XMLSection::Impl final : SafeReferenceCount
         impl->document = std::move(document);
         impl->root = root;
         return handle(impl, root);
+    }
+
+    /// Appends a child tagged `tag` holding `value`: a copy of the text template, so the text is the
+    /// element's own and no text node is made. The caller holds the WriteLock.
+    bool appendText(xml_node parent, std::string_view tag, std::string_view value)
+    {
+        const xml_node proto = value.empty() ? xml_node() : document->textTemplate();
+        if (!proto)
+        {
+            const xml_node child = appendElement(parent, tag);
+            return child && setText(child, value);
+        }
+        const xml_node child = parent.append_copy(proto);
+        if (!child) return false;
+        if ((std::string_view(proto.name()) == tag || setName(child, tag)) && child.text().set(value.data(), value.size()))
+        {
+            return true;
+        }
+        parent.remove_child(child);
+        return false;
     }
 
     static DataSectionPtr handle(Impl* owner, xml_node node)
@@ -461,10 +762,16 @@ struct XMLSection::Impl final : SafeReferenceCount
         used.seal();
     }
 
-    /// Frees a subtree leaf by leaf: pugixml releases a node's children recursively, which a deep
-    /// tree would turn into a stack overflow.
+    /// Frees a subtree. pugixml releases a node's children recursively, which a deep tree would
+    /// turn into a stack overflow, so a subtree deeper than RECURSIVE_FREE_DEPTH goes leaf by leaf
+    /// (at several times the cost per node).
     static void freeSubtree(xml_node top)
     {
+        if (!deeperThan(top, RECURSIVE_FREE_DEPTH))
+        {
+            top.parent().remove_child(top);
+            return;
+        }
         xml_node node = top;
         for (;;)
         {
@@ -534,6 +841,9 @@ struct XMLSection::Impl final : SafeReferenceCount
         if (!deferred || parkedSinceSweep >= handleCount) sweepLimbo();
     }
 };
+
+static_assert(sizeof(XMLSection::Impl) <= BlockPool::BLOCK_SIZE, "a store fits a pool block");
+static_assert(sizeof(XMLSection) <= BlockPool::BLOCK_SIZE, "a handle fits a pool block");
 
 // ---- DataSection ------------------------------------------------------------------------------
 
@@ -645,8 +955,8 @@ bool DataSection::writeString(std::string_view name, std::string_view value)
     xml_node child = childWithTag(node, name);
     if (!child && !isValidTag(name)) return false;
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
-    if (!child) child = appendElement(node, name);
-    return child && setText(child, value);
+    if (!child) return xml->m_owner->appendText(node, name, value);
+    return setText(child, value);
 }
 
 bool DataSection::writeUInt(std::string_view name, unsigned int value)
@@ -735,11 +1045,15 @@ void DataSection::copy(const DataSectionPtr& source, bool)
     const xml_node lastOld = target.last_child();
     target.remove_attributes();
     for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
+    // The source's own text becomes the first text child of the copy, ahead of the copied children.
+    if (hasOwnText(original)) target.append_child(pugi::node_pcdata).set_value(original.value());
     for (xml_node child = original.first_child(); child; child = child.next_sibling())
     {
         if (isElement(child) || isText(child)) target.append_copy(child);
     }
     if (lastOld) owner->removeChildren(target, target.first_child(), lastOld, false);
+    // The target's own text is old content too.
+    if (hasOwnText(target)) target.text().set("", 0);
 }
 
 int DataSection::compare(const DataSectionPtr& other) const
@@ -776,21 +1090,38 @@ DataSection::iterator DataSection::end() const
 XMLSection::XMLSection(std::string_view name)
 {
     m_owner = Impl::detached(name);
-    m_owner->incRef();
     m_node = m_owner->root.internal_object();
     m_owner->link(this);
 }
 
 XMLSection::XMLSection(Impl* owner, void* node) : m_owner(owner), m_node(node)
 {
-    m_owner->incRef();
     m_owner->link(this);
 }
 
 XMLSection::~XMLSection()
 {
+    // The store lives as long as a handle of its tree does. A tree and its handles are used by one
+    // thread at a time, so the handle count needs no atomic operations.
     m_owner->unlink(this);
-    m_owner->decRef();
+    if (m_owner->handleCount == 0) delete m_owner;
+}
+
+void* XMLSection::operator new(size_t size)
+{
+    return size == sizeof(XMLSection) ? BlockPool::allocate() : ::operator new(size);
+}
+
+void XMLSection::operator delete(void* block, size_t size) noexcept
+{
+    if (size == sizeof(XMLSection))
+    {
+        BlockPool::release(block);
+    }
+    else
+    {
+        ::operator delete(block);
+    }
 }
 
 const XMLSection* XMLSection::xmlSection() const noexcept
@@ -806,8 +1137,8 @@ DataSectionPtr XMLSection::createFromBinary(std::string_view name, const BinaryP
 
 DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_view text)
 {
-    auto document = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = document->load_buffer(text.data(), text.size(), PARSE_OPTIONS);
+    auto document = makeSmart<Document>(false);
+    const pugi::xml_parse_result result = document->document.load_buffer(text.data(), text.size(), PARSE_OPTIONS);
     return Impl::adopt(std::move(document), result, name);
 }
 
@@ -894,8 +1225,8 @@ namespace FS::Utils
 {
 DataSectionPtr openXmlSection(const std::string& path, bool)
 {
-    auto document = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = document->load_file(path.c_str(), PARSE_OPTIONS);
+    auto document = makeSmart<Document>(false);
+    const pugi::xml_parse_result result = document->document.load_file(path.c_str(), PARSE_OPTIONS);
     return XMLSection::Impl::adopt(std::move(document), result, {});
 }
 } // namespace FS::Utils

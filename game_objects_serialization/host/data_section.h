@@ -167,6 +167,12 @@ public:
     XMLSection(const XMLSection&) = delete;
     XMLSection& operator=(const XMLSection&) = delete;
 
+    /// Handles come from a pool of small fixed-size blocks with a per-thread cache: a walk makes
+    /// one per visited section, and a detached root is one. Other sizes (derived classes) go to
+    /// the global operators.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
+
     /// Parses XML text into a tree whose root section is named `name` (the text's root element,
     /// renamed; an empty `name` keeps the element's tag). White space that is the whole text of a
     /// section is kept; white space between elements is layout and dropped. An empty pointer when

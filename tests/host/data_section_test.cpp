@@ -193,6 +193,32 @@ TEST(DataSectionNamedChild, InvalidTag_IsRefusedAndNothingIsCreated)
     EXPECT_TRUE(root->newSection("ok_tag-2.x:y"));
 }
 
+TEST(DataSectionNamedChild, ParsedValues_AreRewrittenClearedAndCopiedLikeWrittenOnes)
+{
+    // Parsed text sits in the element itself, written text in a text child: both must behave alike.
+    const DataSectionPtr root = parse("<r><a>1</a><m>x<b>2</b>y</m><e>  </e></r>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->readString("m"), "x") << "the first text is the value";
+    EXPECT_TRUE(root->writeString("a", "22"));
+    EXPECT_TRUE(root->findChild("m")->setString("z")) << "one text remains, the children stay";
+    EXPECT_TRUE(root->writeString("e", ""));
+    EXPECT_TRUE(root->writeString("added", "w"));
+    EXPECT_EQ(render(root), "<root>\n"
+                            "  <a>22</a>\n"
+                            "  <m>z<b>2</b>\n"
+                            "  </m>\n"
+                            "  <e />\n"
+                            "  <added>w</added>\n"
+                            "</root>\n");
+
+    const DataSectionPtr target = parse("<t>old<c /></t>");
+    target->copy(root->findChild("m"));
+    EXPECT_EQ(render(target), "<root>z<b>2</b>\n</root>\n");
+    EXPECT_EQ(target->compare(root->findChild("m")), 0);
+    target->copy(makeRoot());
+    EXPECT_EQ(render(target), "<root />\n") << "a copy of an empty section leaves no text";
+}
+
 // ---- children ----------------------------------------------------------------------------------
 
 TEST(DataSectionChildren, OpenSectionCreate_ReusesFirstWhileNewSectionAppends)
@@ -578,7 +604,7 @@ TEST(DataSectionDetachedRoots, HundredThousandRoots_StayIndependentAndSmall)
 
 #if !defined(__SANITIZE_ADDRESS__)
     // A root holding one property's data (a value and a name) costs a few hundred bytes.
-    EXPECT_LT(static_cast<double>(after - before) / count, 700.0);
+    EXPECT_LT(static_cast<double>(after - before) / count, 400.0);
 #else
     (void)before;
     (void)after;
@@ -628,4 +654,29 @@ TEST(DataSectionDetachedRoots, RootsMadeOnOneThread_AreUsedAndReleasedOnAnother)
     consumer.join();
     EXPECT_EQ(checked, 20000);
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]->readInt("value"), static_cast<int>(10 * i));
+}
+
+TEST(DataSectionDetachedRoots, HandlesOfAnEndedThread_AreUsedAndReleasedOnAnother)
+{
+    // The thread that made the roots and handles is gone before they are used and released.
+    std::vector<DataSectionPtr> made;
+    std::thread maker([&made] {
+        for (int i = 0; i < 5000; ++i)
+        {
+            const DataSectionPtr root(new XMLSection("root"));
+            root->writeInt("value", i);
+            made.push_back(root);
+            made.push_back(root->findChild("value"));
+        }
+    });
+    maker.join();
+    for (size_t i = 0; i < made.size(); i += 2)
+    {
+        EXPECT_EQ(made[i + 1]->asInt(-1), static_cast<int>(i / 2));
+        made[i]->newSection("extra");
+    }
+    made.clear();
+    const DataSectionPtr after(new XMLSection("root"));
+    EXPECT_TRUE(after->writeString("still", "works"));
+    EXPECT_EQ(after->readString("still"), "works");
 }
