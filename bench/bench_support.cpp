@@ -44,6 +44,28 @@ uint64_t allocationCount()
     return g_allocations.load(std::memory_order_relaxed);
 }
 
+void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals)
+{
+    for (const Tarn::DataSectionPtr& child : *section)
+    {
+        ++totals.elements;
+        totals.bytes += child->sectionName().size() + child->asString().size();
+        walkSection(child, totals);
+    }
+}
+
+WalkTotals loadAndWalk(const std::string& text)
+{
+    WalkTotals totals;
+    const Tarn::DataSectionPtr root = Tarn::XMLSection::createFromText("", text);
+    if (root)
+    {
+        ++totals.elements;
+        walkSection(root, totals);
+    }
+    return totals;
+}
+
 int compareNodes(pugi::xml_node a, pugi::xml_node b)
 {
     if (const int c = std::strcmp(a.text().get(), b.text().get())) return c;

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <pugixml.hpp>
+
+#include "game_objects_serialization/host/data_section.h"
 
 // Heap accounting for the benchmark programs. Every program links bench_support.cpp, which counts
 // the calls of the global operator new and of pugixml's allocator (both libraries and baselines go
@@ -17,6 +20,20 @@ size_t heapInUse();
 
 /// Heap allocations made so far on any thread (operator new and pugixml's pages and strings).
 uint64_t allocationCount();
+
+/// What a full read sees: element count and the bytes of every tag and value. Equal totals show
+/// that two walks read the same tree.
+struct WalkTotals
+{
+    size_t elements = 0;
+    size_t bytes = 0;
+};
+
+/// Reads every tag and value below `section`, depth first, through a handle per section.
+void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals);
+
+/// The data-section load of the load figure: XML text to a tree, a full read, and release.
+WalkTotals loadAndWalk(const std::string& text);
 
 /// A hand-written comparison of two pugixml subtrees: values, then child tags and subtrees in
 /// pre-order (what a raw walk does; 0 when equal).

@@ -31,3 +31,4 @@ add_executable(gos_bench_hierarchy ${CMAKE_CURRENT_LIST_DIR}/hierarchy_bench.cpp
 target_link_libraries(gos_bench_hierarchy PRIVATE game_objects_serialization benchmark::benchmark benchmark::benchmark_main)
 gos_strict_warnings(gos_bench_hierarchy)
 list(APPEND GOS_BENCHMARKS gos_bench_hierarchy)
+gos_add_figure_bench(gos_bench_prefab prefab_bench.cpp)

@@ -35,23 +35,7 @@ const gos_bench::PrefabInput& smallPrefab()
     return input;
 }
 
-/// What a full read sees: element count and the bytes of every tag and value. Equal totals show
-/// that two walks read the same tree.
-struct WalkTotals
-{
-    size_t elements = 0;
-    size_t bytes = 0;
-};
-
-void walk(const DataSectionPtr& section, WalkTotals& totals)
-{
-    for (const DataSectionPtr& child : *section)
-    {
-        ++totals.elements;
-        totals.bytes += child->sectionName().size() + child->asString().size();
-        walk(child, totals);
-    }
-}
+using gos_bench::WalkTotals;
 
 void walk(pugi::xml_node node, WalkTotals& totals)
 {
@@ -99,10 +83,7 @@ void BM_Load_DataSection(benchmark::State& state)
     WalkTotals totals;
     for (auto _ : state)
     {
-        totals = {};
-        const DataSectionPtr root = loadSection(text);
-        ++totals.elements;
-        walk(root, totals);
+        totals = gos_bench::loadAndWalk(text);
     }
     reportTotals(state, totals, text.size());
 }

@@ -1,0 +1,381 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/generate_inputs.h"
+#include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/descriptors/component_descriptor_impl.h"
+#include "game_objects_serialization/descriptors/configuration_functions.h"
+#include "game_objects_serialization/descriptors/game_object_descriptor.h"
+#include "game_objects_serialization/host/framework/entry_point.h"
+#include "game_objects_serialization/host/framework/link_config.h"
+#include "game_objects_serialization/host/framework/poolable_component.h"
+#include "game_objects_serialization/host/framework/world.h"
+#include "game_objects_serialization/override_records/override_records.h"
+#include "game_objects_serialization/prefab_format/prefab_format.h"
+
+// A prefab's text to descriptors (next to the load of the same text), and instances of a prefab
+// made from its descriptors with overrides and links (next to re-loading the text per instance
+// and to making the same live components straight through the framework).
+namespace
+{
+
+using Tarn::DataSectionPtr;
+using Tarn::GameObjectDescriptor;
+using Tarn::SmartPointer;
+using Tarn::Uuid;
+using Tarn::Kiln::GameObject;
+using GameObjectLink = Tarn::Kiln::LinkConfig<GameObject>;
+
+// ---- the generated prefab's component types ---------------------------------------------------
+
+struct BenchOffset
+{
+    float x = 0.0F;
+    float y = 0.0F;
+    float z = 0.0F;
+};
+
+/// The eight properties of every generated component (gos_bench::PROPERTY_NAMES).
+struct BenchConfig
+{
+    int health = 0;
+    float speed = 0.0F;
+    std::string title;
+    std::string description;
+    bool enabled = false;
+    BenchOffset offset;
+    std::vector<float> samples;
+    GameObjectLink target;
+};
+
+/// Types 0 and 1 live in their world's pooled storage, 2 and 3 on the heap, as a game's mix does.
+template <int N>
+class PooledBenchComponent : public Tarn::Kiln::PoolableComponent<PooledBenchComponent<N>>
+{
+public:
+    using Config = BenchConfig;
+    explicit PooledBenchComponent(const Config& config) : m_config(config) {}
+
+private:
+    Config m_config;
+};
+
+template <int N>
+class HeapBenchComponent : public Tarn::Kiln::IComponent
+{
+public:
+    using Config = BenchConfig;
+    explicit HeapBenchComponent(const Config& config) : m_config(config) {}
+    unsigned short type() const override { return Tarn::Kiln::NativeComponent<HeapBenchComponent>::getType(); }
+
+private:
+    Config m_config;
+};
+
+using Motion = PooledBenchComponent<0>;
+using Vitals = PooledBenchComponent<1>;
+using Label = HeapBenchComponent<2>;
+using Sensor = HeapBenchComponent<3>;
+
+const lumo::StaticMetaObject<BenchOffset>& offsetMeta()
+{
+    static const lumo::StaticMetaObject<BenchOffset> meta = []
+    {
+        lumo::StaticMetaObject<BenchOffset> m("gos_bench::BenchOffset");
+        m.field("x", &BenchOffset::x).field("y", &BenchOffset::y).field("z", &BenchOffset::z);
+        return m;
+    }();
+    return meta;
+}
+
+const lumo::StaticMetaObject<BenchConfig>& configMeta()
+{
+    static const lumo::StaticMetaObject<BenchConfig> meta = []
+    {
+        lumo::StaticMetaObject<BenchConfig> m("gos_bench::BenchConfig");
+        m.field("health", &BenchConfig::health)
+            .field("speed", &BenchConfig::speed)
+            .field("title", &BenchConfig::title)
+            .field("description", &BenchConfig::description)
+            .field("enabled", &BenchConfig::enabled)
+            .field("offset", &BenchConfig::offset)
+            .field("samples", &BenchConfig::samples)
+            .field("target", &BenchConfig::target);
+        return m;
+    }();
+    return meta;
+}
+
+template <class T>
+void registerBenchComponent(const char* name)
+{
+    Tarn::registerNativeComponent<T>(Tarn::ComponentRecord(std::in_place_type<T>, name));
+}
+
+/// Meta objects and registry records of the four types, for the program's life.
+struct BenchTypes
+{
+    BenchTypes() : offset(offsetMeta()), config(configMeta())
+    {
+        registerBenchComponent<Motion>(gos_bench::COMPONENT_TYPES[0]);
+        registerBenchComponent<Vitals>(gos_bench::COMPONENT_TYPES[1]);
+        registerBenchComponent<Label>(gos_bench::COMPONENT_TYPES[2]);
+        registerBenchComponent<Sensor>(gos_bench::COMPONENT_TYPES[3]);
+    }
+    lumo::ScopedTypeRegistration offset;
+    lumo::ScopedTypeRegistration config;
+};
+
+void ensureTypes()
+{
+    static const BenchTypes types;
+}
+
+// ---- figure 4: prefab text to descriptors -----------------------------------------------------
+
+const gos_bench::PrefabInput& bigPrefab()
+{
+    static const gos_bench::PrefabInput input = gos_bench::generatePrefab();
+    return input;
+}
+
+/// The prefab's game objects as descriptors with a component descriptor per component entry,
+/// each configuration read from its entry; with `storeValues`, the values are also kept as the
+/// prefab's (what instances restore), as a game's load does.
+std::vector<SmartPointer<GameObjectDescriptor>> loadDescriptors(const std::string& text, bool storeValues)
+{
+    const DataSectionPtr section = Tarn::XMLSection::createFromText("", text);
+    const Tarn::Kiln::PrefabFormat document(section);
+    std::vector<SmartPointer<GameObjectDescriptor>> objects;
+    const Tarn::Kiln::GameObjectPool& gameObjects = *document.getGameObjects();
+    objects.reserve(gameObjects.gameObjectsCount());
+    for (size_t i = 0; i < gameObjects.gameObjectsCount(); ++i)
+    {
+        objects.push_back(gameObjects.gameObjectData(i)->getDescriptor());
+    }
+    const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
+    const Tarn::Kiln::ComponentPoolStorage& pools = *document.getComponents();
+    for (size_t p = 0; p < pools.poolsCount(); ++p)
+    {
+        const Tarn::Kiln::ComponentPool& pool = *pools.getComponentPool(p);
+        const std::string type = pool.getComponentType();
+        for (size_t c = 0; c < pool.itemsCount(); ++c)
+        {
+            const Tarn::Kiln::ComponentItem& item = *pool.getComponentItem(c);
+            const SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
+            lumo::ReflectedObject config = descriptor->getConfig();
+            Tarn::deserializeProperties(item.getRawData(), config, nullptr);
+            if (storeValues) descriptor->storePrefabProperties();
+            objects[item.getGameObjectIndex()]->addComponent(descriptor);
+        }
+    }
+    return objects;
+}
+
+void BM_PrefabLoad_DataSection(benchmark::State& state)
+{
+    const std::string& text = bigPrefab().xml;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(gos_bench::loadAndWalk(text));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bigPrefab().components));
+}
+BENCHMARK(BM_PrefabLoad_DataSection)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void runPrefabToDescriptors(benchmark::State& state, bool storeValues)
+{
+    ensureTypes();
+    const std::string& text = bigPrefab().xml;
+    size_t components = 0;
+    for (auto _ : state)
+    {
+        const auto objects = loadDescriptors(text, storeValues);
+        components = 0;
+        for (const auto& object : objects) components += object->getComponents().size();
+    }
+    state.counters["components"] = static_cast<double>(components);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * components));
+}
+
+void BM_PrefabToDescriptors(benchmark::State& state)
+{
+    runPrefabToDescriptors(state, false);
+}
+BENCHMARK(BM_PrefabToDescriptors)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_PrefabToDescriptors_PrefabValuesStored(benchmark::State& state)
+{
+    runPrefabToDescriptors(state, true);
+}
+BENCHMARK(BM_PrefabToDescriptors_PrefabValuesStored)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// ---- figure 5: instances of a 100-object prefab ------------------------------------------------
+
+constexpr size_t PREFAB_OBJECTS = 100;
+constexpr size_t INSTANCES = 1000;
+/// Re-loading costs far more per instance; fewer instances give its time per instance.
+constexpr size_t RELOADED_INSTANCES = 20;
+
+const gos_bench::PrefabInput& smallPrefab()
+{
+    static const gos_bench::PrefabInput input = gos_bench::generatePrefab({PREFAB_OBJECTS, 4, 5});
+    return input;
+}
+
+const SmartPointer<Tarn::OverrideRecords>& smallOverrides()
+{
+    static const SmartPointer<Tarn::OverrideRecords> overrides = Tarn::OverrideRecords::create(
+        gos_bench::generateOverrides(smallPrefab(), gos_bench::COMPONENT_TYPES.size(), 0.1, 6));
+    return overrides;
+}
+
+/// Makes an instance's game objects (so that links to any of them resolve), then each one's
+/// components with its overrides; returns the game objects in entry order.
+std::vector<GameObject> instantiate(const std::vector<SmartPointer<GameObjectDescriptor>>& objects, int worldId,
+                                    const Tarn::OverrideRecords& overrides)
+{
+    const Uuid instance = Uuid::generate();
+    std::vector<GameObject> live;
+    live.reserve(objects.size());
+    Tarn::CreatedObjectsMap created;
+    for (const auto& object : objects)
+    {
+        live.push_back(object->createGameObject(worldId));
+        created[Uuid::combine(instance, object->getUuid())] = live.back();
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        objects[i]->createComponents(live[i], instance, created, overrides.getRecord(objects[i]->getUuid()));
+    }
+    return live;
+}
+
+/// Runs `instantiateAll(world)` in a fresh world each iteration; the world's end is not timed.
+template <class InstantiateAll>
+void runInWorlds(benchmark::State& state, size_t instances, InstantiateAll&& instantiateAll)
+{
+    Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
+    for (auto _ : state)
+    {
+        Tarn::Kiln::World& world = entryPoint.createWorld("bench");
+        instantiateAll(world);
+        state.PauseTiming();
+        entryPoint.destroyWorld(world.getId());
+        state.ResumeTiming();
+    }
+    state.counters["usPerInstance"] = benchmark::Counter(static_cast<double>(state.iterations() * instances) / 1e6,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * instances));
+}
+
+void BM_Instantiate_Descriptors(benchmark::State& state)
+{
+    ensureTypes();
+    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const Tarn::OverrideRecords& overrides = *smallOverrides();
+    runInWorlds(state, INSTANCES,
+                [&](Tarn::Kiln::World& world)
+                {
+                    for (size_t i = 0; i < INSTANCES; ++i) instantiate(objects, world.getId(), overrides);
+                });
+}
+BENCHMARK(BM_Instantiate_Descriptors)->Unit(benchmark::kMillisecond);
+
+void BM_Instantiate_ReloadingPrefabText(benchmark::State& state)
+{
+    ensureTypes();
+    const Tarn::OverrideRecords& overrides = *smallOverrides();
+    runInWorlds(state, RELOADED_INSTANCES,
+                [&](Tarn::Kiln::World& world)
+                {
+                    for (size_t i = 0; i < RELOADED_INSTANCES; ++i)
+                    {
+                        instantiate(loadDescriptors(smallPrefab().xml, true), world.getId(), overrides);
+                    }
+                });
+}
+BENCHMARK(BM_Instantiate_ReloadingPrefabText)->Unit(benchmark::kMillisecond);
+
+/// One live component as an instance ends up with it: its configuration with the overrides
+/// applied, and the entry index its link points at (resolved per instance).
+struct DirectComponent
+{
+    size_t type = 0;
+    BenchConfig config;
+    size_t target = 0;
+};
+
+/// The final configurations of every component of every object, read from descriptors set up
+/// once with the overrides.
+std::vector<std::vector<DirectComponent>> directComponents(const std::vector<SmartPointer<GameObjectDescriptor>>& objects,
+                                                           const Tarn::OverrideRecords& overrides)
+{
+    std::unordered_map<Uuid, size_t> indexOf;
+    for (size_t i = 0; i < objects.size(); ++i) indexOf[objects[i]->getUuid()] = i;
+    std::vector<std::vector<DirectComponent>> components(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const Tarn::GameObjectOverrideRecords* record = overrides.getRecord(objects[i]->getUuid());
+        for (const auto& descriptor : objects[i]->getComponents())
+        {
+            descriptor->setupOverrides(record ? record->getRecord(descriptor->getName()) : nullptr);
+            DirectComponent component;
+            for (size_t type = 0; type < gos_bench::COMPONENT_TYPES.size(); ++type)
+            {
+                if (descriptor->getName() == gos_bench::COMPONENT_TYPES[type]) component.type = type;
+            }
+            component.config = *static_cast<const BenchConfig*>(descriptor->getConfig().instance());
+            component.target = indexOf.at(component.config.target.getUuid());
+            components[i].push_back(std::move(component));
+        }
+    }
+    return components;
+}
+
+void BM_Instantiate_DirectThroughFramework(benchmark::State& state)
+{
+    ensureTypes();
+    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const auto components = directComponents(objects, *smallOverrides());
+    std::vector<std::string> names;
+    for (const auto& object : objects) names.push_back(object->getName());
+    const unsigned short labelType = Tarn::Kiln::NativeComponent<Label>::getType();
+    const unsigned short sensorType = Tarn::Kiln::NativeComponent<Sensor>::getType();
+    runInWorlds(state, INSTANCES,
+                [&](Tarn::Kiln::World& world)
+                {
+                    Tarn::Kiln::GameObjectManager& manager = world.getGameObjectManager();
+                    std::vector<GameObject> live(objects.size());
+                    for (size_t i = 0; i < INSTANCES; ++i)
+                    {
+                        for (size_t j = 0; j < objects.size(); ++j) live[j] = manager.createGameObject(names[j]);
+                        for (size_t j = 0; j < objects.size(); ++j)
+                        {
+                            for (const DirectComponent& component : components[j])
+                            {
+                                BenchConfig config = component.config;
+                                config.target.setGameObject(live[component.target]);
+                                switch (component.type)
+                                {
+                                case 0: world.addPooledComponent<Motion>(live[j], config); break;
+                                case 1: world.addPooledComponent<Vitals>(live[j], config); break;
+                                case 2:
+                                    manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Label(config)), labelType);
+                                    break;
+                                default:
+                                    manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Sensor(config)), sensorType);
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                });
+}
+BENCHMARK(BM_Instantiate_DirectThroughFramework)->Unit(benchmark::kMillisecond);
+
+} // namespace
