@@ -1,41 +1,66 @@
 #include "game_objects_serialization/host/stack_tracker.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace Tarn
 {
 
+constinit thread_local StackTracker::ThreadStack StackTracker::s_threadStack
+    __attribute__((tls_model("initial-exec"))) = {nullptr, 0, 0};
+
 namespace
 {
-std::vector<StackTracker::Frame>& threadFrames()
-{
-    // initial-exec: the host library is linked at start-up, and the general-dynamic model would
-    // cost a __tls_get_addr call on every push and pop of these very frequent frames.
-    thread_local std::vector<StackTracker::Frame> frames __attribute__((tls_model("initial-exec")));
-    return frames;
-}
+/// Set once the thread's buffer has been released: frames pushed later (by destructors of other
+/// thread-local objects) are only counted.
+constinit thread_local bool t_bufferReleased = false;
+
+constexpr size_t INITIAL_CAPACITY = 64;
 } // namespace
 
-void StackTracker::push(const char* name, const char* file, int line)
+struct StackTracker::BufferRelease
 {
-    threadFrames().push_back(Frame{name, file, line});
-}
-
-void StackTracker::pop()
-{
-    auto& frames = threadFrames();
-    if (!frames.empty())
+    BufferRelease() = default;
+    BufferRelease(const BufferRelease&) = delete;
+    BufferRelease& operator=(const BufferRelease&) = delete;
+    ~BufferRelease()
     {
-        frames.pop_back();
+        ThreadStack& stack = s_threadStack;
+        std::free(stack.frames);
+        stack.frames = nullptr;
+        stack.capacity = 0;
+        t_bufferReleased = true;
     }
-}
+};
 
-size_t StackTracker::depth()
+void StackTracker::pushBeyondCapacity(const Frame& frame) noexcept
 {
-    return threadFrames().size();
+    ThreadStack& stack = s_threadStack;
+    // Deeper than the stored frames already: storing this one would leave a gap below it.
+    if (t_bufferReleased || stack.depth != stack.capacity)
+    {
+        return;
+    }
+    const size_t capacity = std::max(INITIAL_CAPACITY, stack.capacity * 2);
+    auto* frames = static_cast<Frame*>(std::realloc(stack.frames, capacity * sizeof(Frame)));
+    if (!frames)
+    {
+        return;
+    }
+    if (!stack.frames)
+    {
+        // The first buffer of this thread: free it when the thread ends.
+        static thread_local BufferRelease release;
+    }
+    stack.frames = frames;
+    stack.capacity = capacity;
+    stack.frames[stack.depth] = frame;
 }
 
 std::vector<StackTracker::Frame> StackTracker::frames()
 {
-    return threadFrames();
+    const ThreadStack& stack = s_threadStack;
+    return std::vector<Frame>(stack.frames, stack.frames + std::min(stack.depth, stack.capacity));
 }
 
 } // namespace Tarn

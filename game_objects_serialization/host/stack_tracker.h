@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 #include "game_objects_serialization/host/gos_host_export.h"
@@ -10,6 +10,11 @@ namespace Tarn
 
 /// @brief Per-thread stack of named frames, pushed by operations for their duration so that a
 /// crash report or a debugger can show what the library was doing.
+///
+/// push and pop are inline: frames are pushed by the hottest operations (every pool element
+/// operation), so they cost a few stores and no call while the thread's buffer has room. The
+/// buffer grows out of line; when it cannot, deeper frames are counted but not kept, so every
+/// pop still matches its push and depth() stays exact.
 class GOS_HOST_API StackTracker
 {
 public:
@@ -20,21 +25,64 @@ public:
         int line;
     };
 
-    static void push(const char* name, const char* file, int line);
-    static void pop();
-    static size_t depth();
-    /// The frames of the calling thread, outermost first.
+    /// One thread's frames: the first min(depth, capacity) are stored, outermost first.
+    struct ThreadStack
+    {
+        Frame* frames;
+        size_t depth;
+        size_t capacity;
+    };
+
+    static void push(const char* name, const char* file, int line) noexcept
+    {
+        ThreadStack& stack = s_threadStack;
+        if (stack.depth < stack.capacity) [[likely]]
+        {
+            stack.frames[stack.depth] = Frame{name, file, line};
+        }
+        else
+        {
+            pushBeyondCapacity(Frame{name, file, line});
+        }
+        ++stack.depth;
+    }
+
+    static void pop() noexcept
+    {
+        ThreadStack& stack = s_threadStack;
+        if (stack.depth != 0)
+        {
+            --stack.depth;
+        }
+    }
+
+    static size_t depth() noexcept { return s_threadStack.depth; }
+    /// The stored frames of the calling thread, outermost first (all of them unless the buffer
+    /// could not grow).
     static std::vector<Frame> frames();
 
     /// Pushes on construction and pops on every way out of the scope.
     class Scope
     {
     public:
-        Scope(const char* name, const char* file, int line) { StackTracker::push(name, file, line); }
+        Scope(const char* name, const char* file, int line) noexcept { StackTracker::push(name, file, line); }
         ~Scope() { StackTracker::pop(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
+
+private:
+    /// Grows the buffer to store `frame` at the current depth; leaves it unstored when the
+    /// buffer cannot grow (or the thread is exiting). Does not change the depth.
+    static void pushBeyondCapacity(const Frame& frame) noexcept;
+
+    /// Frees the thread's buffer when the thread ends.
+    struct BufferRelease;
+
+    // Constant-initialised and trivially destructible, so the inline accessors need no TLS
+    // wrapper call; initial-exec because the host library is linked at start-up, never opened
+    // later, and the general-dynamic model would cost a __tls_get_addr call per access.
+    static constinit thread_local ThreadStack s_threadStack __attribute__((tls_model("initial-exec")));
 };
 
 } // namespace Tarn

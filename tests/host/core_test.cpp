@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/flags.h"
@@ -131,4 +134,58 @@ TEST(ProfilerAndStackTracker, ScopesCloseOnEveryWayOut)
     { Quor::Profiler::Scope unhooked("ignored"); }
     EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
     EXPECT_EQ(g_profile, (std::vector<std::string>{"begin A::b", "end"}));
+}
+
+TEST(StackTracker, DeepStacks_KeepEveryFrameInOrderPerThread)
+{
+    // Far past the first buffer of the thread, so the frames are kept across its growth.
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+    {
+        names.push_back("Frame::" + std::to_string(i));
+    }
+    const auto pushAll = [&names]
+    {
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            Tarn::StackTracker::push(names[i].c_str(), "file", static_cast<int>(i));
+        }
+    };
+    const auto popAll = [&names]
+    {
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            Tarn::StackTracker::pop();
+        }
+    };
+    pushAll();
+    const auto frames = Tarn::StackTracker::frames();
+    ASSERT_EQ(frames.size(), names.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        EXPECT_EQ(frames[i].name, names[i]);
+        EXPECT_EQ(frames[i].line, static_cast<int>(i));
+    }
+
+    // Another thread starts with an empty stack of its own and leaves this one untouched.
+    size_t otherDepthAtStart = 1;
+    size_t otherFrames = 0;
+    std::thread other([&]
+    {
+        otherDepthAtStart = Tarn::StackTracker::depth();
+        pushAll();
+        otherFrames = Tarn::StackTracker::frames().size();
+        popAll();
+    });
+    other.join();
+    EXPECT_EQ(otherDepthAtStart, 0u);
+    EXPECT_EQ(otherFrames, names.size());
+    EXPECT_EQ(Tarn::StackTracker::depth(), names.size());
+
+    popAll();
+    EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
+    EXPECT_TRUE(Tarn::StackTracker::frames().empty());
+    // A pop too many leaves the stack empty rather than wrapping its depth.
+    Tarn::StackTracker::pop();
+    EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
 }
