@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -1225,6 +1226,10 @@ namespace FS::Utils
 {
 DataSectionPtr openXmlSection(const std::string& path, bool)
 {
+    // Regular files only: a directory opens as a stream whose size reads as the largest offset
+    // (the parser would ask for that much memory), and a pipe or device may never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return {};
     auto document = makeSmart<Document>(false);
     const pugi::xml_parse_result result = document->document.load_file(path.c_str(), PARSE_OPTIONS);
     return XMLSection::Impl::adopt(std::move(document), result, {});
