@@ -118,14 +118,15 @@ Shared& shared()
     return *instance;
 }
 
-/// Plain data, so that the initial-exec access needs neither a guard nor a lookup call.
+/// Plain data with constant initialisation, so that the initial-exec access needs neither a
+/// guard nor a lookup call.
 struct ThreadCache
 {
     Chain free;
-    bool registered;
-    bool closed; // the thread is ending and its cache went back to the shared list
+    bool registered = false;
+    bool closed = false; // the thread is ending and its cache went back to the shared list
 };
-thread_local ThreadCache t_cache __attribute__((tls_model("initial-exec")));
+constinit thread_local ThreadCache t_cache __attribute__((tls_model("initial-exec")));
 
 void giveBack(Chain chain) noexcept
 {
@@ -244,11 +245,6 @@ bool isElement(xml_node node)
     return node.type() == pugi::node_element;
 }
 
-bool hasTag(xml_node node, std::string_view tag)
-{
-    return isElement(node) && std::string_view(node.name()) == tag;
-}
-
 xml_node firstElement(xml_node parent)
 {
     xml_node child = parent.first_child();
@@ -263,13 +259,50 @@ xml_node nextElement(xml_node node)
     return next;
 }
 
+/// A tag as pugixml's named lookups want it: terminated. Tags are short, so the copy sits on the
+/// stack. A tag that is empty or holds a NUL matches no element (none has such a name).
+class TerminatedTag
+{
+public:
+    explicit TerminatedTag(std::string_view tag)
+    {
+        if (tag.empty() || tag.find('\0') != std::string_view::npos) return;
+        if (tag.size() < m_buffer.size())
+        {
+            std::memcpy(m_buffer.data(), tag.data(), tag.size());
+            m_buffer[tag.size()] = '\0';
+            m_text = m_buffer.data();
+        }
+        else
+        {
+            m_long.assign(tag);
+            m_text = m_long.c_str();
+        }
+    }
+    TerminatedTag(const TerminatedTag&) = delete;
+    TerminatedTag& operator=(const TerminatedTag&) = delete;
+
+    /// Null when no element can carry the tag.
+    const char* c_str() const { return m_text; }
+
+private:
+    std::array<char, 64> m_buffer;
+    std::string m_long;
+    const char* m_text = nullptr;
+};
+
+/// The next element from `node` on (itself included) tagged `tag`. pugixml's named lookups scan
+/// in one call; they match any node kind by name, so the kind is checked on a match.
+xml_node elementFrom(xml_node node, const TerminatedTag& tag)
+{
+    while (node && !isElement(node)) node = node.next_sibling(tag.c_str());
+    return node;
+}
+
 xml_node childWithTag(xml_node parent, std::string_view tag)
 {
-    for (xml_node child = firstElement(parent); child; child = nextElement(child))
-    {
-        if (hasTag(child, tag)) return child;
-    }
-    return {};
+    const TerminatedTag terminated(tag);
+    return terminated.c_str() ? elementFrom(parent.child(terminated.c_str()), terminated) : xml_node();
 }
 
 /// Whether the element holds its text itself (parsed with parse_embed_pcdata, or copied from
@@ -279,15 +312,11 @@ bool hasOwnText(xml_node node)
     return *node.value() != '\0';
 }
 
-/// The value of a section: its own text, else the text of its first text child, "" when none.
+/// The value of a section: its own text, else the text of its first text child, "" when none
+/// (pugixml's text() looks in that order).
 const char* valueOf(xml_node node)
 {
-    if (hasOwnText(node)) return node.value();
-    for (xml_node child = node.first_child(); child; child = child.next_sibling())
-    {
-        if (isText(child)) return child.value();
-    }
-    return "";
+    return node.text().get();
 }
 
 bool isNameStart(unsigned char c)
@@ -450,6 +479,30 @@ bool deeperThan(xml_node top, unsigned limit)
     }
 }
 
+/// A copy of more nodes than this into a detached root gives the root a document of its own.
+constexpr size_t OWN_DOCUMENT_NODES = 1024;
+
+/// Whether the subtree below `top` holds more than `limit` nodes; stops counting past the limit.
+bool largerThan(xml_node top, size_t limit)
+{
+    size_t count = 0;
+    xml_node node = top;
+    for (;;)
+    {
+        if (const xml_node child = node.first_child())
+        {
+            if (++count > limit) return true;
+            node = child;
+            continue;
+        }
+        xml_node next;
+        while (node != top && !(next = node.next_sibling())) node = node.parent();
+        if (node == top) return false;
+        if (++count > limit) return true;
+        node = next;
+    }
+}
+
 /// Compares values and children (tags, values, grandchildren...) of two subtrees in pre-order,
 /// without recursion: pugi nodes know their parents, so two cursors walk both trees in step.
 int compareTrees(xml_node a, xml_node b)
@@ -579,8 +632,9 @@ private:
 
 SmartPointer<Document> currentArena()
 {
-    thread_local SmartPointer<Document> arena;
-    thread_local unsigned rootsMade = 0;
+    // initial-exec, as for the block cache: every detached root asks for its thread's arena.
+    thread_local SmartPointer<Document> arena __attribute__((tls_model("initial-exec")));
+    thread_local unsigned rootsMade __attribute__((tls_model("initial-exec"))) = 0;
     if (!arena || rootsMade >= ROOTS_PER_ARENA)
     {
         arena = makeSmart<Document>(true);
@@ -785,6 +839,30 @@ struct XMLSection::Impl final
         top.parent().remove_child(top);
     }
 
+    /// Moves a detached root that is the only handle of its tree from the shared arena into a
+    /// document of its own, dropping its content: a large copy going into it is then released as a
+    /// whole, not node by node among other roots' nodes. False, with nothing changed, when the
+    /// tree is not such a root.
+    bool takeOwnDocument(XMLSection& rootHandle)
+    {
+        if (!document->arena || handleCount != 1 || handles != &rootHandle || limbo ||
+            rootHandle.m_node != root.internal_object())
+        {
+            return false;
+        }
+        auto own = makeSmart<Document>(false);
+        const xml_node ownRoot = own->document.append_child(pugi::node_element);
+        if (!ownRoot || !setName(ownRoot, root.name())) return false;
+        {
+            const std::lock_guard<std::mutex> lock(document->mutex);
+            freeSubtree(root);
+        }
+        document = std::move(own);
+        root = ownRoot;
+        rootHandle.m_node = ownRoot.internal_object();
+        return true;
+    }
+
     bool park(xml_node node)
     {
         if (!limbo) limbo = root.parent().append_child(pugi::node_element);
@@ -878,9 +956,13 @@ DataSectionPtr DataSection::openSection(std::string_view name, bool create, Data
 void DataSection::openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator*)
 {
     const XMLSection* xml = xmlSection();
-    for (xml_node child = firstElement(XMLSection::Impl::nodeOf(xml)); child; child = nextElement(child))
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    const TerminatedTag tag(name);
+    if (!node || !tag.c_str()) return;
+    for (xml_node child = elementFrom(node.child(tag.c_str()), tag); child;
+         child = elementFrom(child.next_sibling(tag.c_str()), tag))
     {
-        if (hasTag(child, name)) out.push_back(XMLSection::Impl::handle(xml->m_owner, child));
+        out.push_back(XMLSection::Impl::handle(xml->m_owner, child));
     }
 }
 
@@ -1039,6 +1121,11 @@ void DataSection::copy(const DataSectionPtr& source, bool)
     if (!target || !original) return;
     XMLSection::Impl* owner = xml->m_owner;
     if (owner == from->m_owner && owner->isAncestorOrSelf(original, target)) return;
+    if (owner != from->m_owner && owner->document->arena && target == owner->root &&
+        largerThan(original, OWN_DOCUMENT_NODES) && owner->takeOwnDocument(const_cast<XMLSection&>(*xml)))
+    {
+        target = owner->root;
+    }
 
     const XMLSection::Impl::WriteLock lock(owner);
     // The copies go in after the old content, which is removed last: the source may sit inside
