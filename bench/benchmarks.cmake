@@ -32,3 +32,4 @@ target_link_libraries(gos_bench_hierarchy PRIVATE game_objects_serialization ben
 gos_strict_warnings(gos_bench_hierarchy)
 list(APPEND GOS_BENCHMARKS gos_bench_hierarchy)
 gos_add_figure_bench(gos_bench_prefab prefab_bench.cpp)
+gos_add_figure_bench(gos_bench_catalogue catalogue_bench.cpp)

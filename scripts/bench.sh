@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the release configuration, runs every benchmark program (each figure next to its baseline
+# in the same run) and prints the ratio table. Arguments go to every program, for example
+# --benchmark_repetitions=3 (the table then takes the medians) or --benchmark_filter=Load.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+programs=(gos_bench_load gos_bench_sections gos_bench_overrides gos_bench_prefab gos_bench_catalogue)
+cmake --preset release -DGOS_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build --preset release --target "${programs[@]}"
+out=build/release/bench-results
+mkdir -p "$out"
+rm -f "$out"/*.json
+for program in "${programs[@]}"; do
+  echo "== $program"
+  "build/release/bench/$program" --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@"
+done
+echo
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); $(date -u +%Y-%m-%d)"
+python3 scripts/bench_ratios.py "$out"/*.json

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Prints the benchmark figures next to their baselines, the ratios and the goals.
+
+Reads the JSON files that the Google Benchmark programs write (--benchmark_out). With repeated
+runs the median aggregate is used. Times are CPU time: the machines these run on are shared, and
+CPU time moves less with other load than wall time does. `--markdown` prints the table as
+Markdown (for bench/README.md).
+"""
+
+import json
+import sys
+
+# (figure, what, ours, baseline, metric, goal kind, goal)
+#   metric: "time" (CPU time per iteration) or the name of a counter;
+#   goal kind: "at most" (ours / baseline), "times faster" (baseline / ours),
+#              "extra at most" (ours - baseline), "value at most" (ours alone).
+FIGURES = [
+    ("1", "load, full read, release: vs pugixml", "BM_Load_DataSection", "BM_Load_Pugixml", "time", "at most", 1.5),
+    ("1", "load, full read, release: vs Boost.PropertyTree", "BM_Load_DataSection", "BM_Load_PropertyTree", "time",
+     "times faster", 3.0),
+    ("1", "loaded tree, heap bytes: vs pugixml", "BM_Load_DataSection", "BM_Load_Pugixml", "treeBytes", "at most", 1.5),
+    ("1", "loaded tree, heap bytes: vs Boost.PropertyTree", "BM_Load_DataSection", "BM_Load_PropertyTree", "treeBytes",
+     "at most", 1.0 / 3.0),
+    ("2", "openSection + read*: vs pugixml", "BM_Reads_DataSection", "BM_Reads_Pugixml", "time", "at most", 1.5),
+    ("2", "heap allocations per read beyond pugixml's", "BM_Reads_DataSection", "BM_Reads_Pugixml", "allocsPerRead",
+     "extra at most", 0.0),
+    ("3", "1 MB subtree deep copy: vs append_copy", "BM_CopySubtree_DataSection", "BM_CopySubtree_Pugixml", "time",
+     "at most", 1.5),
+    ("3", "1 MB subtree compare: vs raw walk", "BM_CompareSubtree_DataSection", "BM_CompareSubtree_Pugixml", "time",
+     "at most", 2.0),
+    ("4", "prefab to descriptors: vs its load", "BM_PrefabToDescriptors", "BM_PrefabLoad_DataSection", "time",
+     "at most", 3.0),
+    ("5", "instantiate (us/instance): vs re-loading the text", "BM_Instantiate_Descriptors",
+     "BM_Instantiate_ReloadingPrefabText", "usPerInstance", "times faster", 20.0),
+    ("5", "instantiate (us/instance): vs direct framework calls", "BM_Instantiate_Descriptors",
+     "BM_Instantiate_DirectThroughFramework", "usPerInstance", "at most", 5.0),
+    ("6", "override file read: vs pugixml", "BM_ReadOverrides_Records", "BM_ReadOverrides_Pugixml", "time",
+     "at most", 2.0),
+    ("6", "override file write: vs pugixml", "BM_WriteOverrides_Records", "BM_WriteOverrides_Pugixml", "time",
+     "at most", 2.0),
+    ("7", "catalogue of 200 types to a file: vs pugixml", "BM_Catalogue_Serializer", "BM_Catalogue_Pugixml", "time",
+     "at most", 2.0),
+    ("8", "bytes per held detached value (pugixml: document each)", "BM_HeldValues_DataSection",
+     "BM_HeldValues_PugixmlDocumentEach", "bytesPerValue", "value at most", 400.0),
+    ("8", "store one value: vs node in a shared document", "BM_StoreValue_DataSection", "BM_StoreValue_PugixmlNode",
+     "time", "at most", 3.0),
+    ("8", "copy one value: vs node in a shared document", "BM_CopyValue_DataSection", "BM_CopyValue_PugixmlNode",
+     "time", "at most", 3.0),
+    ("8", "compare one value: vs node in a shared document", "BM_CompareValue_DataSection",
+     "BM_CompareValue_PugixmlNode", "time", "at most", 3.0),
+]
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_runs(paths):
+    """Benchmark name -> its run (the median aggregate when the run was repeated)."""
+    runs = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        for run in data.get("benchmarks", []):
+            name = run.get("run_name", run["name"]).split("/")[0]
+            if run.get("run_type") == "aggregate":
+                if run.get("aggregate_name") == "median":
+                    runs[name] = run
+            elif name not in runs or runs[name].get("run_type") != "aggregate":
+                runs[name] = run
+    return runs
+
+
+def metric(run, name):
+    if name == "time":
+        return run["cpu_time"] * UNIT_NS[run.get("time_unit", "ns")]
+    return run.get(name)
+
+
+def show(value, name):
+    if value is None:
+        return "-"
+    if name == "time":
+        for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+            if value >= scale:
+                return f"{value / scale:.3g} {unit}"
+        return f"{value:.3g} ns"
+    if name == "treeBytes":
+        return f"{value / 1e6:.1f} MB"
+    if name == "bytesPerValue":
+        return f"{value:.0f} B"
+    if name == "usPerInstance":
+        return f"{value:.1f} us"
+    return f"{value:.3g}"
+
+
+def rows(runs):
+    for figure, what, ours_name, base_name, name, kind, goal in FIGURES:
+        ours = runs.get(ours_name)
+        base = runs.get(base_name)
+        a = metric(ours, name) if ours else None
+        b = metric(base, name) if base else None
+        ratio = None
+        met = None
+        if a is not None and b is not None:
+            if kind == "at most":
+                ratio = a / b
+                met = ratio <= goal
+            elif kind == "times faster":
+                ratio = b / a
+                met = ratio >= goal
+            elif kind == "extra at most":
+                ratio = a - b
+                met = ratio <= goal + 1e-9
+        if kind == "value at most" and a is not None:
+            ratio = b / a if b else None
+            met = a <= goal
+        goal_text = {
+            "at most": f"<= {goal:.3g}x",
+            "times faster": f">= {goal:.3g}x faster",
+            "extra at most": f"+{goal:.3g}",
+            "value at most": f"<= {goal:.0f} B",
+        }[kind]
+        if ratio is None:
+            ratio_text = "-"
+        elif kind == "extra at most":
+            ratio_text = f"{ratio:+.3g}"
+        else:
+            ratio_text = f"{ratio:.2f}x"
+        yield (figure, what, show(a, name), show(b, name), ratio_text, goal_text,
+               "-" if met is None else ("yes" if met else "NO"))
+
+
+def main(argv):
+    markdown = "--markdown" in argv
+    paths = [a for a in argv if a != "--markdown"]
+    if not paths:
+        print(__doc__)
+        return 2
+    table = list(rows(load_runs(paths)))
+    header = ("fig", "figure", "ours", "baseline", "ratio", "goal", "met")
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join("---" for _ in header) + "|")
+        for row in table:
+            print("| " + " | ".join(row) + " |")
+    else:
+        widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
+        for row in [header] + table:
+            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+    return 0 if all(r[-1] != "NO" for r in table) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
