@@ -8,7 +8,9 @@
 // "/" and "\" in a "value" text is replaced by "_": every path the walk may open is then a plain
 // file name inside that directory. The directory holds a few small prefabs (a chain deeper than the
 // nesting limit, a pair that refer to each other, and the current input) so that the walk also
-// follows nested prefabs.
+// follows nested prefabs, and a directory and a pipe named like prefabs, which must not open.
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +69,8 @@ void enterPrivateDirectory()
     writeFile("loop_a.prefab", prefabReferring({"loop_b.prefab", "a.texture"}));
     writeFile("loop_b.prefab", prefabReferring({"loop_a.prefab", "b.texture"}));
     writeFile("broken.prefab", "<prefab><GameObjects>");
+    std::filesystem::create_directory(g_directory / "folder.prefab");
+    check(::mkfifo((g_directory / "pipe.prefab").c_str(), 0600) == 0, "a pipe named like a prefab");
 }
 
 /// Every "value" text without path separators, so that a path is a name in the private directory.
