@@ -10,11 +10,8 @@ cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan
 ctest --preset ci-asan -j2
 
-# LeakSanitizer cannot work in a traced process; say so rather than pass without checking.
-if [ "$(awk '/^TracerPid:/ {print $2}' /proc/self/status)" != 0 ]; then
-  echo "test_sanitizers.sh: running under a tracer, LeakSanitizer would not check for leaks" >&2
-  exit 1
-fi
+# Leak checks cannot run in a traced process (strace, gdb); there LeakSanitizer fails the process
+# with exit status 1 rather than passing it unchecked.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 gos=build/ci-asan/tools/gos
 out=$(mktemp -d)
