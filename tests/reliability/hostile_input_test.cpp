@@ -330,6 +330,19 @@ std::vector<HostileCase> hostileCases()
         {"prefab: numbers out of range", readPrefab,
          [outOfRange] { return prefabXml(outOfRange, "4294967296", "", "4294967296", "-1"); },
          "version 1; object crate " + NIL_UUID + " flags 0; pool Unit v1; component of 0: text=still read", {}},
+        // Entities of a document type are not expanded: the reference stays as text.
+        {"prefab: entity expansion (billion laughs)", readPrefab,
+         [] {
+             std::string doctype = "<!DOCTYPE prefab [<!ENTITY lol0 \"lol\">";
+             for (int level = 1; level <= 9; ++level)
+             {
+                 doctype += "<!ENTITY lol" + std::to_string(level) + " \"";
+                 for (int copy = 0; copy < 10; ++copy) doctype += "&lol" + std::to_string(level - 1) + ";";
+                 doctype += "\">";
+             }
+             return doctype + "]>" + prefabXml(configProperty("text", value("&lol9;")));
+         },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=&lol9;", {}},
         {"prefab: uuids of wrong length", readPrefab,
          [] {
              return prefabXml(configProperty("id", value(UUID_35)) + configProperty("target", "<link>" + UUID_37 + "</link>"),
