@@ -13,11 +13,6 @@ namespace Tarn::Kiln
 
 namespace
 {
-size_t roundUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
 const char* stateName(BlockPoolBase::ElemState::AllocationState state)
 {
     switch (state)
@@ -44,27 +39,30 @@ void writeNeighbour(std::ostream& out, BlockPoolBase::Index index)
 }
 } // namespace
 
-BlockPoolBase::BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size)
-    : m_size(size), m_elementSize(elementSize),
-      m_alignment(elementAlignment > alignof(ElemState) ? elementAlignment : alignof(ElemState)), m_freeCount(size)
+BlockPoolBase::BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size, std::byte* slots)
+    : m_size(size), m_freeCount(size), m_elementSize(elementSize), m_elementAlignment(elementAlignment),
+      m_ownsBuffer(slots == nullptr)
 {
-    // One allocation per block: the element buffer, then the element states.
-    const size_t statesOffset = roundUp(size * elementSize, alignof(ElemState));
-    const size_t bytes = statesOffset + size * sizeof(ElemState);
-    m_buffer = static_cast<std::byte*>(::operator new(bytes == 0 ? 1 : bytes, std::align_val_t{m_alignment}));
-    std::memset(m_buffer, 0, statesOffset);
-    m_elementStates = reinterpret_cast<ElemState*>(m_buffer + statesOffset);
+    const size_t stride = slotStride(elementSize, elementAlignment);
+    const size_t bytes = size * stride;
+    m_buffer = slots ? slots
+                     : static_cast<std::byte*>(
+                           ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t{bufferAlignment(elementAlignment)}));
+    std::memset(m_buffer, 0, bytes);
     for (Index i = 0; i < size; ++i)
     {
-        ::new (&m_elementStates[i])
-            ElemState{i + 1 < size ? i + 1 : INVALID_INDEX, i == 0 ? INVALID_INDEX : i - 1, ElemState::AllocationState::FREE};
+        ::new (&stateAt(i, stride, stateOffset(elementSize))) ElemState{
+            i + 1 < size ? i + 1 : INVALID_INDEX, i == 0 ? INVALID_INDEX : i - 1, ElemState::AllocationState::FREE};
     }
     m_nextFree = size == 0 ? INVALID_INDEX : 0;
 }
 
 BlockPoolBase::~BlockPoolBase()
 {
-    ::operator delete(m_buffer, std::align_val_t{m_alignment});
+    if (m_ownsBuffer)
+    {
+        ::operator delete(m_buffer, std::align_val_t{bufferAlignment(m_elementAlignment)});
+    }
 }
 
 std::string BlockPoolBase::statistics() const
@@ -87,7 +85,7 @@ std::string BlockPoolBase::statistics() const
     out << '\n' << rule << '\n' << "Index | Allocation State | Next Element | Previous Element\n" << rule << '\n';
     for (Index i = 0; i < m_size; ++i)
     {
-        const ElemState& state = m_elementStates[i];
+        const ElemState& state = getElementState(i);
         out << std::setw(6) << i << "| " << std::setw(17) << stateName(state.allocationState) << "| ";
         writeNeighbour(out, state.next);
         out << "| ";

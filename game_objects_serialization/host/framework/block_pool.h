@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -34,6 +35,12 @@ public:
 /// @brief The type-independent part of a block: the element buffer and the two index lists
 /// threaded through the element states.
 ///
+/// One allocation per block, aligned to a cache line, of slots each holding an element and,
+/// right after it, the element's state: an element operation finds the state in the cache line
+/// it has just read the element from, without first reading where the block keeps its states. A
+/// 40-byte element and its state fill one 64-byte slot. The fields an element operation reads
+/// come first, in the block's first cache line.
+///
 /// Invariants: the active list (first to last allocated, in activation order) holds exactly the
 /// ACTIVE elements; the free list (from the next free element) holds exactly the FREE elements
 /// and is last in, first out; INACTIVE elements are on neither list and have no neighbours.
@@ -43,6 +50,8 @@ public:
     using Index = uint64_t;
     /// "None" for every index: all bits set.
     static constexpr Index INVALID_INDEX = ~Index{0};
+    /// Alignment of a block's buffer.
+    static constexpr size_t CACHE_LINE = 64;
 
     struct ElemState
     {
@@ -58,18 +67,37 @@ public:
         AllocationState allocationState;
     };
 
+    static constexpr size_t roundUp(size_t value, size_t alignment) noexcept
+    {
+        return (value + alignment - 1) / alignment * alignment;
+    }
+    /// Bytes from the start of a slot (where the element lives) to the element's state.
+    static constexpr size_t stateOffset(size_t elementSize) noexcept
+    {
+        return roundUp(elementSize, alignof(ElemState));
+    }
+    /// Bytes from one slot to the next: the element, then its state, aligned for both.
+    static constexpr size_t slotStride(size_t elementSize, size_t elementAlignment) noexcept
+    {
+        return roundUp(stateOffset(elementSize) + sizeof(ElemState),
+                       elementAlignment > alignof(ElemState) ? elementAlignment : alignof(ElemState));
+    }
+
     BlockPoolBase(const BlockPoolBase&) = delete;
     BlockPoolBase& operator=(const BlockPoolBase&) = delete;
 
     /// Number of elements in the block.
     size_t getSize() const noexcept { return m_size; }
-    /// Bytes per element slot.
+    /// Bytes of one element.
     size_t getElementSize() const noexcept { return m_elementSize; }
     Index getFirstAllocated() const noexcept { return m_firstAllocated; }
     Index getLastAllocated() const noexcept { return m_lastAllocated; }
     Index getNextFree() const noexcept { return m_nextFree; }
     /// State of element `index`; `index` must be below getSize().
-    const ElemState& getElementState(Index index) const noexcept { return m_elementStates[index]; }
+    const ElemState& getElementState(Index index) const noexcept
+    {
+        return stateAt(index, slotStride(m_elementSize, m_elementAlignment), stateOffset(m_elementSize));
+    }
 
     /// True when every element is FREE.
     bool empty() const noexcept { return m_freeCount == m_size; }
@@ -82,10 +110,13 @@ public:
     /// a slot but not at its start is refused as well: it would name the wrong element's state.
     bool isBufferPtr(const void* address) const noexcept
     {
-        return isSlotStart(address, m_elementSize);
+        return indexOf(address) != INVALID_INDEX;
     }
-    /// Index of the slot at `address`; `address` must satisfy isBufferPtr.
-    Index indexOf(const void* address) const noexcept { return slotIndex(address, m_elementSize); }
+    /// Index of the slot at `address`; INVALID_INDEX when `address` fails isBufferPtr.
+    Index indexOf(const void* address) const noexcept
+    {
+        return slotIndex(address, slotStride(m_elementSize, m_elementAlignment));
+    }
 
     /// The block's statistics: emptiness, list heads and one table row per element.
     std::string statistics() const;
@@ -100,88 +131,61 @@ public:
     }
 
 protected:
-    BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size);
+    /// `slots`, when given, is where the slots go (size × slotStride bytes, aligned to
+    /// bufferAlignment, owned by the caller); otherwise the block allocates its own.
+    BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size, std::byte* slots = nullptr);
     ~BlockPoolBase();
 
-    void* slot(Index index) const noexcept { return m_buffer + index * m_elementSize; }
-    // Inline with the element size as a parameter so that a typed block, passing sizeof(T),
-    // gets a division by a constant.
-    bool isSlotStart(const void* address, size_t elementSize) const noexcept
+    static constexpr size_t bufferAlignment(size_t elementAlignment) noexcept
+    {
+        return elementAlignment > CACHE_LINE ? elementAlignment : CACHE_LINE;
+    }
+
+    // Inline with the layout as parameters so that a typed block, passing its constants, gets
+    // multiplications and divisions by constants.
+    void* slot(Index index, size_t stride) const noexcept { return m_buffer + index * stride; }
+    ElemState& stateAt(Index index, size_t stride, size_t stateOffset) const noexcept
+    {
+        return *reinterpret_cast<ElemState*>(m_buffer + index * stride + stateOffset);
+    }
+    /// The index of the slot starting at `address`; INVALID_INDEX when `address` is not the
+    /// start of one of this block's slots.
+    Index slotIndex(const void* address, size_t stride) const noexcept
     {
         // As integers: an address below the buffer wraps to a large offset and is refused.
         const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(m_buffer);
-        return offset < m_size * elementSize && offset % elementSize == 0;
-    }
-    Index slotIndex(const void* address, size_t elementSize) const noexcept
-    {
-        return static_cast<Index>(static_cast<const std::byte*>(address) - m_buffer) / elementSize;
+        const Index index = offset / stride;
+        return index < m_size && offset % stride == 0 ? index : INVALID_INDEX;
     }
 
-    // The list primitives are inline: they run once per element operation.
-
-    /// Unlinks the head of the free list and marks it INACTIVE; the caller has checked that the
-    /// head exists and is FREE.
-    Index takeFree() noexcept
+    /// Lowers the pool's first block with a free element to this one; called whenever an element
+    /// of this block becomes FREE.
+    void noteFree() noexcept
     {
-        const Index idx = m_nextFree;
-        m_nextFree = m_elementStates[idx].next;
-        if (m_nextFree != INVALID_INDEX)
-        {
-            m_elementStates[m_nextFree].previous = INVALID_INDEX;
-        }
-        m_elementStates[idx] = ElemState{INVALID_INDEX, INVALID_INDEX, ElemState::AllocationState::INACTIVE};
-        --m_freeCount;
-        return idx;
-    }
-
-    /// Marks the element FREE and pushes it on the front of the free list.
-    void pushFree(Index index) noexcept
-    {
-        m_elementStates[index] = ElemState{m_nextFree, INVALID_INDEX, ElemState::AllocationState::FREE};
-        if (m_nextFree != INVALID_INDEX)
-        {
-            m_elementStates[m_nextFree].previous = index;
-        }
-        m_nextFree = index;
         ++m_freeCount;
         if (m_firstBlockWithFree && *m_firstBlockWithFree > m_blockIndex)
         {
             *m_firstBlockWithFree = m_blockIndex;
         }
     }
+    void noteTaken() noexcept { --m_freeCount; }
 
-    /// Appends an INACTIVE element to the active list and marks it ACTIVE.
-    void linkActive(Index index) noexcept
-    {
-        m_elementStates[index] = ElemState{INVALID_INDEX, m_lastAllocated, ElemState::AllocationState::ACTIVE};
-        (m_lastAllocated != INVALID_INDEX ? m_elementStates[m_lastAllocated].next : m_firstAllocated) = index;
-        m_lastAllocated = index;
-    }
-
-    /// Takes an ACTIVE element off the active list and marks it INACTIVE.
-    void unlinkActive(Index index) noexcept
-    {
-        ElemState& state = m_elementStates[index];
-        (state.previous != INVALID_INDEX ? m_elementStates[state.previous].next : m_firstAllocated) = state.next;
-        (state.next != INVALID_INDEX ? m_elementStates[state.next].previous : m_lastAllocated) = state.previous;
-        state = ElemState{INVALID_INDEX, INVALID_INDEX, ElemState::AllocationState::INACTIVE};
-    }
-
-    /// Element buffer, size × element size bytes, zeroed at creation; the element states follow
-    /// it in the same allocation.
-    std::byte* m_buffer = nullptr;
-    ElemState* m_elementStates = nullptr;
+    /// The slots, zeroed at creation (then the states set up). Aligned so that this field and
+    /// those after it share the block's first cache line.
+    alignas(CACHE_LINE) std::byte* m_buffer = nullptr;
     Index m_firstAllocated = INVALID_INDEX;
     Index m_lastAllocated = INVALID_INDEX;
     Index m_nextFree = INVALID_INDEX;
 
 private:
     size_t m_size;
-    size_t m_elementSize;
-    size_t m_alignment;
     size_t m_freeCount;
-    size_t m_blockIndex = 0;
     size_t* m_firstBlockWithFree = nullptr;
+    size_t m_blockIndex = 0;
+    // Read by the generic, slower accessors only.
+    size_t m_elementSize;
+    size_t m_elementAlignment;
+    bool m_ownsBuffer;
 };
 
 /// @brief Base of every type kept in a BlockPool: the live object knows the block that owns it,
@@ -249,6 +253,9 @@ inline constexpr const char* POOL_LEAK_SENTENCE =
 /// Misuse (an address not in the block, freeing a FREE element, allocating from a full block,
 /// destroying a block that still holds objects) is reported as a critical assertion and the
 /// operation does nothing.
+///
+/// The element operations are inline and see the slot layout as constants: they run once per
+/// component per frame in a world.
 template <class T>
 class BlockPool : public BlockPoolBase, private Tarn::NonCopyable
 {
@@ -258,9 +265,39 @@ public:
     using Listener = IComponentStorageListener<T>;
     using AllocationState = ElemState::AllocationState;
 
+    /// Bytes from one element to the next (the element and its state).
+    static constexpr size_t STRIDE = slotStride(sizeof(T), alignof(T));
+
     explicit BlockPool(size_t size, Listener* listener = nullptr)
         : BlockPoolBase(sizeof(T), alignof(T), size), m_listener(listener)
     {
+    }
+
+    /// Destroys a block made by create and releases its allocation.
+    struct Deleter
+    {
+        void operator()(BlockPool* block) const noexcept
+        {
+            block->~BlockPool();
+            ::operator delete(block, std::align_val_t{allocationAlignment()});
+        }
+    };
+    using Owner = std::unique_ptr<BlockPool, Deleter>;
+
+    /// A block of `size` elements whose slots follow it in the same allocation: one heap call per
+    /// block, and the block's fields next to its elements.
+    static Owner create(size_t size, Listener* listener = nullptr)
+    {
+        void* memory = ::operator new(slotsOffset() + size * STRIDE, std::align_val_t{allocationAlignment()});
+        try
+        {
+            return Owner(::new (memory) BlockPool(size, listener, static_cast<std::byte*>(memory) + slotsOffset()));
+        }
+        catch (...)
+        {
+            ::operator delete(memory, std::align_val_t{allocationAlignment()});
+            throw;
+        }
     }
 
     ~BlockPool()
@@ -283,20 +320,23 @@ public:
     {
         static_assert(std::is_base_of_v<BlockAllocable<T>, T>, "pooled elements derive from BlockAllocable<T>");
         TARN_STACK_FRAME(frames().allocate.c_str());
-        void* memory = allocateBlock();
-        if (!memory)
+        if (!TARN_CRITICAL_ASSERT(m_nextFree != INVALID_INDEX, detail::BLOCK_POOL_SOURCE) ||
+            !TARN_CRITICAL_ASSERT_AT(state(m_nextFree).allocationState == AllocationState::FREE,
+                                     "m_elementStates[m_nextFree].allocationState == ElemState::AllocationState::FREE",
+                                     detail::BLOCK_POOL_SOURCE))
         {
             return nullptr;
         }
+        const Index idx = takeFree();
         T* object;
         try
         {
-            object = ::new (memory) T(std::forward<Args>(args)...);
+            object = ::new (slot(idx, STRIDE)) T(std::forward<Args>(args)...);
         }
         catch (...)
         {
             // Nothing was built: the element goes back where it came from.
-            pushFree(indexOf(memory));
+            pushFree(idx);
             throw;
         }
         static_cast<BlockAllocable<T>&>(*object).m_owningBlock = this;
@@ -308,21 +348,16 @@ public:
     void activate(T* object)
     {
         TARN_STACK_FRAME(frames().activate.c_str());
-        if (!TARN_CRITICAL_ASSERT(isBufferPtr(object), detail::BLOCK_POOL_SOURCE))
+        const Index idx = checkedIndex(object);
+        if (idx == INVALID_INDEX)
         {
             return;
         }
-        if (m_deferralCount != 0)
+        if (m_deferralCount != 0) [[unlikely]]
         {
-            // The latest request wins over a queued deactivation; a queued deallocation stays.
-            const auto pending = m_pendingChanges.find(object);
-            if (pending != m_pendingChanges.end() && pending->second == PendingChange::DEACTIVATE)
-            {
-                m_pendingChanges.erase(pending);
-            }
+            cancelPendingDeactivation(object);
         }
-        const Index idx = indexOf(object);
-        if (m_elementStates[idx].allocationState != AllocationState::INACTIVE)
+        if (stateOf(object).allocationState != AllocationState::INACTIVE)
         {
             return;
         }
@@ -338,12 +373,12 @@ public:
     void deactivate(T* object)
     {
         TARN_STACK_FRAME(frames().deactivate.c_str());
-        if (refusedOrQueued(object, PendingChange::DEACTIVATE))
+        const Index idx = checkedIndex(object);
+        if (idx == INVALID_INDEX || queued(object, PendingChange::DEACTIVATE))
         {
             return;
         }
-        const Index idx = indexOf(object);
-        if (m_elementStates[idx].allocationState != AllocationState::ACTIVE)
+        if (stateOf(object).allocationState != AllocationState::ACTIVE)
         {
             return;
         }
@@ -359,18 +394,20 @@ public:
     void deallocate(T* object)
     {
         TARN_STACK_FRAME(frames().deallocate.c_str());
-        if (refusedOrQueued(object, PendingChange::DEALLOCATE))
+        const Index idx = checkedIndex(object);
+        if (idx == INVALID_INDEX || queued(object, PendingChange::DEALLOCATE))
         {
             return;
         }
-        const Index idx = indexOf(object);
-        if (!TARN_CRITICAL_ASSERT(m_elementStates[idx].allocationState != ElemState::AllocationState::FREE,
-                                  detail::BLOCK_POOL_SOURCE))
+        if (!TARN_CRITICAL_ASSERT_AT(stateOf(object).allocationState != AllocationState::FREE,
+                                     "m_elementStates[idx].allocationState != ElemState::AllocationState::FREE",
+                                     detail::BLOCK_POOL_SOURCE))
         {
             return;
         }
-        object->~T();
-        if (m_elementStates[idx].allocationState == AllocationState::ACTIVE)
+        // The element was built as a T, so its destructor needs no virtual dispatch.
+        object->T::~T();
+        if (stateOf(object).allocationState == AllocationState::ACTIVE)
         {
             unlinkActive(idx);
         }
@@ -391,6 +428,142 @@ public:
         {
             return;
         }
+        applyPendingChanges();
+    }
+
+    unsigned getDeferralCount() const noexcept { return m_deferralCount; }
+
+    bool isBufferPtr(const void* address) const noexcept { return slotIndex(address, STRIDE) != INVALID_INDEX; }
+    Index indexOf(const void* address) const noexcept { return slotIndex(address, STRIDE); }
+
+    Listener* getListener() const noexcept { return m_listener; }
+    void setListener(Listener* listener) noexcept { m_listener = listener; }
+
+    /// The slot of element `idx` (holding a live object unless the element is FREE); `idx` must
+    /// be below getSize().
+    T* getElement(Index idx) const noexcept { return static_cast<T*>(slot(idx, STRIDE)); }
+
+    /// One step of a walk over the active list: the object of element `idx`, which must lie in
+    /// this block and be ACTIVE; null after a critical assertion otherwise.
+    T* getActiveElement(Index idx) const
+    {
+        if (idx >= getSize()) [[unlikely]]
+        {
+            reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
+            return nullptr;
+        }
+        if (!TARN_CRITICAL_ASSERT_AT(state(idx).allocationState == AllocationState::ACTIVE,
+                                     "m_elementStates[idx].allocationState == ElemState::AllocationState::ACTIVE",
+                                     detail::BLOCK_POOL_SOURCE)) [[unlikely]]
+        {
+            return nullptr;
+        }
+        return getElement(idx);
+    }
+
+    /// Starts loading the whole block into the cache, so that a walk of it that follows does
+    /// not wait on memory at each step of its list.
+    void prefetch() const noexcept
+    {
+        const size_t bytes = getSize() * STRIDE;
+        for (size_t offset = 0; offset < bytes; offset += CACHE_LINE)
+        {
+            __builtin_prefetch(m_buffer + offset);
+        }
+    }
+
+    /// Calls `function(T&)` with every ACTIVE object along the active list; elements activated
+    /// meanwhile are appended to the list and visited too. False, after a critical assertion,
+    /// when the list leads to an element that is not ACTIVE.
+    template <class Function>
+    bool forEachActive(Function& function)
+    {
+        for (Index idx = m_firstAllocated; idx != INVALID_INDEX; idx = state(idx).next)
+        {
+            T* object = getActiveElement(idx);
+            if (!object)
+            {
+                return false;
+            }
+            function(*object);
+        }
+        return true;
+    }
+
+private:
+    BlockPool(size_t size, Listener* listener, std::byte* slots)
+        : BlockPoolBase(sizeof(T), alignof(T), size, slots), m_listener(listener)
+    {
+    }
+
+    // The allocation of create: the block, then its slots.
+    static constexpr size_t allocationAlignment() noexcept
+    {
+        return bufferAlignment(alignof(T)) > alignof(BlockPool) ? bufferAlignment(alignof(T)) : alignof(BlockPool);
+    }
+    static constexpr size_t slotsOffset() noexcept { return roundUp(sizeof(BlockPool), allocationAlignment()); }
+
+    enum class PendingChange : uint8_t
+    {
+        DEACTIVATE,
+        DEALLOCATE,
+    };
+
+    static const detail::PoolFrames<T>& frames() { return detail::PoolFrames<T>::get(); }
+
+    static constexpr size_t STATE_OFFSET = stateOffset(sizeof(T));
+
+    ElemState& state(Index index) const noexcept { return stateAt(index, STRIDE, STATE_OFFSET); }
+    /// The state of the element at `object`, which isBufferPtr accepts. Found from the address
+    /// alone, so reading it does not wait for the block's own fields.
+    static ElemState& stateOf(T* object) noexcept
+    {
+        return *reinterpret_cast<ElemState*>(reinterpret_cast<std::byte*>(object) + STATE_OFFSET);
+    }
+
+    /// The index of `object`'s element; INVALID_INDEX, after a critical assertion, when it is not
+    /// one of this block's elements.
+    Index checkedIndex(const T* object) const
+    {
+        const Index idx = indexOf(object);
+        if (idx == INVALID_INDEX) [[unlikely]]
+        {
+            reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
+        }
+        return idx;
+    }
+
+    /// True when the block is deferred and `change` was queued instead of applied.
+    bool queued(T* object, PendingChange change)
+    {
+        if (m_deferralCount == 0) [[likely]]
+        {
+            return false;
+        }
+        if (change == PendingChange::DEALLOCATE)
+        {
+            m_pendingChanges.insert_or_assign(object, change);
+        }
+        else
+        {
+            // A pending deallocation (or an earlier deactivation) stays as it is.
+            m_pendingChanges.try_emplace(object, change);
+        }
+        return true;
+    }
+
+    /// The latest request wins over a queued deactivation; a queued deallocation stays.
+    void cancelPendingDeactivation(T* object)
+    {
+        const auto pending = m_pendingChanges.find(object);
+        if (pending != m_pendingChanges.end() && pending->second == PendingChange::DEACTIVATE)
+        {
+            m_pendingChanges.erase(pending);
+        }
+    }
+
+    void applyPendingChanges()
+    {
         TARN_STACK_FRAME(frames().lowerDeferral.c_str());
         // Listeners may defer again while the queue is applied; their requests start a new queue.
         const std::map<T*, PendingChange> pending = std::move(m_pendingChanges);
@@ -408,81 +581,51 @@ public:
         }
     }
 
-    unsigned getDeferralCount() const noexcept { return m_deferralCount; }
+    // The list primitives, once per element operation.
 
-    bool isBufferPtr(const void* address) const noexcept { return isSlotStart(address, sizeof(T)); }
-    Index indexOf(const void* address) const noexcept { return slotIndex(address, sizeof(T)); }
-
-    Listener* getListener() const noexcept { return m_listener; }
-    void setListener(Listener* listener) noexcept { m_listener = listener; }
-
-    /// The slot of element `idx` (holding a live object unless the element is FREE); `idx` must
-    /// be below getSize().
-    T* getElement(Index idx) const noexcept { return static_cast<T*>(slot(idx)); }
-
-    /// One step of a walk over the active list: the object of element `idx`, which must lie in
-    /// this block and be ACTIVE; null after a critical assertion otherwise.
-    T* getActiveElement(Index idx) const
+    /// Unlinks the head of the free list and marks it INACTIVE; the caller has checked that the
+    /// head exists and is FREE.
+    Index takeFree() noexcept
     {
-        if (idx >= getSize())
+        const Index idx = m_nextFree;
+        ElemState& taken = state(idx);
+        m_nextFree = taken.next;
+        if (m_nextFree != INVALID_INDEX)
         {
-            reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
-            return nullptr;
+            state(m_nextFree).previous = INVALID_INDEX;
         }
-        T* object = getElement(idx);
-        if (!TARN_CRITICAL_ASSERT(m_elementStates[idx].allocationState == ElemState::AllocationState::ACTIVE,
-                                  detail::BLOCK_POOL_SOURCE) ||
-            !TARN_CRITICAL_ASSERT(isBufferPtr(object), detail::BLOCK_POOL_SOURCE))
-        {
-            return nullptr;
-        }
-        return object;
+        taken = ElemState{INVALID_INDEX, INVALID_INDEX, AllocationState::INACTIVE};
+        noteTaken();
+        return idx;
     }
 
-private:
-    enum class PendingChange : uint8_t
+    /// Marks the element FREE and pushes it on the front of the free list.
+    void pushFree(Index index) noexcept
     {
-        DEACTIVATE,
-        DEALLOCATE,
-    };
-
-    static const detail::PoolFrames<T>& frames() { return detail::PoolFrames<T>::get(); }
-
-    /// True when the caller has nothing left to do: the address is not one of this block's
-    /// elements (reported), or the block is deferred and `change` was queued.
-    bool refusedOrQueued(T* object, PendingChange change)
-    {
-        if (!TARN_CRITICAL_ASSERT(isBufferPtr(object), detail::BLOCK_POOL_SOURCE))
+        state(index) = ElemState{m_nextFree, INVALID_INDEX, AllocationState::FREE};
+        if (m_nextFree != INVALID_INDEX)
         {
-            return true;
+            state(m_nextFree).previous = index;
         }
-        if (m_deferralCount == 0)
-        {
-            return false;
-        }
-        if (change == PendingChange::DEALLOCATE)
-        {
-            m_pendingChanges.insert_or_assign(object, change);
-        }
-        else
-        {
-            // A pending deallocation (or an earlier deactivation) stays as it is.
-            m_pendingChanges.try_emplace(object, change);
-        }
-        return true;
+        m_nextFree = index;
+        noteFree();
     }
 
-    /// The memory of the next free element, now INACTIVE; null after a critical assertion when
-    /// there is none.
-    void* allocateBlock()
+    /// Appends an INACTIVE element to the active list and marks it ACTIVE.
+    void linkActive(Index index) noexcept
     {
-        if (!TARN_CRITICAL_ASSERT(m_nextFree != INVALID_INDEX, detail::BLOCK_POOL_SOURCE) ||
-            !TARN_CRITICAL_ASSERT(m_elementStates[m_nextFree].allocationState == ElemState::AllocationState::FREE,
-                                  detail::BLOCK_POOL_SOURCE))
-        {
-            return nullptr;
-        }
-        return slot(takeFree());
+        state(index) = ElemState{INVALID_INDEX, m_lastAllocated, AllocationState::ACTIVE};
+        (m_lastAllocated != INVALID_INDEX ? state(m_lastAllocated).next : m_firstAllocated) = index;
+        m_lastAllocated = index;
+    }
+
+    /// Takes an ACTIVE element off the active list and marks it INACTIVE.
+    void unlinkActive(Index index) noexcept
+    {
+        ElemState& unlinked = state(index);
+        (unlinked.previous != INVALID_INDEX ? state(unlinked.previous).next : m_firstAllocated) = unlinked.next;
+        (unlinked.next != INVALID_INDEX ? state(unlinked.next).previous : m_lastAllocated) = unlinked.previous;
+        unlinked = ElemState{INVALID_INDEX, INVALID_INDEX, AllocationState::INACTIVE};
     }
 
     Listener* m_listener;

@@ -40,14 +40,9 @@ public:
     T* allocate(Args&&... args)
     {
         TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolAllocate.c_str());
-        // Every block before m_firstBlockWithFree is full; the blocks lower it when they free.
-        while (m_firstBlockWithFree < m_blocks.size() && !m_blocks[m_firstBlockWithFree]->hasFree())
+        if (m_firstBlockWithFree == m_blocks.size() || !m_blocks[m_firstBlockWithFree]->hasFree()) [[unlikely]]
         {
-            ++m_firstBlockWithFree;
-        }
-        if (m_firstBlockWithFree == m_blocks.size())
-        {
-            appendBlock();
+            moveToBlockWithFree();
         }
         return m_blocks[m_firstBlockWithFree]->allocate(std::forward<Args>(args)...);
     }
@@ -138,19 +133,16 @@ public:
              blockIndex = nextBlockWithActive(blockIndex + 1))
         {
             BlockPool<T>* allocator = getBlock(blockIndex);
-            if (!TARN_CRITICAL_ASSERT(allocator != nullptr, detail::MULTI_BLOCK_POOL_SOURCE))
+            // The list hops from element to element, each hop waiting on the last: load the next
+            // block while this one is walked.
+            if (BlockPool<T>* following = getBlock(blockIndex + 1))
+            {
+                following->prefetch();
+            }
+            if (!TARN_CRITICAL_ASSERT(allocator != nullptr, detail::MULTI_BLOCK_POOL_SOURCE) ||
+                !allocator->forEachActive(function))
             {
                 return;
-            }
-            for (Index idx = allocator->getFirstAllocated(); idx != BlockPoolBase::INVALID_INDEX;
-                 idx = allocator->getElementState(idx).next)
-            {
-                T* object = allocator->getActiveElement(idx);
-                if (!object)
-                {
-                    return;
-                }
-                function(*object);
             }
         }
     }
@@ -177,9 +169,33 @@ public:
     }
 
 private:
+    /// Moves m_firstBlockWithFree to the first block with a free element, appending a block when
+    /// none has one. Every block before m_firstBlockWithFree is full; the blocks lower it when
+    /// they free.
+    void moveToBlockWithFree()
+    {
+        while (m_firstBlockWithFree < m_blocks.size() && !m_blocks[m_firstBlockWithFree]->hasFree())
+        {
+            ++m_firstBlockWithFree;
+        }
+        if (m_firstBlockWithFree == m_blocks.size())
+        {
+            appendBlock();
+            return;
+        }
+        // Each allocation learns the next free element from the one it takes: load the block up
+        // front instead of waiting on memory at every allocation from it, and the next one too
+        // while this one is used.
+        m_blocks[m_firstBlockWithFree]->prefetch();
+        if (m_firstBlockWithFree + 1 < m_blocks.size())
+        {
+            m_blocks[m_firstBlockWithFree + 1]->prefetch();
+        }
+    }
+
     void appendBlock()
     {
-        auto block = std::make_unique<BlockPool<T>>(m_blockSize, m_listener);
+        auto block = BlockPool<T>::create(m_blockSize, m_listener);
         block->attachToPool(m_blocks.size(), &m_firstBlockWithFree);
         for (unsigned i = 0; i < m_deferralCount; ++i)
         {
@@ -198,7 +214,7 @@ private:
         return from;
     }
 
-    std::vector<std::unique_ptr<BlockPool<T>>> m_blocks;
+    std::vector<typename BlockPool<T>::Owner> m_blocks;
     size_t m_blockSize;
     Listener* m_listener;
     size_t m_firstBlockWithFree = 0;
