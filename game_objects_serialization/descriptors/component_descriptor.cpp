@@ -1,5 +1,6 @@
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,54 @@ SmartPointer<DataSection> makeRootSection()
     return SmartPointer<DataSection>(new XMLSection("root"));
 }
 
+bool allSimple(const Kiln::PropertyItem& item)
+{
+    for (size_t index = 0; index < item.subItemsCount(); ++index)
+    {
+        if (item.getSubItem(index)->getType() != Kiln::PropertyItem::PropertyType::Simple)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Whether restoring `item` (an object or a collection written from `property`) sets every part of
+/// the property's value from the section, whatever it held before: a collection of plain values
+/// (cleared, then filled), or an object whose members are all serializable data members written as
+/// plain values (a method is no state; a member left out of the section would keep its value).
+bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProperty& property)
+{
+    if (!allSimple(item))
+    {
+        return false;
+    }
+    if (item.getType() == Kiln::PropertyItem::PropertyType::Collection)
+    {
+        return true;
+    }
+    const lumo::ReflectedObject nested(property.get());
+    if (!nested.isValid())
+    {
+        return false;
+    }
+    size_t members = 0;
+    for (size_t index = 0; index < nested.propertyCount(); ++index)
+    {
+        const lumo::BoundProperty member = nested.propertyAt(index);
+        if (member.isMethod())
+        {
+            continue;
+        }
+        if (!Kiln::detail::isSerializableProperty(member) || member.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        {
+            return false;
+        }
+        ++members;
+    }
+    return members == item.subItemsCount();
+}
+
 } // namespace
 
 IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options) : m_instanceOptions(options)
@@ -90,7 +139,9 @@ IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> op
 
 IComponentDescriptor::IComponentDescriptor(const IComponentDescriptor& other)
     : lumo::Object(other), SafeReferenceCount(other), m_instanceOptions(other.m_instanceOptions),
-      m_prefabValues(other.m_prefabValues), m_prefabProperties(other.m_prefabProperties)
+      m_prefabValues(other.m_prefabValues), m_prefabProperties(other.m_prefabProperties),
+      m_prefabConfig(other.m_prefabConfig), m_restoreWhole(other.m_restoreWhole), m_copyConfig(other.m_copyConfig),
+      m_assignConfig(other.m_assignConfig)
 {
     setReflectionMeta(&getStaticMetaObject());
 }
@@ -100,6 +151,12 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
     m_instanceOptions = other.m_instanceOptions;
     m_prefabValues = other.m_prefabValues;
     m_prefabProperties = other.m_prefabProperties;
+    // The copiers stay: they belong to this descriptor's own configuration type. Another type's
+    // snapshot (another copier) is not taken; its values name other meta properties and so are
+    // restored from their sections.
+    const bool sameType = m_copyConfig == other.m_copyConfig;
+    m_prefabConfig = sameType ? other.m_prefabConfig : nullptr;
+    m_restoreWhole = sameType && other.m_restoreWhole;
     return *this;
 }
 
@@ -175,9 +232,22 @@ IComponentDescriptor::PrefabValue IComponentDescriptor::makePrefabValue(const lu
         }
         break;
     }
+    case Kiln::PropertyItem::PropertyType::Object:
+    case Kiln::PropertyItem::PropertyType::Collection:
+        // Only a member held in place: restoring through a pointer member sets the pointee, which
+        // a copy of the pointer would not.
+        value.fromSnapshot = m_copyConfig && value.property->kind() == lumo::MetaProperty::Kind::Field &&
+                             !value.property->typeInfo().pointee() && determinedBySection(*item, property);
+        // A data member's type is fixed: plain members, or plain elements, now mean plain ever after
+        // (an empty collection says nothing about its elements).
+        value.linkFree = value.fromSnapshot && item->subItemsCount() > 0;
+        break;
     default:
         break;
     }
+    // A data member set from plain text holds no reflected value, so no link either.
+    value.linkFree = value.linkFree || (item->getType() == Kiln::PropertyItem::PropertyType::Simple &&
+                                        value.property->kind() == lumo::MetaProperty::Kind::Field);
     value.item = std::move(item);
     return value;
 }
@@ -208,6 +278,48 @@ void IComponentDescriptor::storePrefabProperties()
             m_prefabValues[position->second].property.reset();
         }
     }
+    m_prefabConfig.reset();
+    m_restoreWhole = false;
+    if (!m_copyConfig)
+    {
+        return;
+    }
+    const bool whole = m_assignConfig && restorableWhole(config);
+    const bool someFromSnapshot = std::any_of(m_prefabValues.begin(), m_prefabValues.end(),
+                                              [](const PrefabValue& value) { return value.fromSnapshot && value.property; });
+    if (whole || someFromSnapshot)
+    {
+        // The configuration is made to hold exactly what restoring puts back (the same values
+        // whenever their text reads back as written), and that is what the snapshot keeps.
+        restorePrefabProperties();
+        m_prefabConfig = m_copyConfig(config.instance());
+        m_restoreWhole = whole;
+    }
+}
+
+bool IComponentDescriptor::restorableWhole(const lumo::ReflectedObject& config) const
+{
+    size_t members = 0;
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        if (property.isMethod())
+        {
+            continue;
+        }
+        if (!Kiln::detail::isSerializableProperty(property) ||
+            property.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        {
+            return false;
+        }
+        ++members;
+    }
+    // A link's value is its uuid; the game object it resolves to is set anew for every instance.
+    return members == m_prefabValues.size() &&
+           std::all_of(m_prefabValues.begin(), m_prefabValues.end(),
+                       [](const PrefabValue& value)
+                       { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
 }
 
 const IComponentDescriptor::PrefabValue* IComponentDescriptor::findPrefabValue(const std::string& name) const
@@ -216,11 +328,17 @@ const IComponentDescriptor::PrefabValue* IComponentDescriptor::findPrefabValue(c
     return found == m_prefabProperties.end() ? nullptr : &m_prefabValues[found->second];
 }
 
-void IComponentDescriptor::restoreProperty(const PrefabValue& value, lumo::BoundProperty& property)
+void IComponentDescriptor::restoreProperty(const PrefabValue& value, lumo::BoundProperty& property) const
 {
     if (!value.converted.isEmpty() && property.metaProperty() == value.property)
     {
         property.set(value.converted);
+        return;
+    }
+    if (value.fromSnapshot && m_prefabConfig && property.metaProperty() == value.property)
+    {
+        // A reference to the snapshot's member: setting copies it in. The snapshot is only read.
+        property.set(value.property->get(const_cast<void*>(m_prefabConfig.get())));
         return;
     }
     if (value.link)
@@ -265,6 +383,11 @@ void IComponentDescriptor::restorePrefabProperties()
         return;
     }
     const lumo::ReflectedObject config = getConfig();
+    if (m_restoreWhole && m_prefabConfig)
+    {
+        m_assignConfig(config.instance(), m_prefabConfig.get());
+        return;
+    }
     if (restoreByPosition(config))
     {
         return;

@@ -23,6 +23,7 @@ namespace Tarn
 
 namespace Kiln
 {
+class HierarchyManager;
 class PropertyItem;
 }
 
@@ -111,6 +112,19 @@ public:
 protected:
     bool needToCreate() const { return m_instanceOptions.has(Kiln::ComponentOption::CREATE_IN_EDITOR); }
 
+    /// Copy a configuration object into a new one, and into another. A descriptor whose
+    /// configuration can be copied whole (ComponentDescriptor<T>) hands them over, so that restoring
+    /// copies from a snapshot what would otherwise be read back from the sections: the whole
+    /// configuration when every property is a data member restored in full, else its nested objects
+    /// and collections that are.
+    using ConfigCopier = std::shared_ptr<const void> (*)(const void* config);
+    using ConfigAssigner = void (*)(void* config, const void* from);
+    void setConfigCopiers(ConfigCopier copier, ConfigAssigner assigner)
+    {
+        m_copyConfig = copier;
+        m_assignConfig = assigner;
+    }
+
     /// Makes the live component from the configuration and adds it to the game object.
     virtual Kiln::IComponent* doCreateComponent(Kiln::GameObject gameObject) = 0;
     /// Resolves links, then replaces the game object's component of this type by a new one made
@@ -142,20 +156,42 @@ private:
         stel::Variant converted;
         /// A link's target uuid, already parsed from the section's text.
         std::optional<Uuid> link;
+        /// A nested object or collection that restoring sets in every part from its section, so
+        /// that the result does not depend on what the property held before: restored by a copy
+        /// from the configuration snapshot.
+        bool fromSnapshot = false;
+        /// The property's type can hold no link (a plain value, or a nested object or non-empty
+        /// collection of plain values): resolving links passes it by.
+        bool linkFree = false;
     };
 
     PrefabValue makePrefabValue(const lumo::BoundProperty& property, size_t index) const;
     const PrefabValue* findPrefabValue(const std::string& name) const;
     /// Sets `property` from its stored value.
-    static void restoreProperty(const PrefabValue& value, lumo::BoundProperty& property);
+    void restoreProperty(const PrefabValue& value, lumo::BoundProperty& property) const;
+    /// Resolves the links of one property's value (the value itself or nested in it).
+    void resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
+                              Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
+                              const CreatedObjectsMap& createdObjects);
     /// Restores by the stored positions; false (having restored nothing) when the configuration's
     /// properties are no longer the ones the values were taken from.
     bool restoreByPosition(const lumo::ReflectedObject& config) const;
+    /// Whether restoring sets every part of the configuration: each property is a method (no
+    /// state) or a serializable data member whose stored value is restored in full.
+    bool restorableWhole(const lumo::ReflectedObject& config) const;
 
     quor::Flags<Kiln::ComponentOption> m_instanceOptions;
     /// The prefab values in property order, and their positions by property name.
     std::vector<PrefabValue> m_prefabValues;
     std::unordered_map<std::string, size_t> m_prefabProperties;
+    /// The configuration as restoring leaves it, taken when the values are stored (when some value
+    /// is restored from it and the descriptor can copy its configuration). Never changed; shared
+    /// by copies of the descriptor.
+    std::shared_ptr<const void> m_prefabConfig;
+    /// Restoring is one copy of m_prefabConfig into the configuration.
+    bool m_restoreWhole = false;
+    ConfigCopier m_copyConfig = nullptr;
+    ConfigAssigner m_assignConfig = nullptr;
 };
 
 } // namespace Tarn

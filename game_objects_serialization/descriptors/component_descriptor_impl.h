@@ -35,6 +35,10 @@ public:
         : IComponentDescriptor(options), m_config(), m_name(std::move(name)), m_path("components/" + m_name),
           m_category(std::move(category))
     {
+        setConfigCopiers([](const void* config) -> std::shared_ptr<const void>
+                         { return std::make_shared<const Config>(*static_cast<const Config*>(config)); },
+                         [](void* config, const void* from)
+                         { *static_cast<Config*>(config) = *static_cast<const Config*>(from); });
     }
 
     // The base's constructors set the reflection data (a copy's included).

@@ -111,63 +111,96 @@ Uuid combineInstanceUuid(const Uuid& instanceUuid, const Uuid& uuid)
 
 } // namespace
 
+namespace
+{
+Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject)
+{
+    Kiln::HierarchyManager* hierarchy = Kiln::getHierarchyManager(gameObject.getWorldId());
+    if (!hierarchy)
+    {
+        // The markers cannot be resolved then; they are looked up like any other uuid.
+        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).message("Can't find Hierarchy manager");
+    }
+    return hierarchy;
+}
+} // namespace
+
 void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid& instanceUuid,
                                         const CreatedObjectsMap& createdObjects)
 {
     lumo::ReflectedObject config = getConfig();
-    resolveLinksRecursively(gameObject, config, instanceUuid, createdObjects);
+    Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
+    // The prefab values are in property order: walked alongside, they tell which properties are
+    // of a type that can hold no link, which are then not even read.
+    auto value = m_prefabValues.begin();
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        while (value != m_prefabValues.end() && value->index < index)
+        {
+            ++value;
+        }
+        if (value != m_prefabValues.end() && value->index == index && value->linkFree &&
+            value->property == property.metaProperty())
+        {
+            continue;
+        }
+        resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
+    }
 }
 
 void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object,
                                                    const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects)
 {
-    Kiln::HierarchyManager* hierarchy = Kiln::getHierarchyManager(gameObject.getWorldId());
-    if (!hierarchy)
-    {
-        // The markers cannot be resolved then; they are looked up like any other uuid below.
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).message("Can't find Hierarchy manager");
-    }
+    Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
     const size_t count = object.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
-        const lumo::BoundProperty property = object.propertyAt(index);
-        const stel::Variant value = property.get();
-        Kiln::ILinkConfig* link = Kiln::detail::linkValue(value);
-        if (!link)
+        resolvePropertyLinks(gameObject, object.propertyAt(index), hierarchy, instanceUuid, createdObjects);
+    }
+}
+
+void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
+                                                Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
+                                                const CreatedObjectsMap& createdObjects)
+{
+    const stel::Variant value = property.get();
+    Kiln::ILinkConfig* link = Kiln::detail::linkValue(value);
+    if (!link)
+    {
+        lumo::ReflectedObject nested(value);
+        if (nested.isValid())
         {
-            lumo::ReflectedObject nested(value);
-            if (nested.isValid())
-            {
-                resolveLinksRecursively(gameObject, nested, instanceUuid, createdObjects);
-            }
-            continue;
+            resolveLinksRecursively(gameObject, nested, instanceUuid, createdObjects);
         }
-        link->setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
-        if (!link->isUuidValid())
-        {
-            continue;
-        }
-        const Uuid& uuid = link->getUuid();
-        if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
-        {
-            link->setGameObject(hierarchy->getParent(gameObject));
-            continue;
-        }
-        if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
-        {
-            link->setGameObject(hierarchy->getTopMostParent(gameObject));
-            continue;
-        }
-        const auto target = createdObjects.find(link->isDirect() ? uuid : combineInstanceUuid(instanceUuid, uuid));
-        if (target != createdObjects.end())
-        {
-            link->setGameObject(target->second);
-        }
-        else
-        {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-                .message("Failed to resolve link for property %s", property.name().c_str());
-        }
+        return;
+    }
+    link->setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
+    if (!link->isUuidValid())
+    {
+        return;
+    }
+    const Uuid& uuid = link->getUuid();
+    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
+    {
+        link->setGameObject(hierarchy->getParent(gameObject));
+        return;
+    }
+    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
+    {
+        link->setGameObject(hierarchy->getTopMostParent(gameObject));
+        return;
+    }
+    const auto target = createdObjects.find(link->isDirect() ? uuid : combineInstanceUuid(instanceUuid, uuid));
+    if (target != createdObjects.end())
+    {
+        link->setGameObject(target->second);
+    }
+    else
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+            .message("Failed to resolve link for property %s", property.name().c_str());
     }
 }
 

@@ -350,6 +350,113 @@ TEST_F(ComponentDescriptorTest, Restore_ConfigWhosePropertiesChanged_GoesByName)
     EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
 }
 
+/// A component whose configuration is made only of data members restored in full from their
+/// sections: a plain value, a nested object of plain values, a collection of numbers and a link.
+/// In declaration order: "health" int, "offset" SnapshotOffset ("x", "y" floats), "weights"
+/// vector<float>, "target" link to a game object.
+struct SnapshotOffset
+{
+    float x = 0.0F;
+    float y = 0.0F;
+};
+
+class SnapshotComponent : public Tarn::Kiln::IComponent
+{
+public:
+    struct Config
+    {
+        int health = 10;
+        SnapshotOffset offset{1.5F, -2.0F};
+        std::vector<float> weights{0.25F, 4.0F};
+        gos_test::GameObjectLink target;
+    };
+    explicit SnapshotComponent(const Config&) {}
+    unsigned short type() const override { return Tarn::Kiln::NativeComponent<SnapshotComponent>::getType(); }
+};
+
+const lumo::StaticMetaObject<SnapshotOffset>& snapshotOffsetMeta()
+{
+    static const lumo::StaticMetaObject<SnapshotOffset> meta = []
+    {
+        lumo::StaticMetaObject<SnapshotOffset> m("SnapshotOffset");
+        m.field("x", &SnapshotOffset::x).field("y", &SnapshotOffset::y);
+        return m;
+    }();
+    return meta;
+}
+
+const lumo::StaticMetaObject<SnapshotComponent::Config>& snapshotConfigMeta()
+{
+    using Config = SnapshotComponent::Config;
+    static const lumo::StaticMetaObject<Config> meta = []
+    {
+        lumo::StaticMetaObject<Config> m("SnapshotComponent::Config");
+        m.field("health", &Config::health)
+            .field("offset", &Config::offset)
+            .field("weights", &Config::weights)
+            .field("target", &Config::target);
+        return m;
+    }();
+    return meta;
+}
+
+TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryInstanceStartsFromThePrefab)
+{
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    const Uuid target = Uuid::generate();
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->config().target.setUuid(target);
+    descriptor->storePrefabProperties();
+
+    ComponentOverrideRecords records("Snapshot");
+    records.setRecord("weights", gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
+    records.setRecord("offset", gos_test::section(
+        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    for (int instance = 0; instance < 2; ++instance)
+    {
+        descriptor->config().health = 99;
+        descriptor->config().offset = {7.0F, 8.0F};
+        descriptor->config().weights.assign(5, 1.0F);
+        descriptor->config().target.setUuid(Uuid::generate());
+        descriptor->setupOverrides(instance == 0 ? nullptr : &records);
+
+        const SnapshotComponent::Config& config = descriptor->config();
+        EXPECT_EQ(config.health, 10) << instance;
+        EXPECT_EQ(config.target.getUuid(), target) << instance;
+        if (instance == 0)
+        {
+            EXPECT_EQ(config.offset.x, 1.5F);
+            EXPECT_EQ(config.weights, (std::vector<float>{0.25F, 4.0F}));
+        }
+        else
+        {
+            EXPECT_EQ(config.offset.x, 3.0F) << "the override sets its member";
+            EXPECT_EQ(config.weights, std::vector<float>{9.0F}) << "the override replaces the collection";
+        }
+        EXPECT_EQ(config.offset.y, -2.0F) << instance << ": a member the override leaves is the prefab's";
+    }
+
+    // A copy restores from the values it shares with the original.
+    auto copy = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>(*descriptor);
+    copy->config().weights.clear();
+    copy->restorePrefabProperties();
+    EXPECT_EQ(copy->config().weights, (std::vector<float>{0.25F, 4.0F}));
+    EXPECT_TRUE(copy->getOverrides(nullptr).empty());
+}
+
+TEST_F(ComponentDescriptorTest, Restore_CollectionBesideNonSerializableMember_LeavesThatMember)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().levels = {1, 2, 3};
+    descriptor->storePrefabProperties();
+    descriptor->config().levels = {7};
+    descriptor->config().cache = 5;
+    descriptor->restorePrefabProperties();
+    EXPECT_EQ(descriptor->config().levels, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(descriptor->config().cache, 5) << "not serializable: restoring leaves it";
+}
+
 TEST_F(ComponentDescriptorTest, SetupOverrides_RestoresThenApplies_WarnsForMissingProperty)
 {
     SmartPointer<UnitDescriptor> descriptor = make();
