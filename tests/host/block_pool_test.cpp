@@ -477,6 +477,41 @@ TEST(ComponentStorage, NestedDeferral_AppliesOnlyAtOutermostLower)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"6||ASSERTION FAILED: m_deferralCount > 0"}));
 }
 
+TEST(ComponentStorage, StorageAndBlockDeferrals_ApplyQueueOnlyWhenBothEnd)
+{
+    SmallStorage storage; // blocks of 4
+    std::vector<PoolItem*> items;
+    for (int i = 0; i < 4; ++i)
+    {
+        items.push_back(storage.createData(PoolItem::Config{std::to_string(i)}));
+    }
+    auto* first = storage.getPool().getBlock(0);
+
+    // Queued under the block's own deferral, still held while the storage defers.
+    first->raiseDeferral();
+    storage.freeData(items[0]);
+    storage.raiseDeferral();
+    first->lowerDeferral();
+    EXPECT_EQ(first->getDeferralCount(), 1u);
+    // A block made while the storage defers defers too.
+    PoolItem* late = storage.createData(PoolItem::Config{"late"});
+    ASSERT_EQ(late->getOwningBlock(), storage.getPool().getBlock(1));
+    storage.freeData(late);
+    storage.freeData(items[1]);
+    storage.freeData(items[1]); // merged with the queued free: applied once
+    EXPECT_EQ(PoolItem::live, 5);
+
+    gos_test::MessageCapture capture;
+    storage.lowerDeferral();
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(PoolItem::live, 2);
+    EXPECT_EQ(stateOf(items[2]), State::INACTIVE);
+    EXPECT_EQ(first->getElementState(0).allocationState, State::FREE);
+    EXPECT_EQ(first->getElementState(1).allocationState, State::FREE);
+    EXPECT_TRUE(storage.getPool().getBlock(1)->empty());
+    freeAll(storage);
+}
+
 TEST(BlockPool, Misuse_ReportsCriticalAssertionAndChangesNothing)
 {
     BlockPool<PoolItem> block(2);

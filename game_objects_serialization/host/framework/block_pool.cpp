@@ -5,14 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 namespace Tarn::Kiln
 {
 
 namespace
 {
+uint32_t checkedSize(size_t size)
+{
+    if (size > std::numeric_limits<uint32_t>::max())
+    {
+        throw std::length_error("a pool block holds at most 4294967295 elements");
+    }
+    return static_cast<uint32_t>(size);
+}
+
 const char* stateName(BlockPoolBase::ElemState::AllocationState state)
 {
     switch (state)
@@ -40,7 +51,7 @@ void writeNeighbour(std::ostream& out, BlockPoolBase::Index index)
 } // namespace
 
 BlockPoolBase::BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size, std::byte* slots)
-    : m_size(size), m_freeCount(size), m_elementSize(elementSize), m_elementAlignment(elementAlignment),
+    : m_size(checkedSize(size)), m_freeCount(m_size), m_elementSize(elementSize), m_elementAlignment(elementAlignment),
       m_ownsBuffer(slots == nullptr)
 {
     const size_t stride = slotStride(elementSize, elementAlignment);

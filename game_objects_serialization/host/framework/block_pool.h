@@ -121,13 +121,25 @@ public:
     /// The block's statistics: emptiness, list heads and one table row per element.
     std::string statistics() const;
 
-    /// Lets a multi-block pool find the first block with a free element without scanning the
-    /// full blocks before it: whenever an element of this block becomes FREE, `*firstBlockWithFree`
-    /// is lowered to `blockIndex` if it is above it.
-    void attachToPool(size_t blockIndex, size_t* firstBlockWithFree) noexcept
+    /// What a multi-block pool shares with its blocks, so that neither has to visit every block
+    /// to keep the other informed.
+    struct PoolLink
+    {
+        /// Every block before it is full: a block lowers it to its own index whenever one of its
+        /// elements becomes FREE.
+        size_t firstBlockWithFree = 0;
+        /// The pool's deferral: a block defers while its own count or this one is raised.
+        unsigned deferralCount = 0;
+        /// Set by a block whenever it queues a change: the pool then offers every block the chance
+        /// to apply its queue when the pool's deferral ends.
+        bool blocksMayHaveQueues = false;
+    };
+
+    /// Makes this block the `blockIndex`th of the pool that owns `pool`.
+    void attachToPool(size_t blockIndex, PoolLink* pool) noexcept
     {
         m_blockIndex = blockIndex;
-        m_firstBlockWithFree = firstBlockWithFree;
+        m_pool = pool;
     }
 
 protected:
@@ -163,12 +175,14 @@ protected:
     void noteFree() noexcept
     {
         ++m_freeCount;
-        if (m_firstBlockWithFree && *m_firstBlockWithFree > m_blockIndex)
+        if (m_pool && m_pool->firstBlockWithFree > m_blockIndex)
         {
-            *m_firstBlockWithFree = m_blockIndex;
+            m_pool->firstBlockWithFree = m_blockIndex;
         }
     }
-    void noteTaken() noexcept { --m_freeCount; }
+
+    /// True while the block's own deferral or its pool's is raised.
+    bool deferred() const noexcept { return m_deferralCount != 0 || (m_pool && m_pool->deferralCount != 0); }
 
     /// The slots, zeroed at creation (then the states set up). Aligned so that this field and
     /// those after it share the block's first cache line.
@@ -176,11 +190,16 @@ protected:
     Index m_firstAllocated = INVALID_INDEX;
     Index m_lastAllocated = INVALID_INDEX;
     Index m_nextFree = INVALID_INDEX;
+    PoolLink* m_pool = nullptr;
+    unsigned m_deferralCount = 0;
+    /// True while changes wait in the block's queue: read by every element operation, so kept in
+    /// this first cache line rather than asked of the queue itself.
+    bool m_hasQueue = false;
+    // 32 bits each, so that the fields an element operation touches fit in one cache line.
+    uint32_t m_size;
+    uint32_t m_freeCount;
 
 private:
-    size_t m_size;
-    size_t m_freeCount;
-    size_t* m_firstBlockWithFree = nullptr;
     size_t m_blockIndex = 0;
     // Read by the generic, slower accessors only.
     size_t m_elementSize;
@@ -353,7 +372,7 @@ public:
         {
             return;
         }
-        if (m_deferralCount != 0) [[unlikely]]
+        if (m_hasQueue) [[unlikely]]
         {
             cancelPendingDeactivation(object);
         }
@@ -417,21 +436,29 @@ public:
     /// Starts (or nests) a stretch in which deactivations and deallocations are queued.
     void raiseDeferral() noexcept { ++m_deferralCount; }
 
-    /// Ends one level of deferral; at zero the queued changes are applied in element order.
+    /// Ends one level of deferral; once neither the block nor its pool is deferred, the queued
+    /// changes are applied in element order.
     void lowerDeferral()
     {
         if (!TARN_CRITICAL_ASSERT(m_deferralCount > 0, detail::BLOCK_POOL_SOURCE))
         {
             return;
         }
-        if (--m_deferralCount != 0 || m_pendingChanges.empty())
-        {
-            return;
-        }
-        applyPendingChanges();
+        --m_deferralCount;
+        applyPendingChangesIfUndeferred();
     }
 
-    unsigned getDeferralCount() const noexcept { return m_deferralCount; }
+    /// Deferrals in force for this block: its own and its pool's.
+    unsigned getDeferralCount() const noexcept { return m_deferralCount + (m_pool ? m_pool->deferralCount : 0); }
+
+    /// Applies the queued changes, in element order, unless the block or its pool is deferred.
+    void applyPendingChangesIfUndeferred()
+    {
+        if (m_hasQueue && !deferred())
+        {
+            applyPendingChanges();
+        }
+    }
 
     bool isBufferPtr(const void* address) const noexcept { return slotIndex(address, STRIDE) != INVALID_INDEX; }
     Index indexOf(const void* address) const noexcept { return slotIndex(address, STRIDE); }
@@ -533,12 +560,18 @@ private:
         return idx;
     }
 
-    /// True when the block is deferred and `change` was queued instead of applied.
+    /// True when `change` was queued instead of applied: the block is deferred, or its queue
+    /// waits to be applied (then the change takes its turn after the earlier ones).
     bool queued(T* object, PendingChange change)
     {
-        if (m_deferralCount == 0) [[likely]]
+        if (!m_hasQueue && !deferred()) [[likely]]
         {
             return false;
+        }
+        m_hasQueue = true;
+        if (m_pool)
+        {
+            m_pool->blocksMayHaveQueues = true;
         }
         if (change == PendingChange::DEALLOCATE)
         {
@@ -559,6 +592,7 @@ private:
         if (pending != m_pendingChanges.end() && pending->second == PendingChange::DEACTIVATE)
         {
             m_pendingChanges.erase(pending);
+            m_hasQueue = !m_pendingChanges.empty();
         }
     }
 
@@ -568,6 +602,7 @@ private:
         // Listeners may defer again while the queue is applied; their requests start a new queue.
         const std::map<T*, PendingChange> pending = std::move(m_pendingChanges);
         m_pendingChanges.clear();
+        m_hasQueue = false;
         for (const auto& [object, change] : pending)
         {
             if (change == PendingChange::DEALLOCATE)
@@ -589,13 +624,13 @@ private:
     {
         const Index idx = m_nextFree;
         ElemState& taken = state(idx);
+        --m_freeCount;
         m_nextFree = taken.next;
         if (m_nextFree != INVALID_INDEX)
         {
             state(m_nextFree).previous = INVALID_INDEX;
         }
         taken = ElemState{INVALID_INDEX, INVALID_INDEX, AllocationState::INACTIVE};
-        noteTaken();
         return idx;
     }
 
@@ -629,7 +664,6 @@ private:
     }
 
     Listener* m_listener;
-    unsigned m_deferralCount = 0;
     /// Only touched while deferred, so an undeferred block makes no heap call per element.
     std::map<T*, PendingChange> m_pendingChanges;
 };

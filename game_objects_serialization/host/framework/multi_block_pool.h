@@ -19,7 +19,7 @@ inline constexpr const char* MULTI_BLOCK_POOL_SOURCE = "game_objects_serializati
 /// free element, a new block being appended when none has one; blocks are kept until the pool
 /// goes. Activation, deactivation and freeing go to each object's owning block.
 ///
-/// Not movable: every block points back at the pool's first-block-with-a-free-element index.
+/// Not movable: every block points back at the pool's link.
 template <class T>
 class MultiBlockPool
 {
@@ -40,11 +40,12 @@ public:
     T* allocate(Args&&... args)
     {
         TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolAllocate.c_str());
-        if (m_firstBlockWithFree == m_blocks.size() || !m_blocks[m_firstBlockWithFree]->hasFree()) [[unlikely]]
+        if (m_link.firstBlockWithFree == m_blocks.size() || !m_blocks[m_link.firstBlockWithFree]->hasFree())
+            [[unlikely]]
         {
             moveToBlockWithFree();
         }
-        return m_blocks[m_firstBlockWithFree]->allocate(std::forward<Args>(args)...);
+        return m_blocks[m_link.firstBlockWithFree]->allocate(std::forward<Args>(args)...);
     }
 
     /// The block at `index` in list order; null past the last block.
@@ -91,26 +92,24 @@ public:
     }
 
     /// Defers deactivations and deallocations in every block (blocks appended meanwhile
-    /// included) until the matching lowerDeferral.
-    void raiseDeferral()
-    {
-        ++m_deferralCount;
-        for (const auto& block : m_blocks)
-        {
-            block->raiseDeferral();
-        }
-    }
+    /// included) until the matching lowerDeferral. The blocks read the pool's count, so neither
+    /// call visits the blocks unless one of them queued a change.
+    void raiseDeferral() noexcept { ++m_link.deferralCount; }
     void lowerDeferral()
     {
-        if (!TARN_CRITICAL_ASSERT(m_deferralCount > 0, detail::MULTI_BLOCK_POOL_SOURCE))
+        if (!TARN_CRITICAL_ASSERT_AT(m_link.deferralCount > 0, "m_deferralCount > 0", detail::MULTI_BLOCK_POOL_SOURCE))
         {
             return;
         }
-        --m_deferralCount;
+        if (--m_link.deferralCount != 0 || !m_link.blocksMayHaveQueues)
+        {
+            return;
+        }
+        m_link.blocksMayHaveQueues = false;
         for (size_t i = 0; i < m_blocks.size(); ++i)
         {
             // By index: applying a block's queue may call back into the pool and append blocks.
-            m_blocks[i]->lowerDeferral();
+            m_blocks[i]->applyPendingChangesIfUndeferred();
         }
     }
 
@@ -169,16 +168,16 @@ public:
     }
 
 private:
-    /// Moves m_firstBlockWithFree to the first block with a free element, appending a block when
-    /// none has one. Every block before m_firstBlockWithFree is full; the blocks lower it when
-    /// they free.
+    /// Moves the first block with a free element to the first that has one, appending a block
+    /// when none has one.
     void moveToBlockWithFree()
     {
-        while (m_firstBlockWithFree < m_blocks.size() && !m_blocks[m_firstBlockWithFree]->hasFree())
+        size_t& first = m_link.firstBlockWithFree;
+        while (first < m_blocks.size() && !m_blocks[first]->hasFree())
         {
-            ++m_firstBlockWithFree;
+            ++first;
         }
-        if (m_firstBlockWithFree == m_blocks.size())
+        if (first == m_blocks.size())
         {
             appendBlock();
             return;
@@ -186,21 +185,17 @@ private:
         // Each allocation learns the next free element from the one it takes: load the block up
         // front instead of waiting on memory at every allocation from it, and the next one too
         // while this one is used.
-        m_blocks[m_firstBlockWithFree]->prefetch();
-        if (m_firstBlockWithFree + 1 < m_blocks.size())
+        m_blocks[first]->prefetch();
+        if (first + 1 < m_blocks.size())
         {
-            m_blocks[m_firstBlockWithFree + 1]->prefetch();
+            m_blocks[first + 1]->prefetch();
         }
     }
 
     void appendBlock()
     {
         auto block = BlockPool<T>::create(m_blockSize, m_listener);
-        block->attachToPool(m_blocks.size(), &m_firstBlockWithFree);
-        for (unsigned i = 0; i < m_deferralCount; ++i)
-        {
-            block->raiseDeferral();
-        }
+        block->attachToPool(m_blocks.size(), &m_link);
         m_blocks.push_back(std::move(block));
     }
 
@@ -217,8 +212,7 @@ private:
     std::vector<typename BlockPool<T>::Owner> m_blocks;
     size_t m_blockSize;
     Listener* m_listener;
-    size_t m_firstBlockWithFree = 0;
-    unsigned m_deferralCount = 0;
+    BlockPoolBase::PoolLink m_link;
 };
 
 } // namespace Tarn::Kiln
