@@ -542,6 +542,11 @@ TEST(BlockPool, Misuse_ReportsCriticalAssertionAndChangesNothing)
     block.deallocate(a);
 }
 
+TEST(BlockPool, MoreThanFourBillionElements_IsRefusedBeforeAllocating)
+{
+    EXPECT_THROW(BlockPool<PoolItem>(size_t{1} << 32), std::length_error);
+}
+
 TEST(BlockPool, DestroyedWithLiveElement_ReportsLeak)
 {
     gos_test::MessageCapture capture;

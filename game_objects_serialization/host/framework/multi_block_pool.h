@@ -40,8 +40,8 @@ public:
     T* allocate(Args&&... args)
     {
         TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolAllocate.c_str());
-        if (m_link.firstBlockWithFree == m_blocks.size() || !m_blocks[m_link.firstBlockWithFree]->hasFree())
-            [[unlikely]]
+        const size_t first = m_link.firstBlockWithFree;
+        if (first == m_blocks.size() || !m_blocks[first]->hasFree()) [[unlikely]]
         {
             moveToBlockWithFree();
         }
