@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release configuration, runs every benchmark program (each figure next to its baseline
-# in the same run) and prints the ratio table. Arguments go to every program, for example
-# --benchmark_repetitions=3 (the table then takes the medians) or --benchmark_filter=Load.
+# in the same run) and prints the ratio table. Every benchmark runs 5 times, interleaved at random
+# with the others of its program, and the table takes each one's fastest run. Arguments go to
+# every program and come last, so they win: for example --benchmark_repetitions=1 or
+# --benchmark_filter=Load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,7 +15,8 @@ mkdir -p "$out"
 rm -f "$out"/*.json
 for program in "${programs[@]}"; do
   echo "== $program"
-  "build/release/bench/$program" --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@"
+  "build/release/bench/$program" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@"
 done
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); $(date -u +%Y-%m-%d)"

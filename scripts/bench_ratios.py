@@ -2,9 +2,9 @@
 """Prints the benchmark figures next to their baselines, the ratios and the goals.
 
 Reads the JSON files that the Google Benchmark programs write (--benchmark_out). With repeated
-runs the median aggregate is used. Times are CPU time: the machines these run on are shared, and
-CPU time moves less with other load than wall time does. `--markdown` prints the table as
-Markdown (for bench/README.md).
+runs every figure is the smallest of its repetitions: other load on a shared machine only ever
+adds time, so the minimum is the steadiest estimate. Times are CPU time, which moves less with
+other load than wall time does. `--markdown` prints the table as Markdown (for bench/README.md).
 """
 
 import json
@@ -54,25 +54,28 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load_runs(paths):
-    """Benchmark name -> its run (the median aggregate when the run was repeated)."""
+    """Benchmark name -> its repetitions (aggregates are left out)."""
     runs = {}
     for path in paths:
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         for run in data.get("benchmarks", []):
-            name = run.get("run_name", run["name"]).split("/")[0]
             if run.get("run_type") == "aggregate":
-                if run.get("aggregate_name") == "median":
-                    runs[name] = run
-            elif name not in runs or runs[name].get("run_type") != "aggregate":
-                runs[name] = run
+                continue
+            name = run.get("run_name", run["name"]).split("/")[0]
+            runs.setdefault(name, []).append(run)
     return runs
 
 
-def metric(run, name):
-    if name == "time":
-        return run["cpu_time"] * UNIT_NS[run.get("time_unit", "ns")]
-    return run.get(name)
+def metric(repetitions, name):
+    """The smallest value of `name` over the repetitions; None when no repetition has it."""
+    values = []
+    for run in repetitions:
+        if name == "time":
+            values.append(run["cpu_time"] * UNIT_NS[run.get("time_unit", "ns")])
+        elif name in run:
+            values.append(run[name])
+    return min(values) if values else None
 
 
 def show(value, name):
