@@ -230,10 +230,4 @@ std::string generateOverrides(const PrefabInput& prefab, size_t componentsPerObj
     return xml;
 }
 
-std::string valueSectionXml(size_t index)
-{
-    return "<root><name>speed</name><value>" + numberText(static_cast<float>(index % 4096) / 64.0F) +
-           "</value></root>";
-}
-
 } // namespace gos_bench

@@ -47,7 +47,4 @@ PrefabInput generatePrefab(const PrefabShape& shape = PrefabShape());
 /// of the same kinds. Every component with an override gets its own "component" entry.
 std::string generateOverrides(const PrefabInput& prefab, size_t componentsPerObject, double fraction, uint32_t seed);
 
-/// The children of one stored override value: a property item's "name" and "value".
-std::string valueSectionXml(size_t index);
-
 } // namespace gos_bench
