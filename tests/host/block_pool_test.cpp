@@ -108,9 +108,9 @@ const std::string LEAK_ASSERTION =
 
 TEST(BlockPool, NewBlock_StatisticsShowEveryElementFree)
 {
-    BlockPool<PoolItem> block(32);
-    EXPECT_TRUE(block.empty());
-    EXPECT_EQ(block.statistics(),
+    auto block = BlockPool<PoolItem>::create(32);
+    EXPECT_TRUE(block->empty());
+    EXPECT_EQ(block->statistics(),
         "Is block empty: true\n"
         "First allocated element: 18446744073709551615\n"
         "Last allocated element: 18446744073709551615\n"
@@ -260,39 +260,39 @@ TEST(ComponentStorage, ThirtyThirdComponent_GoesToElementZeroOfSecondBlock)
 
 TEST(BlockPool, FreedElements_AreReusedLastInFirstOut)
 {
-    BlockPool<PoolItem> block(32);
+    auto block = BlockPool<PoolItem>::create(32);
     std::vector<PoolItem*> items;
     for (int i = 0; i < 10; ++i)
     {
-        items.push_back(block.allocate(PoolItem::Config{std::to_string(i)}));
+        items.push_back(block->allocate(PoolItem::Config{std::to_string(i)}));
     }
-    block.activate(items[7]);
-    block.deallocate(items[5]);
-    block.deallocate(items[7]); // ACTIVE: leaves the active list as well
-    EXPECT_FALSE(block.hasActive());
-    EXPECT_EQ(block.getNextFree(), 7u);
+    block->activate(items[7]);
+    block->deallocate(items[5]);
+    block->deallocate(items[7]); // ACTIVE: leaves the active list as well
+    EXPECT_FALSE(block->hasActive());
+    EXPECT_EQ(block->getNextFree(), 7u);
 
-    EXPECT_EQ(block.allocate(PoolItem::Config{"x"}), items[7]);
-    EXPECT_EQ(block.allocate(PoolItem::Config{"y"}), items[5]);
-    EXPECT_EQ(block.indexOf(block.allocate(PoolItem::Config{"z"})), 10u);
+    EXPECT_EQ(block->allocate(PoolItem::Config{"x"}), items[7]);
+    EXPECT_EQ(block->allocate(PoolItem::Config{"y"}), items[5]);
+    EXPECT_EQ(block->indexOf(block->allocate(PoolItem::Config{"z"})), 10u);
     for (BlockPoolBase::Index i = 0; i < 11; ++i)
     {
-        block.deallocate(block.getElement(i));
+        block->deallocate(block->getElement(i));
     }
-    EXPECT_TRUE(block.empty());
+    EXPECT_TRUE(block->empty());
     EXPECT_EQ(PoolItem::live, 0);
 }
 
 TEST(BlockPool, ThrowingConstructor_ReturnsElementToFreeList)
 {
-    BlockPool<PoolItem> block(4);
-    const std::string before = block.statistics();
-    EXPECT_THROW(block.allocate(PoolItem::Config{"bad", true}), std::runtime_error);
-    EXPECT_EQ(block.statistics(), before);
-    PoolItem* item = block.allocate(PoolItem::Config{"good"});
-    EXPECT_EQ(block.indexOf(item), 0u);
-    EXPECT_EQ(item->getOwningBlock(), &block);
-    block.deallocate(item);
+    auto block = BlockPool<PoolItem>::create(4);
+    const std::string before = block->statistics();
+    EXPECT_THROW(block->allocate(PoolItem::Config{"bad", true}), std::runtime_error);
+    EXPECT_EQ(block->statistics(), before);
+    PoolItem* item = block->allocate(PoolItem::Config{"good"});
+    EXPECT_EQ(block->indexOf(item), 0u);
+    EXPECT_EQ(item->getOwningBlock(), block.get());
+    block->deallocate(item);
 }
 
 TEST(ComponentStorage, Walk_VisitsBlocksInOrderAndEachBlockInActivationOrder)
@@ -333,20 +333,20 @@ TEST(ComponentStorage, Walk_VisitsBlocksInOrderAndEachBlockInActivationOrder)
 TEST(BlockPool, RedundantActivationOrDeactivation_ChangesNothing)
 {
     RecordingListener listener;
-    BlockPool<PoolItem> block(4, &listener);
-    PoolItem* a = block.allocate(PoolItem::Config{"a"});
-    PoolItem* b = block.allocate(PoolItem::Config{"b"});
-    block.activate(a);
-    const std::string before = block.statistics();
+    auto block = BlockPool<PoolItem>::create(4, &listener);
+    PoolItem* a = block->allocate(PoolItem::Config{"a"});
+    PoolItem* b = block->allocate(PoolItem::Config{"b"});
+    block->activate(a);
+    const std::string before = block->statistics();
     const auto callsBefore = listener.calls;
 
-    block.activate(a);   // ACTIVE already
-    block.deactivate(b); // INACTIVE already
-    EXPECT_EQ(block.statistics(), before);
+    block->activate(a);   // ACTIVE already
+    block->deactivate(b); // INACTIVE already
+    EXPECT_EQ(block->statistics(), before);
     EXPECT_EQ(listener.calls, callsBefore);
 
-    block.deallocate(a);
-    block.deallocate(b);
+    block->deallocate(a);
+    block->deallocate(b);
 }
 
 TEST(ComponentStorage, Listener_HearsCreationActivationDeactivationAndFreeing)
@@ -514,21 +514,21 @@ TEST(ComponentStorage, StorageAndBlockDeferrals_ApplyQueueOnlyWhenBothEnd)
 
 TEST(BlockPool, Misuse_ReportsCriticalAssertionAndChangesNothing)
 {
-    BlockPool<PoolItem> block(2);
-    PoolItem* a = block.allocate(PoolItem::Config{"a"});
-    PoolItem* b = block.allocate(PoolItem::Config{"b"});
+    auto block = BlockPool<PoolItem>::create(2);
+    PoolItem* a = block->allocate(PoolItem::Config{"a"});
+    PoolItem* b = block->allocate(PoolItem::Config{"b"});
     PoolItem outside(PoolItem::Config{"outside"});
     auto* inside = reinterpret_cast<PoolItem*>(reinterpret_cast<std::byte*>(a) + 8);
 
     gos_test::MessageCapture capture;
-    EXPECT_EQ(block.allocate(PoolItem::Config{"c"}), nullptr); // full
-    block.activate(&outside);
-    block.deactivate(inside);
-    block.deallocate(&outside);
-    block.deallocate(b);
-    const std::string before = block.statistics();
-    block.deallocate(b); // already FREE
-    EXPECT_EQ(block.statistics(), before);
+    EXPECT_EQ(block->allocate(PoolItem::Config{"c"}), nullptr); // full
+    block->activate(&outside);
+    block->deactivate(inside);
+    block->deallocate(&outside);
+    block->deallocate(b);
+    const std::string before = block->statistics();
+    block->deallocate(b); // already FREE
+    EXPECT_EQ(block->statistics(), before);
     EXPECT_EQ(capture.lines(),
               (std::vector<std::string>{
                   "6||ASSERTION FAILED: m_nextFree != INVALID_INDEX",
@@ -539,20 +539,38 @@ TEST(BlockPool, Misuse_ReportsCriticalAssertionAndChangesNothing)
               }));
     EXPECT_EQ(capture.messages().back().file, "game_objects_serialization/host/framework/block_pool");
     EXPECT_EQ(PoolItem::live, 2);
-    block.deallocate(a);
+    block->deallocate(a);
 }
 
-TEST(BlockPool, MoreThanFourBillionElements_IsRefusedBeforeAllocating)
+TEST(BlockPool, MoreElementsThanSixteenBitIndexesName_IsRefusedBeforeAllocating)
 {
-    EXPECT_THROW(BlockPool<PoolItem>(size_t{1} << 32), std::length_error);
+    EXPECT_THROW(BlockPool<PoolItem>::create(BlockPoolBase::MAX_SIZE + 1), std::length_error);
+    EXPECT_THROW(BlockPool<PoolItem>::create(size_t{1} << 32), std::length_error);
+    // The largest block still works end to end: its last element is reachable and reported.
+    auto block = BlockPool<PoolItem>::create(BlockPoolBase::MAX_SIZE);
+    std::vector<PoolItem*> items;
+    for (size_t i = 0; i < BlockPoolBase::MAX_SIZE; ++i)
+    {
+        items.push_back(block->allocate(PoolItem::Config{"i"}));
+    }
+    EXPECT_FALSE(block->hasFree());
+    EXPECT_EQ(block->indexOf(items.back()), BlockPoolBase::MAX_SIZE - 1);
+    block->activate(items.back());
+    EXPECT_EQ(block->getFirstAllocated(), BlockPoolBase::MAX_SIZE - 1);
+    for (PoolItem* item : items)
+    {
+        block->deallocate(item);
+    }
+    EXPECT_TRUE(block->empty());
+    EXPECT_EQ(block->getNextFree(), BlockPoolBase::MAX_SIZE - 1);
 }
 
 TEST(BlockPool, DestroyedWithLiveElement_ReportsLeak)
 {
     gos_test::MessageCapture capture;
     {
-        BlockPool<PoolItem> block(4);
-        block.allocate(PoolItem::Config{"kept"}); // short name: no heap memory is lost with it
+        auto block = BlockPool<PoolItem>::create(4);
+        block->allocate(PoolItem::Config{"kept"}); // short name: no heap memory is lost with it
     }
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{LEAK_ASSERTION}));
     PoolItem::live = 0; // the leaked item was never destroyed

@@ -15,15 +15,6 @@ namespace Tarn::Kiln
 
 namespace
 {
-uint32_t checkedSize(size_t size)
-{
-    if (size > std::numeric_limits<uint32_t>::max())
-    {
-        throw std::length_error("a pool block holds at most 4294967295 elements");
-    }
-    return static_cast<uint32_t>(size);
-}
-
 const char* stateName(BlockPoolBase::ElemState::AllocationState state)
 {
     switch (state)
@@ -50,30 +41,25 @@ void writeNeighbour(std::ostream& out, BlockPoolBase::Index index)
 }
 } // namespace
 
-BlockPoolBase::BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size, std::byte* slots)
-    : m_size(checkedSize(size)), m_freeCount(m_size), m_elementSize(elementSize), m_elementAlignment(elementAlignment),
-      m_ownsBuffer(slots == nullptr)
+BlockPoolBase::Compact BlockPoolBase::checkedSize(size_t size)
 {
-    const size_t stride = slotStride(elementSize, elementAlignment);
-    const size_t bytes = size * stride;
-    m_buffer = slots ? slots
-                     : static_cast<std::byte*>(
-                           ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t{bufferAlignment(elementAlignment)}));
-    std::memset(m_buffer, 0, bytes);
-    for (Index i = 0; i < size; ++i)
+    if (size > MAX_SIZE)
     {
-        ::new (&stateAt(i, stride, stateOffset(elementSize))) ElemState{
-            i + 1 < size ? i + 1 : INVALID_INDEX, i == 0 ? INVALID_INDEX : i - 1, ElemState::AllocationState::FREE};
+        throw std::length_error("a pool block holds at most 65535 elements");
     }
-    m_nextFree = size == 0 ? INVALID_INDEX : 0;
+    return static_cast<Compact>(size);
 }
 
-BlockPoolBase::~BlockPoolBase()
+BlockPoolBase::BlockPoolBase(size_t elementSize, size_t size, std::byte* elements) noexcept
+    : m_buffer(elements), m_size(static_cast<Compact>(size)), m_freeCount(m_size), m_elementSize(elementSize)
 {
-    if (m_ownsBuffer)
+    std::memset(m_buffer, 0, size * elementSize);
+    for (size_t i = 0; i < size; ++i)
     {
-        ::operator delete(m_buffer, std::align_val_t{bufferAlignment(m_elementAlignment)});
+        ::new (&link(static_cast<Compact>(i))) Link{i + 1 < size ? static_cast<Compact>(i + 1) : NONE,
+                                                    i == 0 ? NONE : static_cast<Compact>(i - 1), AllocationState::FREE};
     }
+    m_nextFree = size == 0 ? NONE : 0;
 }
 
 std::string BlockPoolBase::statistics() const
@@ -82,10 +68,10 @@ std::string BlockPoolBase::statistics() const
     std::ostringstream out;
     out << std::boolalpha << std::left;
     out << "Is block empty: " << empty() << '\n';
-    out << "First allocated element: " << m_firstAllocated << '\n';
-    out << "Last allocated element: " << m_lastAllocated << '\n';
+    out << "First allocated element: " << getFirstAllocated() << '\n';
+    out << "Last allocated element: " << getLastAllocated() << '\n';
     out << "Next free element: ";
-    if (m_nextFree == INVALID_INDEX)
+    if (m_nextFree == NONE)
     {
         out << "NO";
     }
@@ -96,7 +82,7 @@ std::string BlockPoolBase::statistics() const
     out << '\n' << rule << '\n' << "Index | Allocation State | Next Element | Previous Element\n" << rule << '\n';
     for (Index i = 0; i < m_size; ++i)
     {
-        const ElemState& state = getElementState(i);
+        const ElemState state = getElementState(i);
         out << std::setw(6) << i << "| " << std::setw(17) << stateName(state.allocationState) << "| ";
         writeNeighbour(out, state.next);
         out << "| ";

@@ -35,11 +35,14 @@ public:
 /// @brief The type-independent part of a block: the element buffer and the two index lists
 /// threaded through the element states.
 ///
-/// One allocation per block, aligned to a cache line, of slots each holding an element and,
-/// right after it, the element's state: an element operation finds the state in the cache line
-/// it has just read the element from, without first reading where the block keeps its states. A
-/// 40-byte element and its state fill one 64-byte slot. The fields an element operation reads
-/// come first, in the block's first cache line.
+/// A block lives in one allocation: the element states (16-bit indexes, element 0's nearest),
+/// then the block's own fields, then the elements back to back at their own size. Both an
+/// element and its state are found from the block's address and the element's, without first
+/// reading a field of the block, so an operation on a random element waits on memory once for
+/// the block's fields and its state together rather than one after the other; and the list
+/// operations of a free or a deactivation (which touch the neighbours' states) stay within the
+/// 32 states' three cache lines instead of reaching into neighbouring elements. The fields an
+/// element operation reads come first, in the block's first cache line.
 ///
 /// Invariants: the active list (first to last allocated, in activation order) holds exactly the
 /// ACTIVE elements; the free list (from the next free element) holds exactly the FREE elements
@@ -50,9 +53,12 @@ public:
     using Index = uint64_t;
     /// "None" for every index: all bits set.
     static constexpr Index INVALID_INDEX = ~Index{0};
-    /// Alignment of a block's buffer.
+    /// Alignment of a block's element buffer.
     static constexpr size_t CACHE_LINE = 64;
+    /// Most elements one block holds: its indexes are kept in 16 bits, all ones meaning none.
+    static constexpr size_t MAX_SIZE = 0xFFFF;
 
+    /// An element's state as the block reports it.
     struct ElemState
     {
         enum class AllocationState : uint8_t
@@ -71,17 +77,6 @@ public:
     {
         return (value + alignment - 1) / alignment * alignment;
     }
-    /// Bytes from the start of a slot (where the element lives) to the element's state.
-    static constexpr size_t stateOffset(size_t elementSize) noexcept
-    {
-        return roundUp(elementSize, alignof(ElemState));
-    }
-    /// Bytes from one slot to the next: the element, then its state, aligned for both.
-    static constexpr size_t slotStride(size_t elementSize, size_t elementAlignment) noexcept
-    {
-        return roundUp(stateOffset(elementSize) + sizeof(ElemState),
-                       elementAlignment > alignof(ElemState) ? elementAlignment : alignof(ElemState));
-    }
 
     BlockPoolBase(const BlockPoolBase&) = delete;
     BlockPoolBase& operator=(const BlockPoolBase&) = delete;
@@ -90,33 +85,28 @@ public:
     size_t getSize() const noexcept { return m_size; }
     /// Bytes of one element.
     size_t getElementSize() const noexcept { return m_elementSize; }
-    Index getFirstAllocated() const noexcept { return m_firstAllocated; }
-    Index getLastAllocated() const noexcept { return m_lastAllocated; }
-    Index getNextFree() const noexcept { return m_nextFree; }
+    Index getFirstAllocated() const noexcept { return widen(m_firstAllocated); }
+    Index getLastAllocated() const noexcept { return widen(m_lastAllocated); }
+    Index getNextFree() const noexcept { return widen(m_nextFree); }
     /// State of element `index`; `index` must be below getSize().
-    const ElemState& getElementState(Index index) const noexcept
+    ElemState getElementState(Index index) const noexcept
     {
-        return stateAt(index, slotStride(m_elementSize, m_elementAlignment), stateOffset(m_elementSize));
+        const Link& state = link(static_cast<Compact>(index));
+        return ElemState{widen(state.next), widen(state.previous), state.state};
     }
 
     /// True when every element is FREE.
     bool empty() const noexcept { return m_freeCount == m_size; }
     /// Number of FREE elements.
     size_t getFreeCount() const noexcept { return m_freeCount; }
-    bool hasActive() const noexcept { return m_firstAllocated != INVALID_INDEX; }
-    bool hasFree() const noexcept { return m_nextFree != INVALID_INDEX; }
+    bool hasActive() const noexcept { return m_firstAllocated != NONE; }
+    bool hasFree() const noexcept { return m_nextFree != NONE; }
 
-    /// True when `address` is the start of one of this block's element slots. An address inside
-    /// a slot but not at its start is refused as well: it would name the wrong element's state.
-    bool isBufferPtr(const void* address) const noexcept
-    {
-        return indexOf(address) != INVALID_INDEX;
-    }
-    /// Index of the slot at `address`; INVALID_INDEX when `address` fails isBufferPtr.
-    Index indexOf(const void* address) const noexcept
-    {
-        return slotIndex(address, slotStride(m_elementSize, m_elementAlignment));
-    }
+    /// True when `address` is the start of one of this block's elements. An address inside an
+    /// element but not at its start is refused as well: it would name the wrong element's state.
+    bool isBufferPtr(const void* address) const noexcept { return indexOf(address) != INVALID_INDEX; }
+    /// Index of the element at `address`; INVALID_INDEX when `address` fails isBufferPtr.
+    Index indexOf(const void* address) const noexcept { return widen(slotIndex(m_buffer, address, m_elementSize)); }
 
     /// The block's statistics: emptiness, list heads and one table row per element.
     std::string statistics() const;
@@ -143,31 +133,60 @@ public:
     }
 
 protected:
-    /// `slots`, when given, is where the slots go (size × slotStride bytes, aligned to
-    /// bufferAlignment, owned by the caller); otherwise the block allocates its own.
-    BlockPoolBase(size_t elementSize, size_t elementAlignment, size_t size, std::byte* slots = nullptr);
-    ~BlockPoolBase();
+    /// An index as the block keeps it; NONE for none.
+    using Compact = uint16_t;
+    static constexpr Compact NONE = 0xFFFF;
+    using AllocationState = ElemState::AllocationState;
 
+    /// An element's state as the block keeps it.
+    struct Link
+    {
+        Compact next;
+        Compact previous;
+        AllocationState state;
+    };
+
+    static constexpr Index widen(Compact index) noexcept { return index == NONE ? INVALID_INDEX : index; }
+
+    /// Bytes of a block's states, which end where the block starts; `alignment` is the block's.
+    static constexpr size_t statesBytes(size_t size, size_t alignment) noexcept
+    {
+        return roundUp(size * sizeof(Link), alignment);
+    }
     static constexpr size_t bufferAlignment(size_t elementAlignment) noexcept
     {
         return elementAlignment > CACHE_LINE ? elementAlignment : CACHE_LINE;
     }
 
-    // Inline with the layout as parameters so that a typed block, passing its constants, gets
-    // multiplications and divisions by constants.
-    void* slot(Index index, size_t stride) const noexcept { return m_buffer + index * stride; }
-    ElemState& stateAt(Index index, size_t stride, size_t stateOffset) const noexcept
+    /// The block's `size` states are the bytes right before it, and its elements start at
+    /// `elements`; both are the caller's (see BlockPool::create).
+    BlockPoolBase(size_t elementSize, size_t size, std::byte* elements) noexcept;
+    ~BlockPoolBase() = default;
+
+    /// `size` as a block keeps it; std::length_error for more than MAX_SIZE elements.
+    static Compact checkedSize(size_t size);
+
+    /// The state of element `index`: the states run backwards from the block's start, so its
+    /// address needs nothing read from the block.
+    Link& link(Compact index) const noexcept
     {
-        return *reinterpret_cast<ElemState*>(m_buffer + index * stride + stateOffset);
+        return reinterpret_cast<Link*>(const_cast<BlockPoolBase*>(this))[-1 - static_cast<ptrdiff_t>(index)];
     }
-    /// The index of the slot starting at `address`; INVALID_INDEX when `address` is not the
-    /// start of one of this block's slots.
-    Index slotIndex(const void* address, size_t stride) const noexcept
+
+    // Inline with the elements' address and size as parameters so that a typed block, passing
+    // its constants, gets multiplications and divisions by a constant and no read of m_buffer.
+    static void* slot(std::byte* elements, Compact index, size_t elementSize) noexcept
+    {
+        return elements + size_t{index} * elementSize;
+    }
+    /// The index of the element starting at `address`; NONE when `address` is not the start of
+    /// one of this block's elements.
+    Compact slotIndex(const std::byte* elements, const void* address, size_t elementSize) const noexcept
     {
         // As integers: an address below the buffer wraps to a large offset and is refused.
-        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(m_buffer);
-        const Index index = offset / stride;
-        return index < m_size && offset % stride == 0 ? index : INVALID_INDEX;
+        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(elements);
+        const size_t index = offset / elementSize;
+        return index < m_size && offset % elementSize == 0 ? static_cast<Compact>(index) : NONE;
     }
 
     /// Lowers the pool's first block with a free element to this one; called whenever an element
@@ -184,27 +203,71 @@ protected:
     /// True while the block's own deferral or its pool's is raised.
     bool deferred() const noexcept { return m_deferralCount != 0 || (m_pool && m_pool->deferralCount != 0); }
 
-    /// The slots, zeroed at creation (then the states set up). Aligned so that this field and
-    /// those after it share the block's first cache line.
-    alignas(CACHE_LINE) std::byte* m_buffer = nullptr;
-    Index m_firstAllocated = INVALID_INDEX;
-    Index m_lastAllocated = INVALID_INDEX;
-    Index m_nextFree = INVALID_INDEX;
+    // The list primitives, once per element operation.
+
+    /// Unlinks the head of the free list and marks it INACTIVE; the caller has checked that the
+    /// head exists and is FREE.
+    Compact takeFree() noexcept
+    {
+        const Compact idx = m_nextFree;
+        Link& taken = link(idx);
+        --m_freeCount;
+        m_nextFree = taken.next;
+        if (m_nextFree != NONE)
+        {
+            link(m_nextFree).previous = NONE;
+        }
+        taken = Link{NONE, NONE, AllocationState::INACTIVE};
+        return idx;
+    }
+
+    /// Marks the element FREE and pushes it on the front of the free list.
+    void pushFree(Compact index) noexcept
+    {
+        link(index) = Link{m_nextFree, NONE, AllocationState::FREE};
+        if (m_nextFree != NONE)
+        {
+            link(m_nextFree).previous = index;
+        }
+        m_nextFree = index;
+        noteFree();
+    }
+
+    /// Appends an INACTIVE element to the active list and marks it ACTIVE.
+    void linkActive(Compact index) noexcept
+    {
+        link(index) = Link{NONE, m_lastAllocated, AllocationState::ACTIVE};
+        (m_lastAllocated != NONE ? link(m_lastAllocated).next : m_firstAllocated) = index;
+        m_lastAllocated = index;
+    }
+
+    /// Takes an ACTIVE element off the active list and marks it INACTIVE.
+    void unlinkActive(Compact index) noexcept
+    {
+        Link& unlinked = link(index);
+        (unlinked.previous != NONE ? link(unlinked.previous).next : m_firstAllocated) = unlinked.next;
+        (unlinked.next != NONE ? link(unlinked.next).previous : m_lastAllocated) = unlinked.previous;
+        unlinked = Link{NONE, NONE, AllocationState::INACTIVE};
+    }
+
+    /// The elements, zeroed at creation. Aligned so that this field and those after it share the
+    /// block's first cache line.
+    alignas(CACHE_LINE) std::byte* m_buffer;
     PoolLink* m_pool = nullptr;
     unsigned m_deferralCount = 0;
+    Compact m_firstAllocated = NONE;
+    Compact m_lastAllocated = NONE;
+    Compact m_nextFree = NONE;
+    Compact m_size;
+    Compact m_freeCount;
     /// True while changes wait in the block's queue: read by every element operation, so kept in
     /// this first cache line rather than asked of the queue itself.
     bool m_hasQueue = false;
-    // 32 bits each, so that the fields an element operation touches fit in one cache line.
-    uint32_t m_size;
-    uint32_t m_freeCount;
 
 private:
-    size_t m_blockIndex = 0;
     // Read by the generic, slower accessors only.
     size_t m_elementSize;
-    size_t m_elementAlignment;
-    bool m_ownsBuffer;
+    size_t m_blockIndex = 0;
 };
 
 /// @brief Base of every type kept in a BlockPool: the live object knows the block that owns it,
@@ -284,39 +347,31 @@ public:
     using Listener = IComponentStorageListener<T>;
     using AllocationState = ElemState::AllocationState;
 
-    /// Bytes from one element to the next (the element and its state).
-    static constexpr size_t STRIDE = slotStride(sizeof(T), alignof(T));
-
-    explicit BlockPool(size_t size, Listener* listener = nullptr)
-        : BlockPoolBase(sizeof(T), alignof(T), size), m_listener(listener)
-    {
-    }
-
     /// Destroys a block made by create and releases its allocation.
     struct Deleter
     {
         void operator()(BlockPool* block) const noexcept
         {
+            std::byte* memory = reinterpret_cast<std::byte*>(block) - statesBytes(block->getSize(), allocationAlignment());
             block->~BlockPool();
-            ::operator delete(block, std::align_val_t{allocationAlignment()});
+            ::operator delete(memory, std::align_val_t{allocationAlignment()});
         }
     };
     using Owner = std::unique_ptr<BlockPool, Deleter>;
 
-    /// A block of `size` elements whose slots follow it in the same allocation: one heap call per
-    /// block, and the block's fields next to its elements.
+    /// A block of `size` elements: its states, its fields and its elements in one allocation, one
+    /// heap call per block. Throws std::length_error, before allocating, for more than MAX_SIZE
+    /// elements.
     static Owner create(size_t size, Listener* listener = nullptr)
     {
-        void* memory = ::operator new(slotsOffset() + size * STRIDE, std::align_val_t{allocationAlignment()});
-        try
-        {
-            return Owner(::new (memory) BlockPool(size, listener, static_cast<std::byte*>(memory) + slotsOffset()));
-        }
-        catch (...)
-        {
-            ::operator delete(memory, std::align_val_t{allocationAlignment()});
-            throw;
-        }
+        const size_t states = statesBytes(checkedSize(size), allocationAlignment());
+        auto* memory = static_cast<std::byte*>(::operator new(states + elementsOffset() + size * sizeof(T),
+                                                              std::align_val_t{allocationAlignment()}));
+        auto* block = ::new (memory + states) BlockPool(size, listener);
+        // The states are found from the block's own address: the fields come first in it.
+        TARN_CRITICAL_ASSERT(static_cast<void*>(static_cast<BlockPoolBase*>(block)) == static_cast<void*>(block),
+                             detail::BLOCK_POOL_SOURCE);
+        return Owner(block);
     }
 
     ~BlockPool()
@@ -339,18 +394,18 @@ public:
     {
         static_assert(std::is_base_of_v<BlockAllocable<T>, T>, "pooled elements derive from BlockAllocable<T>");
         TARN_STACK_FRAME(frames().allocate.c_str());
-        if (!TARN_CRITICAL_ASSERT(m_nextFree != INVALID_INDEX, detail::BLOCK_POOL_SOURCE) ||
-            !TARN_CRITICAL_ASSERT_AT(state(m_nextFree).allocationState == AllocationState::FREE,
+        if (!TARN_CRITICAL_ASSERT_AT(m_nextFree != NONE, "m_nextFree != INVALID_INDEX", detail::BLOCK_POOL_SOURCE) ||
+            !TARN_CRITICAL_ASSERT_AT(link(m_nextFree).state == AllocationState::FREE,
                                      "m_elementStates[m_nextFree].allocationState == ElemState::AllocationState::FREE",
                                      detail::BLOCK_POOL_SOURCE))
         {
             return nullptr;
         }
-        const Index idx = takeFree();
+        const Compact idx = takeFree();
         T* object;
         try
         {
-            object = ::new (slot(idx, STRIDE)) T(std::forward<Args>(args)...);
+            object = ::new (slot(elements(), idx, sizeof(T))) T(std::forward<Args>(args)...);
         }
         catch (...)
         {
@@ -367,8 +422,8 @@ public:
     void activate(T* object)
     {
         TARN_STACK_FRAME(frames().activate.c_str());
-        const Index idx = checkedIndex(object);
-        if (idx == INVALID_INDEX)
+        const Compact idx = checkedIndex(object);
+        if (idx == NONE)
         {
             return;
         }
@@ -376,7 +431,7 @@ public:
         {
             cancelPendingDeactivation(object);
         }
-        if (stateOf(object).allocationState != AllocationState::INACTIVE)
+        if (link(idx).state != AllocationState::INACTIVE)
         {
             return;
         }
@@ -392,12 +447,12 @@ public:
     void deactivate(T* object)
     {
         TARN_STACK_FRAME(frames().deactivate.c_str());
-        const Index idx = checkedIndex(object);
-        if (idx == INVALID_INDEX || queued(object, PendingChange::DEACTIVATE))
+        const Compact idx = checkedIndex(object);
+        if (idx == NONE || queued(object, PendingChange::DEACTIVATE))
         {
             return;
         }
-        if (stateOf(object).allocationState != AllocationState::ACTIVE)
+        if (link(idx).state != AllocationState::ACTIVE)
         {
             return;
         }
@@ -413,12 +468,12 @@ public:
     void deallocate(T* object)
     {
         TARN_STACK_FRAME(frames().deallocate.c_str());
-        const Index idx = checkedIndex(object);
-        if (idx == INVALID_INDEX || queued(object, PendingChange::DEALLOCATE))
+        const Compact idx = checkedIndex(object);
+        if (idx == NONE || queued(object, PendingChange::DEALLOCATE))
         {
             return;
         }
-        if (!TARN_CRITICAL_ASSERT_AT(stateOf(object).allocationState != AllocationState::FREE,
+        if (!TARN_CRITICAL_ASSERT_AT(link(idx).state != AllocationState::FREE,
                                      "m_elementStates[idx].allocationState != ElemState::AllocationState::FREE",
                                      detail::BLOCK_POOL_SOURCE))
         {
@@ -426,7 +481,7 @@ public:
         }
         // The element was built as a T, so its destructor needs no virtual dispatch.
         object->T::~T();
-        if (stateOf(object).allocationState == AllocationState::ACTIVE)
+        if (link(idx).state == AllocationState::ACTIVE)
         {
             unlinkActive(idx);
         }
@@ -460,15 +515,15 @@ public:
         }
     }
 
-    bool isBufferPtr(const void* address) const noexcept { return slotIndex(address, STRIDE) != INVALID_INDEX; }
-    Index indexOf(const void* address) const noexcept { return slotIndex(address, STRIDE); }
+    bool isBufferPtr(const void* address) const noexcept { return slotIndex(elements(), address, sizeof(T)) != NONE; }
+    Index indexOf(const void* address) const noexcept { return widen(slotIndex(elements(), address, sizeof(T))); }
 
     Listener* getListener() const noexcept { return m_listener; }
     void setListener(Listener* listener) noexcept { m_listener = listener; }
 
-    /// The slot of element `idx` (holding a live object unless the element is FREE); `idx` must
-    /// be below getSize().
-    T* getElement(Index idx) const noexcept { return static_cast<T*>(slot(idx, STRIDE)); }
+    /// The element `idx` (holding a live object unless the element is FREE); `idx` must be below
+    /// getSize().
+    T* getElement(Index idx) const noexcept { return static_cast<T*>(slot(elements(), static_cast<Compact>(idx), sizeof(T))); }
 
     /// One step of a walk over the active list: the object of element `idx`, which must lie in
     /// this block and be ACTIVE; null after a critical assertion otherwise.
@@ -479,7 +534,7 @@ public:
             reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
             return nullptr;
         }
-        if (!TARN_CRITICAL_ASSERT_AT(state(idx).allocationState == AllocationState::ACTIVE,
+        if (!TARN_CRITICAL_ASSERT_AT(link(idx).state == AllocationState::ACTIVE,
                                      "m_elementStates[idx].allocationState == ElemState::AllocationState::ACTIVE",
                                      detail::BLOCK_POOL_SOURCE)) [[unlikely]]
         {
@@ -488,14 +543,15 @@ public:
         return getElement(idx);
     }
 
-    /// Starts loading the whole block into the cache, so that a walk of it that follows does
-    /// not wait on memory at each step of its list.
+    /// Starts loading the block's states and elements into the cache, so that a walk of it that
+    /// follows does not wait on memory at each step of its list.
     void prefetch() const noexcept
     {
-        const size_t bytes = getSize() * STRIDE;
-        for (size_t offset = 0; offset < bytes; offset += CACHE_LINE)
+        const auto* states = reinterpret_cast<const std::byte*>(&link(static_cast<Compact>(getSize() - 1)));
+        const std::byte* end = elements() + getSize() * sizeof(T);
+        for (const std::byte* line = states; line < end; line += CACHE_LINE)
         {
-            __builtin_prefetch(m_buffer + offset);
+            __builtin_prefetch(line);
         }
     }
 
@@ -505,7 +561,7 @@ public:
     template <class Function>
     bool forEachActive(Function& function)
     {
-        for (Index idx = m_firstAllocated; idx != INVALID_INDEX; idx = state(idx).next)
+        for (Compact idx = m_firstAllocated; idx != NONE; idx = link(idx).next)
         {
             T* object = getActiveElement(idx);
             if (!object)
@@ -518,17 +574,24 @@ public:
     }
 
 private:
-    BlockPool(size_t size, Listener* listener, std::byte* slots)
-        : BlockPoolBase(sizeof(T), alignof(T), size, slots), m_listener(listener)
+    /// Only create makes blocks: the states go before the block and the elements after it.
+    BlockPool(size_t size, Listener* listener)
+        : BlockPoolBase(sizeof(T), size, reinterpret_cast<std::byte*>(this) + elementsOffset()),
+          m_listener(listener)
     {
     }
 
-    // The allocation of create: the block, then its slots.
+    // The allocation of create: the states, the block, its elements.
     static constexpr size_t allocationAlignment() noexcept
     {
         return bufferAlignment(alignof(T)) > alignof(BlockPool) ? bufferAlignment(alignof(T)) : alignof(BlockPool);
     }
-    static constexpr size_t slotsOffset() noexcept { return roundUp(sizeof(BlockPool), allocationAlignment()); }
+    static constexpr size_t elementsOffset() noexcept { return roundUp(sizeof(BlockPool), allocationAlignment()); }
+    /// The elements, at a fixed distance from the block: finding one reads nothing of the block.
+    std::byte* elements() const noexcept
+    {
+        return reinterpret_cast<std::byte*>(const_cast<BlockPool*>(this)) + elementsOffset();
+    }
 
     enum class PendingChange : uint8_t
     {
@@ -538,22 +601,12 @@ private:
 
     static const detail::PoolFrames<T>& frames() { return detail::PoolFrames<T>::get(); }
 
-    static constexpr size_t STATE_OFFSET = stateOffset(sizeof(T));
-
-    ElemState& state(Index index) const noexcept { return stateAt(index, STRIDE, STATE_OFFSET); }
-    /// The state of the element at `object`, which isBufferPtr accepts. Found from the address
-    /// alone, so reading it does not wait for the block's own fields.
-    static ElemState& stateOf(T* object) noexcept
+    /// The index of `object`'s element; NONE, after a critical assertion, when it is not one of
+    /// this block's elements.
+    Compact checkedIndex(const T* object) const
     {
-        return *reinterpret_cast<ElemState*>(reinterpret_cast<std::byte*>(object) + STATE_OFFSET);
-    }
-
-    /// The index of `object`'s element; INVALID_INDEX, after a critical assertion, when it is not
-    /// one of this block's elements.
-    Index checkedIndex(const T* object) const
-    {
-        const Index idx = indexOf(object);
-        if (idx == INVALID_INDEX) [[unlikely]]
+        const Compact idx = slotIndex(elements(), object, sizeof(T));
+        if (idx == NONE) [[unlikely]]
         {
             reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
         }
@@ -614,53 +667,6 @@ private:
                 deactivate(object);
             }
         }
-    }
-
-    // The list primitives, once per element operation.
-
-    /// Unlinks the head of the free list and marks it INACTIVE; the caller has checked that the
-    /// head exists and is FREE.
-    Index takeFree() noexcept
-    {
-        const Index idx = m_nextFree;
-        ElemState& taken = state(idx);
-        --m_freeCount;
-        m_nextFree = taken.next;
-        if (m_nextFree != INVALID_INDEX)
-        {
-            state(m_nextFree).previous = INVALID_INDEX;
-        }
-        taken = ElemState{INVALID_INDEX, INVALID_INDEX, AllocationState::INACTIVE};
-        return idx;
-    }
-
-    /// Marks the element FREE and pushes it on the front of the free list.
-    void pushFree(Index index) noexcept
-    {
-        state(index) = ElemState{m_nextFree, INVALID_INDEX, AllocationState::FREE};
-        if (m_nextFree != INVALID_INDEX)
-        {
-            state(m_nextFree).previous = index;
-        }
-        m_nextFree = index;
-        noteFree();
-    }
-
-    /// Appends an INACTIVE element to the active list and marks it ACTIVE.
-    void linkActive(Index index) noexcept
-    {
-        state(index) = ElemState{INVALID_INDEX, m_lastAllocated, AllocationState::ACTIVE};
-        (m_lastAllocated != INVALID_INDEX ? state(m_lastAllocated).next : m_firstAllocated) = index;
-        m_lastAllocated = index;
-    }
-
-    /// Takes an ACTIVE element off the active list and marks it INACTIVE.
-    void unlinkActive(Index index) noexcept
-    {
-        ElemState& unlinked = state(index);
-        (unlinked.previous != INVALID_INDEX ? state(unlinked.previous).next : m_firstAllocated) = unlinked.next;
-        (unlinked.next != INVALID_INDEX ? state(unlinked.next).previous : m_lastAllocated) = unlinked.previous;
-        unlinked = ElemState{INVALID_INDEX, INVALID_INDEX, AllocationState::INACTIVE};
     }
 
     Listener* m_listener;
