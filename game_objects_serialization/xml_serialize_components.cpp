@@ -27,9 +27,12 @@ Tarn::DebugMessageHelper errorMessage()
     return Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_ERROR, "", 0);
 }
 
+/// A catalogue is one large tree written and released as a whole: it gets a document of its own
+/// rather than a place among the thread's small detached roots, so its writes take no lock and its
+/// release frees the document at once instead of node by node.
 SmartPointer<DataSection> newCatalogueRoot()
 {
-    return SmartPointer<DataSection>(new Tarn::XMLSection(ROOT_TAG));
+    return Tarn::XMLSection::createFromText(ROOT_TAG, "<components/>");
 }
 
 /// A relative path is appended to the working directory as the two texts stand (the directory
@@ -160,8 +163,24 @@ void VseComponentItem::visitComponentMethods(const std::function<void(Tarn::Kiln
 
 struct ComponentSerializer::Impl
 {
-    // Destroyed in reverse order: the tree reference goes before the entries.
+    /// Makes the entries of the components built but not read yet, in order. A built component's
+    /// section is not changed after it is built, so reading it now gives what reading it right
+    /// after building gave; a catalogue that is only written is never read back.
+    void readBuiltComponents()
+    {
+        m_componentItems.reserve(m_componentItems.size() + m_builtComponents.size());
+        for (const SmartPointer<DataSection>& section : m_builtComponents)
+        {
+            m_componentItems.emplace_back(section);
+        }
+        m_builtComponents.clear();
+    }
+
+    // Destroyed in reverse order: the tree references go before the entries.
     std::vector<VseComponentItem> m_componentItems;
+    /// Components built by serializeComponents whose entries are still to be read, after those
+    /// of m_componentItems.
+    std::vector<SmartPointer<DataSection>> m_builtComponents;
     SmartPointer<DataSection> m_root = newCatalogueRoot();
 };
 
@@ -207,8 +226,9 @@ bool ComponentSerializer::serializeComponents()
             continue;
         }
         describeComponent(record, section);
-        // Read back from the section, so the list always mirrors the tree.
-        m_impl->m_componentItems.emplace_back(section);
+        // Its entry is read back from the section (so the list always mirrors the tree) when the
+        // entries are first asked for.
+        m_impl->m_builtComponents.push_back(section);
     }
     return true;
 }
@@ -219,6 +239,7 @@ bool ComponentSerializer::deSerializeComponents()
     {
         return false;
     }
+    m_impl->readBuiltComponents();
     for (DataSection::iterator it = m_impl->m_root->begin(), end = m_impl->m_root->end(); it != end; ++it)
     {
         m_impl->m_componentItems.emplace_back(*it);
@@ -265,6 +286,7 @@ void ComponentSerializer::visitComponents(const std::function<void(const VseComp
     {
         return;
     }
+    m_impl->readBuiltComponents();
     for (const VseComponentItem& item : m_impl->m_componentItems)
     {
         visitor(&item);

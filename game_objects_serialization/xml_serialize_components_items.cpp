@@ -35,6 +35,12 @@ constexpr const char* ITEM_TYPE_TAG = "item_type";
 constexpr const char* EVENT_TAG = "event";
 constexpr const char* ARGUMENT_TAG = "args";
 constexpr const char* LINK_TAG = "link";
+// The description children of an entry, written once each into its new section.
+constexpr std::string_view NAME_TAG = "name";
+constexpr std::string_view PROPERTY_TYPE_TAG = "propertyType";
+constexpr std::string_view IS_ASSET_TAG = "isAsset";
+constexpr std::string_view ASSET_TYPE_TAG = "assetType";
+constexpr std::string_view READ_ONLY_TAG = "readOnly";
 
 // The tests that decide what the visual script editor sees of a member.
 bool isHidden(const lumo::Annotations& annotations)
@@ -75,23 +81,26 @@ std::string assetTypeOf(const lumo::Annotations& annotations, const lumo::BoundP
     return result;
 }
 
-/// Adds a nested entry of `parent` and writes its name, type and asset children, in this order.
-VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, bool elementType, const std::string& name,
-                                     const std::string& type, bool asset, const lumo::Annotations& annotations,
-                                     const lumo::BoundProperty& filterArgument)
+/// The asset type of a member that is an asset; "" (and the filter is not asked) otherwise.
+std::string assetTypeIf(bool asset, const lumo::Annotations& annotations, const lumo::BoundProperty& argument)
 {
-    VsePropertyItem* item = parent.addSubItem(elementType);
+    return asset ? assetTypeOf(annotations, argument) : std::string();
+}
+
+/// Adds a nested entry of `parent` (one of a run sharing `container`) and writes its name, type
+/// and asset children, in this order.
+VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, Tarn::SmartPointer<DataSection>& container,
+                                     bool elementType, std::string_view name, std::string_view type, bool asset,
+                                     const lumo::Annotations& annotations, const lumo::BoundProperty& filterArgument)
+{
+    VsePropertyItem* item = parent.addSubItem(elementType, container);
     if (!item)
     {
         return nullptr;
     }
-    item->setPropertyName(name);
-    item->setPropertyType(type);
-    item->setIsAsset(asset);
-    if (asset)
-    {
-        item->setAssetType(assetTypeOf(annotations, filterArgument));
-    }
+    item->appendText(NAME_TAG, name);
+    item->appendText(PROPERTY_TYPE_TAG, type);
+    item->appendAsset(asset, assetTypeIf(asset, annotations, filterArgument));
     return item;
 }
 
@@ -125,8 +134,8 @@ std::string signatureText(const lumo::Invoker* invoker)
 void writeMethod(VsePropertyItem& entry, const lumo::Invoker* invoker)
 {
     entry.setType(PropertyType::Method);
-    entry.getRawData()->writeString(METHOD_TAG, "true");
-    entry.setPropertyType(signatureText(invoker));
+    entry.appendText(METHOD_TAG, "true");
+    entry.appendText(PROPERTY_TYPE_TAG, signatureText(invoker));
 }
 
 /// Parses the signature texts of an event member that name a std::function. A member without an
@@ -161,6 +170,7 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
     // Not an instance of the type: static meta objects answer without one.
     const lumo::ReflectedObject object{stel::Variant(member)};
     const size_t count = meta->propertyCount(object);
+    SmartPointer<DataSection> container;
     for (size_t index = 0; index < count; ++index)
     {
         const std::shared_ptr<lumo::MetaProperty> sub = meta->property(object, index, nullptr);
@@ -168,7 +178,7 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
         {
             continue;
         }
-        VsePropertyItem* item = addDescribedSubItem(entry, false, sub->name(), sub->typeName(),
+        VsePropertyItem* item = addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(),
                                                     isMetaAsset(sub->annotations()), sub->annotations(),
                                                     lumo::BoundProperty());
         if (!item)
@@ -208,13 +218,14 @@ void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property
 void addValueMembers(VsePropertyItem& entry, const lumo::BoundProperty& property)
 {
     const lumo::ReflectedObject object(property);
+    SmartPointer<DataSection> container;
     for (const lumo::BoundProperty& member : object.properties())
     {
         if (member.isMethod() || isHidden(member.annotations()))
         {
             continue;
         }
-        VsePropertyItem* item = addDescribedSubItem(entry, false, member.name(), member.propertyType(),
+        VsePropertyItem* item = addDescribedSubItem(entry, container, false, member.name(), member.propertyType(),
                                                     isMetaAsset(member.annotations()), member.annotations(), member);
         if (!item)
         {
@@ -233,7 +244,7 @@ void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property
         addValueMembers(entry, property);
         break;
     case PropertyType::Link:
-        entry.getRawData()->writeString(LINK_TAG, "");
+        entry.appendText(LINK_TAG, "");
         break;
     case PropertyType::Event:
         Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_WARNING, "", 0)
@@ -266,22 +277,53 @@ VsePropertyItem::VsePropertyItem(SmartPointer<DataSection> section) : PropertyIt
     m_subItems.push_back(std::move(item));
 }
 
+VsePropertyItem::VsePropertyItem(SmartPointer<DataSection> section, NewSection)
+    : PropertyItem(std::move(section), NewSection())
+{
+}
+
 VsePropertyItem::~VsePropertyItem() = default;
 
+std::unique_ptr<VsePropertyItem> VsePropertyItem::overNewSection(SmartPointer<DataSection> section)
+{
+    return section ? std::unique_ptr<VsePropertyItem>(new VsePropertyItem(std::move(section), NewSection())) : nullptr;
+}
+
+void VsePropertyItem::appendAsset(bool asset, std::string_view assetType)
+{
+    if (asset)
+    {
+        m_data->appendBool(IS_ASSET_TAG, true);
+        m_data->appendString(ASSET_TYPE_TAG, assetType);
+    }
+}
+
 VsePropertyItem* VsePropertyItem::addSubItem(bool elementType)
+{
+    SmartPointer<DataSection> container;
+    return addSubItem(elementType, container);
+}
+
+VsePropertyItem* VsePropertyItem::addSubItem(bool elementType, SmartPointer<DataSection>& container)
 {
     switch (m_type)
     {
     case PropertyType::Object:
-        return appendChild(OBJECT_TAG, PROPERTY_TAG);
+        return appendChild(container, OBJECT_TAG, PROPERTY_TAG);
     case PropertyType::Collection:
-        return appendChild(COLLECTION_TAG, elementType ? ITEM_TYPE_TAG : ITEM_TAG);
+        return appendChild(container, COLLECTION_TAG, elementType ? ITEM_TYPE_TAG : ITEM_TAG);
     default:
         return nullptr;
     }
 }
 
 void VsePropertyItem::addEventArgument(const std::string& typeText)
+{
+    SmartPointer<DataSection> container;
+    addEventArgument(typeText, container);
+}
+
+void VsePropertyItem::addEventArgument(const std::string& typeText, SmartPointer<DataSection>& container)
 {
     if (typeText.empty())
     {
@@ -290,10 +332,10 @@ void VsePropertyItem::addEventArgument(const std::string& typeText)
     // Numbered by the arguments already held, so several signature texts of one event continue
     // the numbering.
     const std::string name = "arg#" + std::to_string(m_subItems.size());
-    if (VsePropertyItem* argument = appendChild(EVENT_TAG, ARGUMENT_TAG))
+    if (VsePropertyItem* argument = appendChild(container, EVENT_TAG, ARGUMENT_TAG))
     {
-        argument->setPropertyName(name);
-        argument->setPropertyType(typeText);
+        argument->appendText(NAME_TAG, name);
+        argument->appendText(PROPERTY_TYPE_TAG, typeText);
     }
 }
 
@@ -326,22 +368,24 @@ void VsePropertyItem::parseEventSignature(const std::string& signature)
     }
     std::vector<std::string> pieces;
     boost::algorithm::split(pieces, inner, boost::is_any_of(","), boost::token_compress_off);
+    SmartPointer<DataSection> container;
     for (const std::string& piece : pieces)
     {
-        addEventArgument(piece);
+        addEventArgument(piece, container);
     }
 }
 
 void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
 {
     const lumo::ReflectedObject object(property);
+    SmartPointer<DataSection> container;
     for (const lumo::BoundProperty& member : object.properties())
     {
         if (member.isMethod() || isHidden(member.annotations()))
         {
             continue;
         }
-        VsePropertyItem* item = addDescribedSubItem(*this, false, member.name(), member.propertyType(),
+        VsePropertyItem* item = addDescribedSubItem(*this, container, false, member.name(), member.propertyType(),
                                                     Tarn::Kiln::propertyIsAsset(member), member.annotations(), member);
         if (!item)
         {
@@ -354,22 +398,24 @@ void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
 void VsePropertyItem::setCollectionValue(const lumo::BoundProperty& property)
 {
     lumo::ReflectedObject collection(property);
-    writeElementType(collection);
+    SmartPointer<DataSection> container;
+    writeElementType(collection, container);
     const size_t count = collection.propertyCount();
+    m_subItems.reserve(m_subItems.size() + count);
     for (size_t index = 0; index < count; ++index)
     {
         const lumo::BoundProperty element = collection.propertyAt(index);
-        VsePropertyItem* item = addSubItem(false);
+        VsePropertyItem* item = addSubItem(false, container);
         if (!item)
         {
             return;
         }
-        item->setPropertyType(element.propertyType());
+        item->appendText(PROPERTY_TYPE_TAG, element.propertyType());
         item->setValue(element);
     }
 }
 
-void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection)
+void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection, SmartPointer<DataSection>& container)
 {
     if (!collection.isValid())
     {
@@ -391,8 +437,8 @@ void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection)
             std::string shortName = boost::algorithm::erase_all_copy(fullName, "Tarn::");
             boost::algorithm::replace_all(shortName, "::", "_");
             if (VsePropertyItem* entry =
-                    addDescribedSubItem(*this, true, shortName, fullName, isMetaAsset(sample.metaProperty()->annotations()),
-                                        sample.annotations(), sample))
+                    addDescribedSubItem(*this, container, true, shortName, fullName,
+                                        isMetaAsset(sample.metaProperty()->annotations()), sample.annotations(), sample))
             {
                 entry->setValue(sample);
             }
@@ -405,14 +451,22 @@ void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection)
     }
 }
 
-VsePropertyItem* VsePropertyItem::appendChild(const char* containerTag, const char* childTag)
+VsePropertyItem* VsePropertyItem::appendChild(SmartPointer<DataSection>& container, const char* containerTag,
+                                              const char* childTag)
 {
-    const SmartPointer<DataSection> container = m_data->openSection(containerTag, true);
     if (!container)
+    {
+        container = m_data->openSection(containerTag, true);
+        if (!container)
+        {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<VsePropertyItem> item = overNewSection(container->newSection(childTag));
+    if (!item)
     {
         return nullptr;
     }
-    auto item = std::make_unique<VsePropertyItem>(container->newSection(childTag));
     VsePropertyItem* result = item.get();
     m_subItems.push_back(std::move(item));
     return result;
@@ -449,16 +503,23 @@ VseComponentItem::Impl::Impl(SmartPointer<DataSection> section) : PrefabFormatIt
 
 VseComponentItem::Impl::~Impl() = default;
 
-VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, const char* groupTag, const char* entryTag,
-                                                  const std::string& name)
+VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, SmartPointer<DataSection>& group, const char* groupTag,
+                                                  const char* entryTag, const std::string& name)
 {
-    const SmartPointer<DataSection> group = m_data ? m_data->openSection(groupTag, true) : nullptr;
     if (!group)
+    {
+        group = m_data ? m_data->openSection(groupTag, true) : nullptr;
+        if (!group)
+        {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<VsePropertyItem> item = VsePropertyItem::overNewSection(group->newSection(entryTag));
+    if (!item)
     {
         return nullptr;
     }
-    auto item = std::make_unique<VsePropertyItem>(group->newSection(entryTag));
-    item->setPropertyName(name);
+    item->appendText(NAME_TAG, name);
     VsePropertyItem* result = item.get();
     items.push_back(std::move(item));
     return result;
@@ -466,22 +527,22 @@ VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, const char* grou
 
 VsePropertyItem* VseComponentItem::Impl::addConfigProperty(const std::string& name)
 {
-    return addEntry(m_config, CONFIG_TAG, PROPERTY_TAG, name);
+    return addEntry(m_config, m_configGroup, CONFIG_TAG, PROPERTY_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addProperty(const std::string& name)
 {
-    return addEntry(m_props, PROPERTIES_TAG, PROPERTY_TAG, name);
+    return addEntry(m_props, m_propsGroup, PROPERTIES_TAG, PROPERTY_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addMethod(const std::string& name)
 {
-    return addEntry(m_methods, METHODS_TAG, METHOD_TAG, name);
+    return addEntry(m_methods, m_methodsGroup, METHODS_TAG, METHOD_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addEvent(const std::string& name)
 {
-    return addEntry(m_events, EVENTS_TAG, PROPERTY_TAG, name);
+    return addEntry(m_events, m_eventsGroup, EVENTS_TAG, PROPERTY_TAG, name);
 }
 
 // ---- the gathering passes -----------------------------------------------------------------------
@@ -500,13 +561,9 @@ void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
             return;
         }
         const bool asset = Tarn::Kiln::propertyIsAsset(field);
-        entry->setIsAsset(asset);
-        if (asset)
-        {
-            entry->setAssetType(assetTypeOf(field.annotations(), field));
-        }
+        entry->appendAsset(asset, assetTypeIf(asset, field.annotations(), field));
         const lumo::BoundProperty described = describedProperty(field);
-        entry->setPropertyType(described.propertyType());
+        entry->appendText(PROPERTY_TYPE_TAG, described.propertyType());
         entry->setValue(described);
     }
 }
@@ -541,13 +598,9 @@ void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, c
         {
             return;
         }
-        entry->setIsAsset(asset);
-        if (asset)
-        {
-            entry->setAssetType(assetTypeOf(member->annotations(), lumo::BoundProperty()));
-        }
-        entry->setAccess(!member->hasSetter());
-        entry->setPropertyType(member->typeName());
+        entry->appendAsset(asset, assetTypeIf(asset, member->annotations(), lumo::BoundProperty()));
+        entry->appendBool(READ_ONLY_TAG, !member->hasSetter());
+        entry->appendText(PROPERTY_TYPE_TAG, member->typeName());
         classifyByMeta(*entry, member);
     }
 }
@@ -574,14 +627,10 @@ void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& ob
         {
             return;
         }
-        entry->setIsAsset(asset);
-        if (asset)
-        {
-            entry->setAssetType(assetTypeOf(member.annotations(), member));
-        }
-        entry->setAccess(!member.hasSetter());
+        entry->appendAsset(asset, assetTypeIf(asset, member.annotations(), member));
+        entry->appendBool(READ_ONLY_TAG, !member.hasSetter());
         const lumo::BoundProperty described = describedProperty(member);
-        entry->setPropertyType(described.propertyType());
+        entry->appendText(PROPERTY_TYPE_TAG, described.propertyType());
         classifyByValue(*entry, described);
     }
 }
@@ -606,7 +655,7 @@ void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, co
         {
             return;
         }
-        entry->setPropertyType(member->typeName());
+        entry->appendText(PROPERTY_TYPE_TAG, member->typeName());
         // An event member passes the event test, so its shape is a collection, an object or an
         // argument list, tested in that order as for any member.
         classifyByMeta(*entry, member);

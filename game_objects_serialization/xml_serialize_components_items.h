@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_objects_serialization/gos_export.h"
@@ -33,6 +34,10 @@ public:
     /// Adds a nested entry: a "property" under "object" for an Object item; an "item_type"
     /// (`elementType`) or "item" under "collection" for a Collection item. Null for other types.
     VsePropertyItem* addSubItem(bool elementType);
+    /// The same for a run of nested entries: `container` (empty at first) keeps the container
+    /// section between the calls, so that it is looked up once. The item's type must not change
+    /// during the run.
+    VsePropertyItem* addSubItem(bool elementType, Tarn::SmartPointer<Tarn::DataSection>& container);
     /// Adds an "args" entry named "arg#<number of sub-items>" with `typeText` as its type;
     /// nothing for an empty text.
     void addEventArgument(const std::string& typeText);
@@ -44,14 +49,31 @@ public:
     /// The kind of a live value, as setValue would detect it.
     static PropertyType detectValueType(const stel::Variant& value) { return detectType(value); }
 
+    /// Appends a child holding `value` to the item's section. For writing an item's description:
+    /// the section must lack that child (a second one would be appended, not overwritten).
+    void appendText(std::string_view tag, std::string_view value) { m_data->appendString(tag, value); }
+    void appendBool(std::string_view tag, bool value) { m_data->appendBool(tag, value); }
+    /// Appends "isAsset" (true) and "assetType" for an asset; nothing otherwise. For an item whose
+    /// section lacks both.
+    void appendAsset(bool asset, std::string_view assetType);
+
 protected:
     void setObjectValue(const lumo::BoundProperty& property) override;
     void setCollectionValue(const lumo::BoundProperty& property) override;
 
 private:
+    friend class VseComponentItem::Impl;
+    /// An item over a section just appended: nothing to read. Null for a null section.
+    static std::unique_ptr<VsePropertyItem> overNewSection(Tarn::SmartPointer<Tarn::DataSection> section);
+    VsePropertyItem(Tarn::SmartPointer<Tarn::DataSection> section, NewSection);
+
     /// Writes the "item_type" entry of a collection from its first element (or a temporary one).
-    void writeElementType(lumo::ReflectedObject& collection);
-    VsePropertyItem* appendChild(const char* containerTag, const char* childTag);
+    void writeElementType(lumo::ReflectedObject& collection, Tarn::SmartPointer<Tarn::DataSection>& container);
+    /// Appends a `childTag` section to `container` (the `containerTag` child, opened or created on
+    /// first use and kept for the next appends) and a sub-item over it.
+    VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, const char* containerTag,
+                                 const char* childTag);
+    void addEventArgument(const std::string& typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
 };
 
 /// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
@@ -88,13 +110,19 @@ public:
 
 private:
     void gatherScriptMembers(const lumo::ReflectedObject& object);
-    VsePropertyItem* addEntry(Items& items, const char* groupTag, const char* entryTag, const std::string& name);
+    VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, const char* groupTag,
+                              const char* entryTag, const std::string& name);
 
     // Destroyed in reverse order: methods, events, properties, configuration, then the section.
     Items m_config;
     Items m_props;
     Items m_events;
     Items m_methods;
+    // Each group's section once an entry was added to it, so later entries append without a lookup.
+    Tarn::SmartPointer<Tarn::DataSection> m_configGroup;
+    Tarn::SmartPointer<Tarn::DataSection> m_propsGroup;
+    Tarn::SmartPointer<Tarn::DataSection> m_eventsGroup;
+    Tarn::SmartPointer<Tarn::DataSection> m_methodsGroup;
 };
 
 } // namespace SerializeXML

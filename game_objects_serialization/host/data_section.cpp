@@ -1072,6 +1072,20 @@ bool DataSection::writeBool(std::string_view name, bool value)
     return writeString(name, boolText(value));
 }
 
+bool DataSection::appendString(std::string_view name, std::string_view value)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    if (!node || !isValidTag(name)) return false;
+    const XMLSection::Impl::WriteLock lock(xml->m_owner);
+    return xml->m_owner->appendText(node, name, value);
+}
+
+bool DataSection::appendBool(std::string_view name, bool value)
+{
+    return appendString(name, boolText(value));
+}
+
 std::string DataSection::asString(const std::string& defaultValue) const
 {
     const char* text = ownValue(xmlSection());

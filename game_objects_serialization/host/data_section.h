@@ -66,6 +66,11 @@ public:
     bool writeFloat(std::string_view name, float value);
     bool writeDouble(std::string_view name, double value);
     bool writeBool(std::string_view name, bool value);
+    /// Always append a new child with that value, even when one with that tag exists, as
+    /// newSection appends sections: for filling a section known to lack the child, without the
+    /// lookup of the write operations. False only for an invalid tag.
+    bool appendString(std::string_view name, std::string_view value);
+    bool appendBool(std::string_view name, bool value);
 
     // ---- the section's own value -----------------------------------------------------------
     std::string asString(const std::string& defaultValue = std::string()) const;

@@ -98,6 +98,8 @@ PropertyItem::PropertyItem(SmartPointer<DataSection> section) : PrefabFormatItem
     gatherByType(container);
 }
 
+PropertyItem::PropertyItem(SmartPointer<DataSection> section, NewSection) : PrefabFormatItem(std::move(section)) {}
+
 PropertyItem::~PropertyItem() = default;
 
 PropertyItem* PropertyItem::addSubItem()
@@ -472,7 +474,7 @@ void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, co
 
 PropertyItem* PropertyItem::appendSubItem(DataSection& container, const char* tag)
 {
-    m_subItems.push_back(std::make_unique<PropertyItem>(container.newSection(tag)));
+    m_subItems.push_back(std::unique_ptr<PropertyItem>(new PropertyItem(container.newSection(tag), NewSection())));
     return m_subItems.back().get();
 }
 

@@ -112,6 +112,14 @@ public:
     bool setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const;
 
 protected:
+    /// Marks a section just appended by the caller: it holds no children, so there is no type to
+    /// detect and nothing to gather.
+    struct NewSection
+    {
+    };
+    /// An item over a new, empty section: Simple, without sub-items.
+    PropertyItem(SmartPointer<DataSection> section, NewSection);
+
     /// Writes the sub-properties of a reflected object value (base: every non-method,
     /// serializable member, named, with "isAsset" when the member is an asset path).
     virtual void setObjectValue(const lumo::BoundProperty& property);

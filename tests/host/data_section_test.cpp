@@ -167,6 +167,29 @@ TEST(DataSectionNamedChild, WrittenValues_UseShortestTextAndReadBack)
     EXPECT_TRUE(root->readBool("b"));
 }
 
+TEST(DataSectionNamedChild, Append_AddsAChildEvenWhenTheTagExists)
+{
+    const DataSectionPtr root = makeRoot();
+    EXPECT_TRUE(root->writeString("a", "1"));
+    EXPECT_TRUE(root->appendString("a", "2"));
+    EXPECT_TRUE(root->appendString("value", "3")) << "the tag of the text template";
+    EXPECT_TRUE(root->appendString("e", ""));
+    EXPECT_TRUE(root->appendBool("b", false));
+    EXPECT_FALSE(root->appendString("two words", "x"));
+    EXPECT_FALSE(root->appendBool("", true));
+
+    EXPECT_EQ(render(root), "<root>\n"
+                            "  <a>1</a>\n"
+                            "  <a>2</a>\n"
+                            "  <value>3</value>\n"
+                            "  <e />\n"
+                            "  <b>false</b>\n"
+                            "</root>\n");
+    EXPECT_EQ(root->readString("a"), "1") << "named reads find the first";
+    EXPECT_TRUE(root->writeString("e", "w")) << "an appended child is written like any other";
+    EXPECT_EQ(root->readString("e"), "w");
+}
+
 TEST(DataSectionNamedChild, OwnValue_SetAndClear)
 {
     const DataSectionPtr root = makeRoot();

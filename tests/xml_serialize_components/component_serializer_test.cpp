@@ -191,6 +191,28 @@ TEST_F(ComponentSerializerTest, ReadingAnotherFile_ReplacesTheTreeButKeepsEntrie
               "<components>\n  <component>\n    <serializeName>B</serializeName>\n  </component>\n</components>\n");
 }
 
+TEST_F(ComponentSerializerTest, BuiltThenRead_EntriesKeepTheirOrderAndTheBuiltTree)
+{
+    // Entries of a built catalogue come before those read from a file afterwards, and still
+    // describe the built tree, which the file replaced.
+    registerNative<CatalogueConvoyComponent>("Convoy", "Convoy");
+    const ScopedFile file(tempPath("other.xml"));
+    std::ofstream(file.path(), std::ios::binary)
+        << "<components><component><serializeName>B</serializeName></component></components>";
+    ComponentSerializer reference;
+    reference.serializeComponents();
+
+    ComponentSerializer serializer;
+    serializer.serializeComponents();
+    ASSERT_TRUE(serializer.readFromFile(file.path()));
+    serializer.deSerializeComponents();
+    const auto all = describeAll(serializer);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], describeAll(reference).at(0));
+    EXPECT_GT(all[0].size(), 1u) << "the built entry has its members";
+    EXPECT_THAT(serializeNames(serializer), ElementsAre("Convoy", "B"));
+}
+
 TEST_F(ComponentSerializerTest, RelativePath_IsJoinedToTheCurrentDirectoryAsItStands)
 {
     const std::string name = SerializeXML::CATALOGUE_FILE_NAME;
