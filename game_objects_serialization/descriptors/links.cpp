@@ -1,6 +1,5 @@
 #include "game_objects_serialization/descriptors/links.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -86,33 +85,6 @@ const lumo::MetaObject& getLinkConfigMetaObject()
 
 namespace
 {
-
-/// Uuid::combine hashes with SHA-1, which costs more than making a component. The links of one
-/// instance mostly name a few game objects (its root, a parent), and the same pair always gives
-/// the same uuid, so the latest results are kept, per thread, in a small direct-mapped table.
-Uuid combineInstanceUuid(const Uuid& instanceUuid, const Uuid& uuid)
-{
-    struct Entry
-    {
-        Uuid instanceUuid;
-        Uuid uuid;
-        Uuid combined;
-        bool used = false;
-    };
-    constexpr size_t ENTRIES = 64;
-    thread_local std::array<Entry, ENTRIES> cache;
-    Entry& entry = cache[(instanceUuid.hash() ^ (uuid.hash() * 31U)) % ENTRIES];
-    if (!entry.used || entry.instanceUuid != instanceUuid || entry.uuid != uuid)
-    {
-        entry = Entry{instanceUuid, uuid, Uuid::combine(instanceUuid, uuid), true};
-    }
-    return entry.combined;
-}
-
-} // namespace
-
-namespace
-{
 Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject)
 {
     Kiln::HierarchyManager* hierarchy = Kiln::getHierarchyManager(gameObject.getWorldId());
@@ -131,22 +103,36 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
     lumo::ReflectedObject config = getConfig();
     Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
     // The prefab values are in property order: walked alongside, they tell which properties are
-    // of a type that can hold no link, which are then not even read.
+    // of a type that can hold no link, which are then not even read. A fixed property list is read
+    // in place, so that a property passed by costs no bound property.
+    const auto* fixed = dynamic_cast<const lumo::BaseStaticMetaObject*>(config.metaObject());
     auto value = m_prefabValues.begin();
-    const size_t count = config.propertyCount();
-    for (size_t index = 0; index < count; ++index)
+    const auto linkFree = [&](size_t index, const std::shared_ptr<lumo::MetaProperty>& property)
     {
-        const lumo::BoundProperty property = config.propertyAt(index);
         while (value != m_prefabValues.end() && value->index < index)
         {
             ++value;
         }
-        if (value != m_prefabValues.end() && value->index == index && value->linkFree &&
-            value->property == property.metaProperty())
+        return value != m_prefabValues.end() && value->index == index && value->linkFree && value->property == property;
+    };
+    const size_t count = fixed ? fixed->properties().size() : config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        if (fixed)
         {
+            const std::shared_ptr<lumo::MetaProperty>& property = fixed->properties()[index];
+            if (!linkFree(index, property))
+            {
+                resolvePropertyLinks(gameObject, lumo::BoundProperty(config, property), hierarchy, instanceUuid,
+                                     createdObjects);
+            }
             continue;
         }
-        resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
+        const lumo::BoundProperty property = config.propertyAt(index);
+        if (!linkFree(index, property.metaProperty()))
+        {
+            resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
+        }
     }
 }
 
@@ -192,7 +178,7 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
         link->setGameObject(hierarchy->getTopMostParent(gameObject));
         return;
     }
-    const auto target = createdObjects.find(link->isDirect() ? uuid : combineInstanceUuid(instanceUuid, uuid));
+    const auto target = createdObjects.find(link->isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
     if (target != createdObjects.end())
     {
         link->setGameObject(target->second);

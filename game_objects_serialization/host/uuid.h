@@ -20,8 +20,8 @@ public:
 
     /// A new random (version 4) uuid.
     static Uuid generate();
-    /// Deterministic combination of two uuids (a name-based version 5 uuid of b in the namespace a):
-    /// the same pair always gives the same result, and different pairs practically never collide.
+    /// Deterministic combination of two uuids into a version 8 uuid: the same pair always gives the
+    /// same result, the order of the two matters, and different pairs practically never collide.
     static Uuid combine(const Uuid& a, const Uuid& b);
     /// Parses text; an empty, malformed or wrongly sized text gives the nil uuid.
     static Uuid parse(const std::string& text);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -45,6 +48,80 @@ TEST(Uuid, Combine_IsDeterministicAndOrderSensitive)
     EXPECT_NE(Uuid::combine(a, b), b);
     std::unordered_set<Uuid> set{a, b, Uuid::combine(a, b)};
     EXPECT_EQ(set.size(), 3u);
+}
+
+namespace
+{
+/// A uuid whose bytes count up from `first`, so that neighbouring inputs differ in few bits.
+Uuid countingUuid(uint8_t first)
+{
+    std::array<uint8_t, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(first + i);
+    return Uuid(bytes);
+}
+
+Uuid withBitFlipped(const Uuid& uuid, size_t bit)
+{
+    std::array<uint8_t, 16> bytes = uuid.bytes();
+    bytes[bit / 8] ^= static_cast<uint8_t>(1U << (bit % 8));
+    return Uuid(bytes);
+}
+
+int differentBits(const Uuid& a, const Uuid& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < 16; ++i) count += std::popcount(static_cast<unsigned>(a.bytes()[i] ^ b.bytes()[i]));
+    return count;
+}
+} // namespace
+
+TEST(Uuid, Combine_NeighbouringInputsGiveDistinctVersion8Uuids)
+{
+    // Inputs one bit apart, in either argument, and every (a, b) pair of a small grid: no two
+    // combinations meet, and each is a version 8 uuid of the RFC variant (so never nil, a generated
+    // version 4 uuid or a hand-made marker).
+    const Uuid a = countingUuid(1);
+    const Uuid b = countingUuid(101);
+    std::unordered_set<Uuid> seen;
+    size_t made = 0;
+    const auto add = [&](const Uuid& combined)
+    {
+        ++made;
+        seen.insert(combined);
+        EXPECT_EQ(combined.bytes()[6] >> 4, 8) << combined.toString();
+        EXPECT_EQ(combined.bytes()[8] >> 6, 2) << combined.toString();
+    };
+    for (size_t bit = 0; bit < 128; ++bit)
+    {
+        add(Uuid::combine(a, withBitFlipped(b, bit)));
+        add(Uuid::combine(withBitFlipped(a, bit), b));
+    }
+    for (uint8_t i = 0; i < 32; ++i)
+    {
+        for (uint8_t j = 0; j < 32; ++j) add(Uuid::combine(countingUuid(i), countingUuid(j)));
+    }
+    EXPECT_EQ(seen.size(), made);
+}
+
+TEST(Uuid, Combine_OneInputBitChangesAboutHalfTheResult)
+{
+    // A combination is an identity of its own: no input bit may leave most of the result as it was,
+    // or two related inputs would give related keys. Of the 122 free bits about 61 should change.
+    const Uuid a = countingUuid(7);
+    const Uuid b = countingUuid(77);
+    const Uuid combined = Uuid::combine(a, b);
+    int total = 0;
+    for (size_t bit = 0; bit < 128; ++bit)
+    {
+        for (const Uuid& other : {Uuid::combine(withBitFlipped(a, bit), b), Uuid::combine(a, withBitFlipped(b, bit))})
+        {
+            const int changed = differentBits(combined, other);
+            EXPECT_GE(changed, 36) << "bit " << bit;
+            EXPECT_LE(changed, 86) << "bit " << bit;
+            total += changed;
+        }
+    }
+    EXPECT_NEAR(total / 256.0, 61.0, 3.0);
 }
 
 namespace

@@ -45,7 +45,7 @@ public:
     static const Uuid EXTERNAL_PARENT_MARKER_UUID;
     /// Stands for the top-most ancestor of the game object that receives the component:
     /// 00000000-0000-0000-0000-000000000002.
-    /// Neither marker has the version bits of a generated (version 4) or combined (version 5)
+    /// Neither marker has the version bits of a generated (version 4) or combined (version 8)
     /// uuid, so no game object's uuid is ever mistaken for one.
     static const Uuid EXTERNAL_ROOT_MARKER_UUID;
 
