@@ -130,6 +130,33 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     return members == item.subItemsCount();
 }
 
+void warnPropertyNotFound(const std::string& component, const std::string& property)
+{
+    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+        .message("Cannot override '%s::%s' - property not found.", component.c_str(), property.c_str());
+}
+
+/// Whether a property item reads `section` without a report: its sections nest no deeper than an
+/// item may (every item level takes at least one section level).
+bool readsWithoutReport(const SmartPointer<DataSection>& section)
+{
+    std::vector<std::pair<SmartPointer<DataSection>, size_t>> pending{{section, 0}};
+    while (!pending.empty())
+    {
+        auto [current, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (depth > Kiln::PropertyItem::MAX_NESTING_DEPTH)
+        {
+            return false;
+        }
+        for (SmartPointer<DataSection> child : *current)
+        {
+            pending.emplace_back(std::move(child), depth + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options) : m_instanceOptions(options)
@@ -157,6 +184,7 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
     const bool sameType = m_copyConfig == other.m_copyConfig;
     m_prefabConfig = sameType ? other.m_prefabConfig : nullptr;
     m_restoreWhole = sameType && other.m_restoreWhole;
+    m_appliedOverrides = {};
     return *this;
 }
 
@@ -257,6 +285,7 @@ void IComponentDescriptor::storePrefabProperties()
     lumo::ReflectedObject config = getConfig();
     m_prefabValues.clear();
     m_prefabProperties.clear();
+    m_appliedOverrides = {};
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -423,6 +452,10 @@ void IComponentDescriptor::revertValueFromPrefab(const std::string& propertyName
 
 void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records)
 {
+    if (records && applyKeptOverrides(*records))
+    {
+        return;
+    }
     // Always first, so that the overrides of the instance made before never stay.
     restorePrefabProperties();
     if (!records)
@@ -430,13 +463,24 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         return;
     }
     lumo::ReflectedObject config = getConfig();
+    // Only a configuration that restoring sets whole can be kept: the result then depends on
+    // nothing but the prefab values and the record.
+    const bool keepable = m_restoreWhole && m_prefabConfig && !records->empty();
+    bool tracked = true;
+    std::vector<AppliedOverrides::Entry> entries;
+    entries.reserve(keepable ? records->size() : 0);
     for (const auto& [name, section] : *records)
     {
         lumo::BoundProperty property = config.findPropertyByName(name);
+        if (keepable)
+        {
+            const uint64_t stamp = section ? section->changeStamp() : 0;
+            tracked = tracked && (!section || stamp != 0);
+            entries.push_back({name, stamp, !property.isValid()});
+        }
         if (!property.isValid())
         {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-                .message("Cannot override '%s::%s' - property not found.", getName().c_str(), name.c_str());
+            warnPropertyNotFound(getName(), name);
             continue;
         }
         if (!section || !Kiln::detail::isSerializableProperty(property))
@@ -445,6 +489,62 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         }
         Kiln::PropertyItem(section).setupProperty(property, nullptr);
     }
+    if (keepable && tracked)
+    {
+        keepAppliedOverrides(std::move(entries), *records, config);
+    }
+}
+
+bool IComponentDescriptor::applyKeptOverrides(const ComponentOverrideRecords& records)
+{
+    const AppliedOverrides& kept = m_appliedOverrides;
+    if (!kept.config || records.size() != kept.entries.size())
+    {
+        return false;
+    }
+    // The record's entries, in its order, hold the same names and value sections in the same
+    // state: an unchanged stamp is an unchanged tree.
+    auto entry = kept.entries.begin();
+    for (const auto& [name, section] : records)
+    {
+        const uint64_t stamp = section ? section->changeStamp() : 0;
+        if (entry->name != name || entry->stamp != stamp || (section && stamp == 0))
+        {
+            return false;
+        }
+        ++entry;
+    }
+    const lumo::ReflectedObject config = getConfig();
+    if (config.metaObject() != kept.meta)
+    {
+        return false;
+    }
+    m_assignConfig(config.instance(), kept.config.get());
+    for (const AppliedOverrides::Entry& missing : kept.entries)
+    {
+        if (missing.missing)
+        {
+            warnPropertyNotFound(getName(), missing.name);
+        }
+    }
+    return true;
+}
+
+void IComponentDescriptor::keepAppliedOverrides(std::vector<AppliedOverrides::Entry> entries,
+                                                const ComponentOverrideRecords& records,
+                                                const lumo::ReflectedObject& config)
+{
+    AppliedOverrides& kept = m_appliedOverrides;
+    const bool repeated = entries == kept.entries && config.metaObject() == kept.meta;
+    kept.config.reset();
+    if (repeated && std::all_of(records.begin(), records.end(),
+                                [](const auto& entry) { return !entry.second || readsWithoutReport(entry.second); }))
+    {
+        kept.config = m_copyConfig(config.instance());
+        return;
+    }
+    kept.entries = std::move(entries);
+    kept.meta = config.metaObject();
 }
 
 ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverrideRecords* previous)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,35 @@ private:
         bool linkFree = false;
     };
 
+    /// The configuration as setupOverrides leaves it for one state of one override record, so that
+    /// the next instance made with the record unchanged is set up by one copy. Kept only where
+    /// restoring is one copy too (m_restoreWhole), and only once the same record state has come
+    /// twice in a row: a record seen once costs no copy.
+    struct AppliedOverrides
+    {
+        /// One entry of the record, in the record's order: the property name, the value section's
+        /// change stamp (0 for an empty value) and whether the configuration lacks the property.
+        struct Entry
+        {
+            std::string name;
+            uint64_t stamp = 0;
+            bool missing = false;
+            bool operator==(const Entry&) const = default;
+        };
+        std::vector<Entry> entries;
+        const lumo::MetaObject* meta = nullptr;
+        /// Null until the record state has come twice.
+        std::shared_ptr<const void> config;
+    };
+
+    /// Sets the configuration up from the kept overrides when `records` is the state they were
+    /// kept for; false (nothing changed) otherwise.
+    bool applyKeptOverrides(const ComponentOverrideRecords& records);
+    /// Remembers the record state just applied to `config` (every value section's changes
+    /// tracked); keeps the configuration itself when the same state was applied the time before.
+    void keepAppliedOverrides(std::vector<AppliedOverrides::Entry> entries, const ComponentOverrideRecords& records,
+                              const lumo::ReflectedObject& config);
+
     PrefabValue makePrefabValue(const lumo::BoundProperty& property, size_t index) const;
     const PrefabValue* findPrefabValue(const std::string& name) const;
     /// Sets `property` from its stored value.
@@ -192,6 +222,8 @@ private:
     bool m_restoreWhole = false;
     ConfigCopier m_copyConfig = nullptr;
     ConfigAssigner m_assignConfig = nullptr;
+    /// Belongs to this descriptor's own configuration: never copied.
+    AppliedOverrides m_appliedOverrides;
 };
 
 } // namespace Tarn

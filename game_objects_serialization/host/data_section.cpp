@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,22 @@ constexpr unsigned MAX_INDENTED_DEPTH = 256;
 /// the nodes, which saves memory and time. An element's value is therefore its own text, when it
 /// has one, and otherwise its first text child (text written later goes into a child).
 constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+/// Stamps of tree states (see DataSection::changeStamp): unique in the process and never 0. Each
+/// thread takes them in blocks from a shared counter, so that a change costs no atomic operation.
+uint64_t nextChangeStamp() noexcept
+{
+    constexpr uint64_t STAMPS_PER_BLOCK = uint64_t(1) << 16;
+    static std::atomic<uint64_t> blocksTaken{0};
+    constinit thread_local uint64_t t_next __attribute__((tls_model("initial-exec"))) = 0;
+    constinit thread_local uint64_t t_end __attribute__((tls_model("initial-exec"))) = 0;
+    if (t_next == t_end)
+    {
+        t_next = (blocksTaken.fetch_add(1, std::memory_order_relaxed) + 1) * STAMPS_PER_BLOCK;
+        t_end = t_next + STAMPS_PER_BLOCK;
+    }
+    return t_next++;
+}
 
 // ---- small blocks for handles and stores ------------------------------------------------------
 
@@ -661,6 +678,8 @@ struct XMLSection::Impl final
     XMLSection* handles = nullptr;
     uint32_t handleCount = 0;
     uint32_t parkedSinceSweep = 0;
+    /// Drawn anew by every change (every change takes the WriteLock).
+    uint64_t changeStamp = nextChangeStamp();
 
     static void* operator new(size_t) { return BlockPool::allocate(); }
     static void operator delete(void* block) noexcept { BlockPool::release(block); }
@@ -676,13 +695,14 @@ struct XMLSection::Impl final
         }
     }
 
-    /// Holds the arena's lock, when the tree has one, while a change allocates or frees nodes.
+    /// Holds the arena's lock, when the tree has one, while a change allocates or frees nodes, and
+    /// gives the tree a new change stamp: every change of a tree goes through one.
     class WriteLock
     {
     public:
-        explicit WriteLock(const Impl* owner)
-            : m_mutex(owner && owner->document->arena ? &owner->document->mutex : nullptr)
+        explicit WriteLock(Impl* owner) : m_mutex(owner && owner->document->arena ? &owner->document->mutex : nullptr)
         {
+            if (owner) owner->changeStamp = nextChangeStamp();
             if (m_mutex) m_mutex->lock();
         }
         ~WriteLock()
@@ -1156,6 +1176,12 @@ void DataSection::copy(const DataSectionPtr& source, bool)
     if (lastOld) owner->removeChildren(target, target.first_child(), lastOld, false);
     // The target's own text is old content too.
     if (hasOwnText(target)) target.text().set("", 0);
+}
+
+uint64_t DataSection::changeStamp() const noexcept
+{
+    const XMLSection* xml = xmlSection();
+    return xml ? xml->m_owner->changeStamp : 0;
 }
 
 int DataSection::compare(const DataSectionPtr& other) const

@@ -92,6 +92,12 @@ public:
     /// in pre-order decides, by byte-wise comparison of values and tags; at equal prefixes the
     /// section with more children orders after. Any section orders after an empty pointer.
     int compare(const DataSectionPtr& other) const;
+    /// A value that names the present state of the whole tree this section belongs to: any change
+    /// anywhere in the tree (through any handle, one of a removed subtree included) gives it a new
+    /// stamp, and no other tree or state ever had the same one, so a result derived from a section
+    /// can be kept for as long as the stamp stays. 0 for a section whose changes are not tracked
+    /// (not an XMLSection).
+    uint64_t changeStamp() const noexcept;
 
     // ---- iteration over direct children, in document order ---------------------------------
     // Dereferencing makes a handle on the child. Adding or removing children of the section while

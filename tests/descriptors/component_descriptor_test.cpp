@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
 #include "tests/descriptors/descriptor_fixture.h"
 #include "tests/override_records/override_records_test_util.h"
 
@@ -443,6 +445,108 @@ TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryIn
     copy->restorePrefabProperties();
     EXPECT_EQ(copy->config().weights, (std::vector<float>{0.25F, 4.0F}));
     EXPECT_TRUE(copy->getOverrides(nullptr).empty());
+}
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheRecordIsSeen)
+{
+    // Instances made one after another with one record: whatever changed in the record since the
+    // instance before, and whatever the configuration holds, each instance gets the prefab values
+    // with the record as it stands, and the missing property is reported every time.
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->storePrefabProperties();
+    const auto value = [](const char* text) { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
+
+    ComponentOverrideRecords records("Snapshot");
+    records.setRecord("health", value("7"));
+    records.setRecord("offset", gos_test::section(
+        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    records.setRecord("missing", value("1"));
+    struct Edit
+    {
+        const char* what;
+        std::function<void(ComponentOverrideRecords&)> apply;
+        int health;
+        float x;
+    };
+    const Edit edits[] = {
+        {"as stored", [](ComponentOverrideRecords&) {}, 7, 3.0F},
+        {"value written in place", [](ComponentOverrideRecords& r) { r.getRecord("health")->writeString("value", "8"); }, 8, 3.0F},
+        {"nested value written in place",
+         [](ComponentOverrideRecords& r)
+         { r.getRecord("offset")->openSection("object")->openSection("property")->writeString("value", "4"); },
+         8, 4.0F},
+        {"value replaced", [&](ComponentOverrideRecords& r) { r.setRecord("health", value("9")); }, 9, 4.0F},
+        {"value merged in",
+         [&](ComponentOverrideRecords& r)
+         {
+             ComponentOverrideRecords other("Snapshot");
+             other.setRecord("health", value("11"));
+             r.merge(other);
+         },
+         11, 4.0F},
+        {"value removed", [](ComponentOverrideRecords& r) { r.removeRecord("health"); }, 10, 4.0F},
+    };
+    for (const Edit& edit : edits)
+    {
+        edit.apply(records);
+        for (int instance = 0; instance < 3; ++instance)
+        {
+            capture.clear();
+            descriptor->config().health = -1;
+            descriptor->config().offset = {-1.0F, -1.0F};
+            descriptor->setupOverrides(&records);
+            EXPECT_EQ(descriptor->config().health, edit.health) << edit.what << ", instance " << instance;
+            EXPECT_EQ(descriptor->config().offset.x, edit.x) << edit.what << ", instance " << instance;
+            EXPECT_EQ(descriptor->config().offset.y, -2.0F) << edit.what << ", instance " << instance;
+            EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||Cannot override 'Snapshot::missing' - property not found."})
+                << edit.what << ", instance " << instance;
+        }
+    }
+
+    // Another record, or none, in between; then new prefab values under the same record.
+    ComponentOverrideRecords other("Snapshot");
+    other.setRecord("health", value("5"));
+    descriptor->setupOverrides(&other);
+    EXPECT_EQ(descriptor->config().health, 5);
+    descriptor->setupOverrides(nullptr);
+    EXPECT_EQ(descriptor->config().offset.x, 1.5F);
+    descriptor->config().offset.y = 6.0F;
+    descriptor->storePrefabProperties();
+    for (int instance = 0; instance < 3; ++instance)
+    {
+        descriptor->setupOverrides(&records);
+        EXPECT_EQ(descriptor->config().offset.x, 4.0F) << instance;
+        EXPECT_EQ(descriptor->config().offset.y, 6.0F) << instance;
+    }
+}
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEveryTime)
+{
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->storePrefabProperties();
+    std::string deep = "<root>";
+    for (size_t level = 0; level <= Tarn::Kiln::PropertyItem::MAX_NESTING_DEPTH; ++level)
+    {
+        deep += "<object><property><name>x</name>";
+    }
+    for (size_t level = 0; level <= Tarn::Kiln::PropertyItem::MAX_NESTING_DEPTH; ++level)
+    {
+        deep += "</property></object>";
+    }
+    ComponentOverrideRecords records("Snapshot");
+    records.setRecord("offset", gos_test::section(deep + "</root>"));
+    for (int instance = 0; instance < 3; ++instance)
+    {
+        capture.clear();
+        descriptor->setupOverrides(&records);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Property sections nested deeper than 128 levels are not "
+                                                            "read; their sub-properties are skipped"})
+            << instance;
+    }
 }
 
 TEST_F(ComponentDescriptorTest, Restore_CollectionBesideNonSerializableMember_LeavesThatMember)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -91,6 +92,79 @@ void runOnSmallStack(std::function<void()> work)
 }
 
 } // namespace
+
+// ---- change stamps -------------------------------------------------------------------------------
+
+TEST(DataSectionChangeStamp, EveryChangeAnywhereInTheTree_GivesANewStamp_ReadsKeepIt)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(const DataSectionPtr& root)> apply;
+    };
+    const std::vector<Change> changes{
+        {"writeString", [](const DataSectionPtr& root) { root->writeString("a", "2"); }},
+        {"writeString of a new child", [](const DataSectionPtr& root) { root->writeInt("fresh", 1); }},
+        {"setString", [](const DataSectionPtr& root) { root->setString("own"); }},
+        {"openSection with create", [](const DataSectionPtr& root) { root->openSection("made", true); }},
+        {"newSection", [](const DataSectionPtr& root) { root->newSection("a"); }},
+        {"insertSection", [](const DataSectionPtr& root) { root->insertSection(parse("<i>1</i>")); }},
+        {"delChild", [](const DataSectionPtr& root) { root->delChild("a"); }},
+        {"delChildren", [](const DataSectionPtr& root) { root->delChildren(); }},
+        {"copy", [](const DataSectionPtr& root) { root->copy(parse("<x><a>1</a></x>")); }},
+        {"a grandchild's value", [](const DataSectionPtr& root) { root->findChild("b")->findChild("c")->setUInt(4); }},
+    };
+    for (const Change& change : changes)
+    {
+        for (DataSectionPtr root : {parse("<r><a>1</a><b><c>3</c></b></r>"), makeRoot()})
+        {
+            if (!root->findChild("b"))
+            {
+                root->writeString("a", "1");
+                root->newSection("b")->writeString("c", "3");
+            }
+            const uint64_t before = root->changeStamp();
+            EXPECT_NE(before, 0u);
+            // Reads and lookups leave the stamp, and every handle of the tree reports the same one.
+            EXPECT_EQ(root->readString("a"), "1");
+            EXPECT_FALSE(root->openSection("none"));
+            EXPECT_EQ(root->compare(parse("<x/>")), 1);
+            render(root);
+            EXPECT_EQ(root->findChild("b")->changeStamp(), before);
+            ASSERT_EQ(root->changeStamp(), before) << change.what;
+
+            change.apply(root);
+            EXPECT_NE(root->changeStamp(), before) << change.what;
+        }
+    }
+
+    // A subtree removed from the tree but still held is still the tree's: changing it changes the
+    // stamp too (at worst a result is derived anew that did not need to be).
+    const DataSectionPtr root = parse("<r><a>1</a><b><c>3</c></b></r>");
+    const DataSectionPtr removed = root->findChild("b");
+    root->delChild("b");
+    const uint64_t afterRemoval = root->changeStamp();
+    removed->writeString("c", "5");
+    EXPECT_NE(root->changeStamp(), afterRemoval);
+}
+
+TEST(DataSectionChangeStamp, OtherTrees_NeverShareAStamp)
+{
+    // Trees made one after another (the memory of a dropped one reused) and trees made on another
+    // thread: every stamp is new.
+    std::vector<uint64_t> stamps;
+    for (int i = 0; i < 100; ++i)
+    {
+        DataSectionPtr root = i % 2 ? makeRoot() : parse("<r/>");
+        stamps.push_back(root->changeStamp());
+        root->writeString("a", "1");
+        stamps.push_back(root->changeStamp());
+    }
+    std::thread([&] { stamps.push_back(makeRoot()->changeStamp()); }).join();
+    std::sort(stamps.begin(), stamps.end());
+    EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end());
+    EXPECT_NE(stamps.front(), 0u);
+}
 
 // ---- named-child reads and writes ---------------------------------------------------------------
 
