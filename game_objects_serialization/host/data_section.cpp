@@ -1192,9 +1192,23 @@ int DataSection::compare(const DataSectionPtr& other) const
     return compareTrees(mine, theirs);
 }
 
-DataSectionPtr DataSection::iterator::operator*() const
+const DataSectionPtr& DataSection::iterator::operator*() const
 {
-    return DataSection::childHandle(m_owner, m_node);
+    auto* handle = static_cast<XMLSection*>(m_handle.get()); // childHandle makes XML sections only
+    if (handle && handle->m_node != m_node)
+    {
+        if (handle->refCount() == 1)
+        {
+            // Nobody else holds it: the same handle, in the same tree, now on this child.
+            handle->m_node = m_node;
+        }
+        else
+        {
+            handle = nullptr;
+        }
+    }
+    if (!handle) m_handle = DataSection::childHandle(m_owner, m_node);
+    return m_handle;
 }
 
 DataSection::iterator& DataSection::iterator::operator++()

@@ -100,19 +100,25 @@ public:
     uint64_t changeStamp() const noexcept;
 
     // ---- iteration over direct children, in document order ---------------------------------
-    // Dereferencing makes a handle on the child. Adding or removing children of the section while
-    // walking it is not supported: collect the handles first (openSections), then change.
+    // Dereferencing gives a handle on the child, kept by the iterator. A walk that keeps none of
+    // the handles it is given makes one handle in all: when the iterator moves on and nobody else
+    // holds its handle, the handle is moved to the next child rather than dropped and made anew.
+    // Keep a handle by copying the pointer (as `for (DataSectionPtr child : *section)` does); a
+    // reference or raw pointer to the dereferenced handle follows the iterator. Adding or removing
+    // children of the section while walking it is not supported: collect the handles first
+    // (openSections), then change.
     class GOS_HOST_API iterator
     {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = DataSectionPtr;
         using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = DataSectionPtr;
+        using pointer = const DataSectionPtr*;
+        using reference = const DataSectionPtr&;
 
         iterator() = default;
-        DataSectionPtr operator*() const;
+        const DataSectionPtr& operator*() const;
+        const DataSectionPtr* operator->() const { return &**this; }
         iterator& operator++();
         iterator operator++(int)
         {
@@ -128,6 +134,8 @@ public:
         iterator(const DataSection* owner, void* node) : m_owner(owner), m_node(node) {}
         const DataSection* m_owner = nullptr;
         void* m_node = nullptr;
+        /// The handle last given out; on m_node's child once dereferenced there.
+        mutable DataSectionPtr m_handle;
     };
     iterator begin() const;
     iterator end() const;

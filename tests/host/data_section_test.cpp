@@ -351,6 +351,36 @@ TEST(DataSectionChildren, OpenSectionCreate_ReusesFirstWhileNewSectionAppends)
 
 // ---- handle lifetime ---------------------------------------------------------------------------
 
+TEST(DataSectionHandles, IteratorHandle_MovesOnOnlyWhenNobodyElseHoldsIt)
+{
+    const DataSectionPtr root = XMLSection::createFromText("", "<r><a>1</a><b>2</b><c>3</c><d>4</d></r>");
+    // Kept copies stay on their own children while the walk goes on.
+    std::vector<DataSectionPtr> kept;
+    for (auto it = root->begin(); it != root->end(); ++it)
+    {
+        if ((*it)->asString() != "2") kept.push_back(*it);
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0]->sectionName() + kept[1]->sectionName() + kept[2]->sectionName(), "acd");
+    // A walk that keeps nothing goes on with the one handle it started with.
+    auto it = root->begin();
+    const Tarn::DataSection* first = it->get();
+    std::string tags;
+    for (; it != root->end(); ++it)
+    {
+        EXPECT_EQ(it->get(), first);
+        tags += (*it)->sectionName() + (*it)->asString();
+    }
+    EXPECT_EQ(tags, "a1b2c3d4");
+    // A copied iterator keeps its own handle: moving the copy on leaves the original in place.
+    auto one = root->begin();
+    EXPECT_EQ((*one)->sectionName(), "a");
+    auto two = one;
+    ++two;
+    EXPECT_EQ((*two)->sectionName(), "b");
+    EXPECT_EQ((*one)->sectionName(), "a");
+}
+
 TEST(DataSectionHandles, RemovedChildren_StayValidWhileHeld)
 {
     const DataSectionPtr root = parse(R"(<r>top<a>1<deep>d</deep></a><b>2</b><c>3</c></r>)");

@@ -72,7 +72,7 @@ void writePropertyValue(ComponentItem& component, const std::string& name, const
     {
         property->writeBool("isAsset", true);
     }
-    for (const DataSectionPtr child : value)
+    for (DataSectionPtr child : value)
     {
         if (!asset || child->sectionName() != "collection")
         {
@@ -80,14 +80,14 @@ void writePropertyValue(ComponentItem& component, const std::string& name, const
             continue;
         }
         const DataSectionPtr collection = property->newSection("collection");
-        for (const DataSectionPtr element : *child)
+        for (DataSectionPtr element : *child)
         {
             const DataSectionPtr copy = collection->newSection(element->sectionName());
             if (!element->findChild("isAsset"))
             {
                 copy->writeBool("isAsset", true);
             }
-            for (const DataSectionPtr part : *element)
+            for (DataSectionPtr part : *element)
             {
                 copy->insertSection(part);
             }
