@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -54,10 +55,18 @@ public:
     lumo::ReflectedObject getConfig() override
     {
         // The registered meta object of the configuration type itself is the common case and the
-        // cheap one; the variant's lookup also finds one registered for a base of it.
-        if (const lumo::MetaObject* meta = lumo::MetaObjectManager::instance().findType(typeid(Config)))
+        // cheap one, looked up again only once the registrations have changed; the variant's
+        // lookup also finds one registered for a base of it.
+        const lumo::MetaObjectManager& manager = lumo::MetaObjectManager::instance();
+        const uint64_t generation = manager.generation();
+        if (generation != m_configMetaGeneration)
         {
-            return lumo::ReflectedObject(meta, &m_config);
+            m_configMeta = manager.findType(typeid(Config));
+            m_configMetaGeneration = generation;
+        }
+        if (m_configMeta)
+        {
+            return lumo::ReflectedObject(m_configMeta, &m_config);
         }
         return lumo::ReflectedObject(stel::Variant(&m_config));
     }
@@ -149,6 +158,10 @@ private:
     std::string m_name;
     std::string m_path;
     std::string m_category;
+    /// The meta object registered for Config as of the registrations' generation beside it (0:
+    /// not looked up yet).
+    const lumo::MetaObject* m_configMeta = nullptr;
+    uint64_t m_configMetaGeneration = 0;
 };
 
 } // namespace Tarn

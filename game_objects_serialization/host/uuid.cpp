@@ -1,5 +1,6 @@
 #include "game_objects_serialization/host/uuid.h"
 
+#include <boost/endian/conversion.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -39,19 +40,6 @@ constexpr uint64_t mix(uint64_t k) noexcept
     k ^= k >> 33;
     return k;
 }
-
-/// Big-endian, so that a combination is the same value on every platform.
-uint64_t loadHalf(const std::array<uint8_t, 16>& bytes, size_t offset) noexcept
-{
-    uint64_t value = 0;
-    for (size_t i = 0; i < 8; ++i) value = (value << 8) | bytes[offset + i];
-    return value;
-}
-
-void storeHalf(std::array<uint8_t, 16>& bytes, size_t offset, uint64_t value) noexcept
-{
-    for (size_t i = 8; i-- > 0; value >>= 8) bytes[offset + i] = static_cast<uint8_t>(value);
-}
 } // namespace
 
 Uuid Uuid::generate()
@@ -67,22 +55,23 @@ Uuid Uuid::combine(const Uuid& a, const Uuid& b)
     // the mixer (so no round key is a linear function of a). For one a it is a permutation of b, so
     // only the six version and variant bits set below can make two uuids of one prefab meet, as
     // rarely as any two random uuids do. A name-based (SHA-1) uuid costs about a hundred times as
-    // much, and every link of every component made is resolved through a combination.
-    const uint64_t a0 = loadHalf(a.m_bytes, 0);
-    const uint64_t a1 = loadHalf(a.m_bytes, 8);
+    // much, and every link of every component made is resolved through a combination. The halves
+    // are read big-endian, so that a combination is the same value on every platform.
+    const uint64_t a0 = boost::endian::load_big_u64(a.m_bytes.data());
+    const uint64_t a1 = boost::endian::load_big_u64(a.m_bytes.data() + 8);
     const uint64_t key0 = mix(a0 ^ 0x9E3779B97F4A7C15ULL);
     const uint64_t key1 = mix(a1 ^ key0);
     const uint64_t key2 = mix(a0 ^ key1);
     const uint64_t key3 = mix(a1 ^ key2);
-    uint64_t left = loadHalf(b.m_bytes, 0);
-    uint64_t right = loadHalf(b.m_bytes, 8);
+    uint64_t left = boost::endian::load_big_u64(b.m_bytes.data());
+    uint64_t right = boost::endian::load_big_u64(b.m_bytes.data() + 8);
     left ^= mix(right ^ key0);
     right ^= mix(left ^ key1);
     left ^= mix(right ^ key2);
     right ^= mix(left ^ key3);
     Uuid result;
-    storeHalf(result.m_bytes, 0, left);
-    storeHalf(result.m_bytes, 8, right);
+    boost::endian::store_big_u64(result.m_bytes.data(), left);
+    boost::endian::store_big_u64(result.m_bytes.data() + 8, right);
     // Version 8 (custom) and the RFC 4122 variant: a combined uuid is never the nil uuid, a
     // generated (version 4) one or one of the hand-made marker values.
     result.m_bytes[6] = static_cast<uint8_t>((result.m_bytes[6] & 0x0F) | 0x80);

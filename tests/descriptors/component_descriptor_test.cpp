@@ -447,6 +447,24 @@ TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryIn
     EXPECT_TRUE(copy->getOverrides(nullptr).empty());
 }
 
+TEST_F(ComponentDescriptorTest, GetConfig_FollowsEveryRegistrationOfTheConfigurationType)
+{
+    using Config = SnapshotComponent::Config;
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    {
+        const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+        const lumo::ReflectedObject config = descriptor->getConfig();
+        EXPECT_EQ(config.metaObject(), &snapshotConfigMeta());
+        EXPECT_EQ(config.instance(), &descriptor->config());
+    }
+    EXPECT_FALSE(descriptor->getConfig().isValid()) << "no meta object for the configuration any more";
+    lumo::StaticMetaObject<Config> other("OtherSnapshotConfig");
+    other.field("health", &Config::health);
+    const lumo::ScopedTypeRegistration otherType(other);
+    EXPECT_EQ(descriptor->getConfig().metaObject(), &other);
+    EXPECT_EQ(descriptor->getConfig().propertyCount(), 1u);
+}
+
 TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheRecordIsSeen)
 {
     // Instances made one after another with one record: whatever changed in the record since the

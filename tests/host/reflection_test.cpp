@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "game_objects_serialization/host/reflection.h"
 #include "tests/common/sample_types.h"
 
@@ -411,16 +413,23 @@ TEST(MetaObjectManager, Registration_IsOnePerTypeAndUndone)
     lumo::StaticMetaObject<gos_test::SampleVector> second("gos_test::Second");
     gos_test::SampleVector value;
     EXPECT_FALSE(ReflectedObject(Variant(&value)).isValid());
+    const uint64_t before = manager.generation();
+    EXPECT_NE(before, 0u);
+    uint64_t registered = 0;
     {
         lumo::ScopedTypeRegistration registration(first);
         EXPECT_TRUE(registration.registered());
+        registered = manager.generation();
+        EXPECT_GT(registered, before);
         EXPECT_FALSE(manager.registerType(&second));
         EXPECT_FALSE(manager.unregisterType(&second));
         EXPECT_FALSE(manager.registerType(nullptr));
+        EXPECT_EQ(manager.generation(), registered) << "refused changes change nothing";
         EXPECT_EQ(manager.findType(typeid(gos_test::SampleVector)), &first);
         EXPECT_EQ(manager.findTypeByName("gos_test::First"), &first);
         EXPECT_EQ(ReflectedObject(Variant(&value)).metaObject(), &first);
     }
+    EXPECT_GT(manager.generation(), registered);
     EXPECT_EQ(manager.findType(typeid(gos_test::SampleVector)), nullptr);
     EXPECT_EQ(manager.findTypeByName("gos_test::First"), nullptr);
 }

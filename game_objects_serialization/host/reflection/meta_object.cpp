@@ -1,5 +1,6 @@
 #include "game_objects_serialization/host/reflection/meta_object.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <typeindex>
@@ -264,6 +265,8 @@ struct MetaObjectManager::Impl
 {
     mutable std::shared_mutex mutex;
     std::unordered_map<std::type_index, const MetaObject*> byType;
+    /// Raised, under the lock, after every change of byType.
+    std::atomic<uint64_t> generation{1};
 };
 
 MetaObjectManager::MetaObjectManager() : m_impl(std::make_unique<Impl>()) {}
@@ -283,7 +286,12 @@ bool MetaObjectManager::registerType(const MetaObject* meta)
         return false;
     }
     std::unique_lock lock(m_impl->mutex);
-    return m_impl->byType.try_emplace(std::type_index(meta->type()), meta).second;
+    if (!m_impl->byType.try_emplace(std::type_index(meta->type()), meta).second)
+    {
+        return false;
+    }
+    m_impl->generation.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
 bool MetaObjectManager::unregisterType(const MetaObject* meta)
@@ -299,6 +307,7 @@ bool MetaObjectManager::unregisterType(const MetaObject* meta)
         return false;
     }
     m_impl->byType.erase(it);
+    m_impl->generation.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -307,6 +316,11 @@ const MetaObject* MetaObjectManager::findType(const std::type_info& type) const
     std::shared_lock lock(m_impl->mutex);
     auto it = m_impl->byType.find(std::type_index(type));
     return it == m_impl->byType.end() ? nullptr : it->second;
+}
+
+uint64_t MetaObjectManager::generation() const noexcept
+{
+    return m_impl->generation.load(std::memory_order_acquire);
 }
 
 const MetaObject* MetaObjectManager::findTypeByName(std::string_view name) const

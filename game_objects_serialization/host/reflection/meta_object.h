@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -232,6 +233,9 @@ public:
     const MetaObject* findType(const std::type_info& type) const;
     /// The meta object registered under the display name `name`; null when none is.
     const MetaObject* findTypeByName(std::string_view name) const;
+    /// Changes (grows) with every registration and unregistration, and is never 0: a lookup made
+    /// after reading a generation stays the answer for as long as the generation does.
+    uint64_t generation() const noexcept;
 
 private:
     MetaObjectManager();
