@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-programs=(gos_bench_load gos_bench_sections gos_bench_overrides gos_bench_prefab gos_bench_catalogue)
+programs=(gos_bench_load gos_bench_sections gos_bench_overrides gos_bench_prefab gos_bench_catalogue gos_bench_hierarchy)
 cmake --preset release -DGOS_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset release --target "${programs[@]}"
 out=build/release/bench-results

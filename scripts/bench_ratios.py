@@ -48,6 +48,15 @@ FIGURES = [
      "time", "at most", 3.0),
     ("8", "compare one value: vs node in a shared document", "BM_CompareValue_DataSection",
      "BM_CompareValue_PugixmlNode", "time", "at most", 3.0),
+    ("pool", "1M hierarchy components, kept storage, shuffled frees: vs vector<unique_ptr>",
+     "BM_HierarchyStorage_Lifecycle/reused_shuffled", "BM_VectorOfUniquePtr_Lifecycle/reused_shuffled", "time",
+     "times faster", 1.1),
+    ("pool", "1M hierarchy components, kept storage, frees last made first: vs vector<unique_ptr>",
+     "BM_HierarchyStorage_Lifecycle/reused_last_made_first", "BM_VectorOfUniquePtr_Lifecycle/reused_last_made_first",
+     "time", "times faster", 1.1),
+    ("pool", "1M hierarchy components, new storage, frees last made first: vs vector<unique_ptr>",
+     "BM_HierarchyStorage_Lifecycle/fresh_last_made_first", "BM_VectorOfUniquePtr_Lifecycle/fresh_last_made_first",
+     "time", "times faster", 1.1),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -62,8 +71,11 @@ def load_runs(paths):
         for run in data.get("benchmarks", []):
             if run.get("run_type") == "aggregate":
                 continue
-            name = run.get("run_name", run["name"]).split("/")[0]
-            runs.setdefault(name, []).append(run)
+            full = run.get("run_name", run["name"])
+            # Under its plain name, and under its full name for benchmarks told apart by argument.
+            runs.setdefault(full.split("/")[0], []).append(run)
+            if "/" in full and "min_time" not in full:
+                runs.setdefault(full, []).append(run)
     return runs
 
 
