@@ -47,6 +47,12 @@ constexpr unsigned RECURSIVE_FREE_DEPTH = 1000;
 /// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
 constexpr unsigned MAX_INDENTED_DEPTH = 256;
 
+/// A document gets tag templates (Document::tagTemplate) once this many children were appended to
+/// it without one: a document written a little never pays for them.
+constexpr unsigned TAG_TEMPLATES_AFTER = 64;
+/// Tags with a template per document; further tags are written as they come.
+constexpr size_t MAX_TAG_TEMPLATES = 32;
+
 /// parse_embed_pcdata keeps an element's first text in the element itself instead of in a text
 /// node of its own: a typical data file (mostly leaves holding one value) parses into about half
 /// the nodes, which saves memory and time. An element's value is therefore its own text, when it
@@ -625,7 +631,77 @@ struct Document final : SafeReferenceCount
     /// a copy of this one, one node where a text child would make two.
     xml_node textTemplate() { return templates().last_child(); }
 
+    /// An element tagged `tag` to copy for a new child: with the text "-" of its own (`withText`),
+    /// or empty. A copy shares the template's tag, as copies share text parsed into their document,
+    /// where a tag written into a node is allocated and copied; and the tag of a template is known
+    /// to be valid. Null when there is none: the first TAG_TEMPLATES_AFTER calls, tags that are not
+    /// valid XML names and tags beyond the first MAX_TAG_TEMPLATES get none. The caller holds the
+    /// write lock.
+    xml_node tagTemplate(std::string_view tag, bool withText)
+    {
+        const uint64_t key = tagKey(tag);
+        size_t slot = slotOf(key);
+        for (; m_tagSlots[slot] != 0; slot = (slot + 1) % m_tagSlots.size())
+        {
+            const TagTemplate& entry = m_tagTemplates[m_tagSlots[slot] - 1];
+            if (entry.key == key && entry.tag == tag) return withText ? entry.withText : entry.empty;
+        }
+        if (m_appendsWithoutTemplate < TAG_TEMPLATES_AFTER)
+        {
+            ++m_appendsWithoutTemplate;
+            return {};
+        }
+        return makeTagTemplate(tag, withText, key, slot);
+    }
+
 private:
+    /// Parses the templates of `tag` (free `slot` of `key`), when the tag may have them.
+    __attribute__((noinline)) xml_node makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot)
+    {
+        if (m_tagTemplates.size() >= MAX_TAG_TEMPLATES || !isValidTag(tag)) return {};
+        // Both forms in one parse: "<tag>-</tag><tag/>".
+        std::string text;
+        text.reserve(tag.size() * 3 + 12);
+        text.append("<").append(tag).append(">-</").append(tag).append("><").append(tag).append("/>");
+        if (!m_tagTemplateHolder) m_tagTemplateHolder = document.append_child(pugi::node_element);
+        const xml_node previous = m_tagTemplateHolder.last_child();
+        if (!m_tagTemplateHolder ||
+            !m_tagTemplateHolder.append_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata))
+        {
+            return {};
+        }
+        const xml_node textForm = previous ? previous.next_sibling() : m_tagTemplateHolder.first_child();
+        const xml_node emptyForm = textForm.next_sibling();
+        if (!textForm || !emptyForm) return {};
+        m_tagTemplates.reserve(MAX_TAG_TEMPLATES);
+        m_tagTemplates.push_back({key, std::string_view(textForm.name()), textForm, emptyForm});
+        m_tagSlots[slot] = static_cast<uint8_t>(m_tagTemplates.size());
+        return withText ? textForm : emptyForm;
+    }
+
+    struct TagTemplate
+    {
+        uint64_t key;
+        /// The template's own tag text: it lives as long as the document.
+        std::string_view tag;
+        xml_node withText;
+        xml_node empty;
+    };
+
+    /// Length and first, middle and last characters: tags that differ mostly differ here, so a
+    /// lookup compares whole tags only where the keys match.
+    static uint64_t tagKey(std::string_view tag)
+    {
+        if (tag.empty()) return 0;
+        const auto at = [&](size_t index) { return uint64_t(static_cast<unsigned char>(tag[index])); };
+        return (uint64_t(tag.size()) << 24) | (at(0) << 16) | (at(tag.size() / 2) << 8) | at(tag.size() - 1);
+    }
+    static size_t slotOf(uint64_t key)
+    {
+        static_assert(2 * MAX_TAG_TEMPLATES == 64, "the slot is the top 6 bits of the hash");
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+
     /// The templates, parsed on first need into a top-level node of the document beside the trees.
     /// The caller holds the write lock.
     xml_node templates()
@@ -645,6 +721,12 @@ private:
     }
 
     xml_node m_templates;
+    std::vector<TagTemplate> m_tagTemplates;
+    /// Open addressing by tagKey: 1 + the index of a template in m_tagTemplates, 0 for a free slot.
+    /// Twice the templates' number, so a free slot always ends a probe.
+    std::array<uint8_t, 2 * MAX_TAG_TEMPLATES> m_tagSlots{};
+    xml_node m_tagTemplateHolder;
+    unsigned m_appendsWithoutTemplate = 0;
 };
 
 SmartPointer<Document> currentArena()
@@ -749,10 +831,20 @@ struct XMLSection::Impl final
         return handle(impl, root);
     }
 
-    /// Appends a child tagged `tag` holding `value`: a copy of the text template, so the text is the
-    /// element's own and no text node is made. The caller holds the WriteLock.
+    /// Appends a child tagged `tag` holding `value`: a copy of a tag template or of the text
+    /// template, so the text is the element's own and no text node is made. False, with nothing
+    /// appended, for a tag that is not a valid XML name. The caller holds the WriteLock.
     bool appendText(xml_node parent, std::string_view tag, std::string_view value)
     {
+        if (const xml_node tagged = document->tagTemplate(tag, !value.empty()))
+        {
+            const xml_node child = parent.append_copy(tagged);
+            if (!child) return false;
+            if (value.empty() || child.text().set(value.data(), value.size())) return true;
+            parent.remove_child(child);
+            return false;
+        }
+        if (!isValidTag(tag)) return false;
         const xml_node proto = value.empty() ? xml_node() : document->textTemplate();
         if (!proto)
         {
@@ -767,6 +859,14 @@ struct XMLSection::Impl final
         }
         parent.remove_child(child);
         return false;
+    }
+
+    /// Appends an empty child tagged `tag` (a copy of its tag template, when it has one); null for
+    /// a tag that is not a valid XML name. The caller holds the WriteLock.
+    xml_node appendChild(xml_node parent, std::string_view tag)
+    {
+        if (const xml_node tagged = document->tagTemplate(tag, false)) return parent.append_copy(tagged);
+        return isValidTag(tag) ? appendElement(parent, tag) : xml_node();
     }
 
     static DataSectionPtr handle(Impl* owner, xml_node node)
@@ -965,10 +1065,10 @@ DataSectionPtr DataSection::openSection(std::string_view name, bool create, Data
     const xml_node node = XMLSection::Impl::nodeOf(xml);
     if (!node) return {};
     xml_node child = childWithTag(node, name);
-    if (!child && create && isValidTag(name))
+    if (!child && create)
     {
         const XMLSection::Impl::WriteLock lock(xml->m_owner);
-        child = appendElement(node, name);
+        child = xml->m_owner->appendChild(node, name);
     }
     return XMLSection::Impl::handle(xml->m_owner, child);
 }
@@ -1055,8 +1155,7 @@ bool DataSection::writeString(std::string_view name, std::string_view value)
     const XMLSection* xml = xmlSection();
     const xml_node node = XMLSection::Impl::nodeOf(xml);
     if (!node) return false;
-    xml_node child = childWithTag(node, name);
-    if (!child && !isValidTag(name)) return false;
+    const xml_node child = childWithTag(node, name);
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     if (!child) return xml->m_owner->appendText(node, name, value);
     return setText(child, value);
@@ -1096,7 +1195,7 @@ bool DataSection::appendString(std::string_view name, std::string_view value)
 {
     const XMLSection* xml = xmlSection();
     const xml_node node = XMLSection::Impl::nodeOf(xml);
-    if (!node || !isValidTag(name)) return false;
+    if (!node) return false;
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     return xml->m_owner->appendText(node, name, value);
 }
@@ -1306,9 +1405,9 @@ DataSectionPtr XMLSection::openChild(int index)
 DataSectionPtr XMLSection::newSection(std::string_view tag, DataSectionCreator*)
 {
     const xml_node node = Impl::nodeOf(this);
-    if (!node || !isValidTag(tag)) return {};
+    if (!node) return {};
     const Impl::WriteLock lock(m_owner);
-    return Impl::handle(m_owner, appendElement(node, tag));
+    return Impl::handle(m_owner, m_owner->appendChild(node, tag));
 }
 
 DataSectionPtr XMLSection::findChild(std::string_view tag, DataSectionCreator*) const

@@ -264,6 +264,53 @@ TEST(DataSectionNamedChild, Append_AddsAChildEvenWhenTheTagExists)
     EXPECT_EQ(root->readString("e"), "w");
 }
 
+TEST(DataSectionNamedChild, ManyWritesOfManyTags_ReadAndRenderAsWritten)
+{
+    // A tree written with many children of more tags than get a shared template, through every
+    // way of adding a child; values that are empty or that a template's own text could leak into.
+    for (DataSectionPtr root : {makeRoot(), parse("<r/>")})
+    {
+        std::string expected = "<root>\n";
+        for (int i = 0; i < 400; ++i)
+        {
+            const std::string tag = "t" + std::to_string(i % 40);
+            const std::string value = i % 3 == 0 ? "" : (i % 3 == 1 ? "-" : std::to_string(i));
+            switch (i % 4)
+            {
+            case 0:
+                ASSERT_TRUE(root->appendString(tag, value));
+                break;
+            case 1:
+                ASSERT_TRUE(root->newSection(tag)->setString(value));
+                break;
+            case 2:
+                ASSERT_TRUE(root->newSection("g")->writeString(tag, value));
+                break;
+            default:
+                ASSERT_TRUE(root->newSection("g")->openSection(tag, true)->setString(value));
+                break;
+            }
+            const bool nested = i % 4 >= 2;
+            const std::string element = value.empty() ? "<" + tag + " />" : "<" + tag + ">" + value + "</" + tag + ">";
+            expected += nested ? "  <g>\n    " + element + "\n  </g>\n" : "  " + element + "\n";
+            EXPECT_FALSE(root->appendString("bad tag", "x"));
+            EXPECT_FALSE(root->newSection(""));
+        }
+        expected += "</root>\n";
+        EXPECT_EQ(render(root), expected);
+        EXPECT_EQ(root->readString("t1"), "-");
+        EXPECT_EQ(root->openChild(5)->sectionName(), "t5");
+
+        // Copies into another tree and removals keep the other children intact.
+        const DataSectionPtr copy = makeRoot();
+        copy->copy(root);
+        root->delChildren();
+        EXPECT_EQ(render(copy), expected);
+        EXPECT_TRUE(root->appendString("t0", "again"));
+        EXPECT_EQ(render(root), "<root>\n  <t0>again</t0>\n</root>\n");
+    }
+}
+
 TEST(DataSectionNamedChild, OwnValue_SetAndClear)
 {
     const DataSectionPtr root = makeRoot();
