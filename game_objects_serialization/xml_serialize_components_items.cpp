@@ -1,8 +1,10 @@
 #include "game_objects_serialization/xml_serialize_components_items.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>
@@ -323,7 +325,7 @@ void VsePropertyItem::addEventArgument(const std::string& typeText)
     addEventArgument(typeText, container);
 }
 
-void VsePropertyItem::addEventArgument(const std::string& typeText, SmartPointer<DataSection>& container)
+void VsePropertyItem::addEventArgument(std::string_view typeText, SmartPointer<DataSection>& container)
 {
     if (typeText.empty())
     {
@@ -359,19 +361,20 @@ void VsePropertyItem::parseEventSignature(const std::string& signature)
     }
     // Nested parentheses are flattened: every one of them goes, the commas stay.
     std::string inner(list);
-    boost::algorithm::erase_all(inner, "(");
-    boost::algorithm::erase_all(inner, ")");
+    std::erase_if(inner, [](char c) { return c == '(' || c == ')'; });
     // Nothing but commas (or nothing at all) is no argument.
     if (inner.find_first_not_of(',') == std::string::npos)
     {
         return;
     }
-    std::vector<std::string> pieces;
-    boost::algorithm::split(pieces, inner, boost::is_any_of(","), boost::token_compress_off);
+    // The pieces as ranges of `inner`, not copies.
+    std::vector<boost::iterator_range<std::string::const_iterator>> pieces;
+    boost::algorithm::split(pieces, std::as_const(inner), boost::is_any_of(","), boost::token_compress_off);
     SmartPointer<DataSection> container;
-    for (const std::string& piece : pieces)
+    const std::string_view text(inner);
+    for (const auto& piece : pieces)
     {
-        addEventArgument(piece, container);
+        addEventArgument(text.substr(static_cast<size_t>(piece.begin() - inner.cbegin()), piece.size()), container);
     }
 }
 

@@ -73,7 +73,7 @@ private:
     /// first use and kept for the next appends) and a sub-item over it.
     VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, const char* containerTag,
                                  const char* childTag);
-    void addEventArgument(const std::string& typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
+    void addEventArgument(std::string_view typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
 };
 
 /// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
