@@ -51,14 +51,15 @@ void describeComponent(const Tarn::ComponentRecord& record, const SmartPointer<D
     // registry reports it) is still listed with its header values.
     const SmartPointer<Tarn::IComponentDescriptor> descriptor =
         Tarn::ComponentLibrary::instance().createDescriptor(record.serializeName);
-    section->writeString("name", record.name);
-    section->writeString("serializeName", record.serializeName);
-    section->writeBool("visibleForUser", record.visibleForUser);
+    // The section is new: its children are appended, not looked up first.
+    section->appendString("name", record.name);
+    section->appendString("serializeName", record.serializeName);
+    section->appendBool("visibleForUser", record.visibleForUser);
     if (!descriptor)
     {
         return;
     }
-    VseComponentItem::Impl entry(section);
+    VseComponentItem::Impl entry(section, VseComponentItem::Impl::NewSection());
     const lumo::MetaObject* metaObject = descriptor->getComponentMetaObject();
     // The descriptor reflected through its own object data; a fresh view for each pass.
     Tarn::IComponentDescriptor* raw = descriptor.get();

@@ -382,6 +382,7 @@ void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
 {
     const lumo::ReflectedObject object(property);
     SmartPointer<DataSection> container;
+    m_subItems.reserve(m_subItems.size() + object.propertyCount());
     for (const lumo::BoundProperty& member : object.properties())
     {
         if (member.isMethod() || isHidden(member.annotations()))
@@ -503,6 +504,8 @@ VseComponentItem::Impl::Impl(SmartPointer<DataSection> section) : PrefabFormatIt
     readGroup(m_data, EVENTS_TAG, m_events);
     readGroup(m_data, METHODS_TAG, m_methods);
 }
+
+VseComponentItem::Impl::Impl(SmartPointer<DataSection> section, NewSection) : PrefabFormatItem(std::move(section)) {}
 
 VseComponentItem::Impl::~Impl() = default;
 

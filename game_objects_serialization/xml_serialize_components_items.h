@@ -85,6 +85,12 @@ public:
 
     /// Reads "config", "properties", "events" and "methods" of `section`.
     explicit Impl(Tarn::SmartPointer<Tarn::DataSection> section);
+    /// Marks a section that holds none of the four groups yet (one the gathering passes are to fill).
+    struct NewSection
+    {
+    };
+    /// An entry over such a section: nothing to read.
+    Impl(Tarn::SmartPointer<Tarn::DataSection> section, NewSection);
     ~Impl() override;
 
     // Each appends a new section to its group (created when missing), names it and returns its
