@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -285,6 +286,42 @@ void BM_Instantiate_Descriptors(benchmark::State& state)
                 });
 }
 BENCHMARK(BM_Instantiate_Descriptors)->Unit(benchmark::kMillisecond);
+
+/// Override sets drawn from seeds of their own, each touching other properties with other values.
+constexpr size_t DISTINCT_OVERRIDE_SETS = 16;
+
+const std::vector<SmartPointer<Tarn::OverrideRecords>>& distinctOverrides()
+{
+    static const std::vector<SmartPointer<Tarn::OverrideRecords>> sets = []
+    {
+        std::vector<SmartPointer<Tarn::OverrideRecords>> made;
+        for (uint32_t seed = 0; seed < DISTINCT_OVERRIDE_SETS; ++seed)
+        {
+            made.push_back(Tarn::OverrideRecords::create(
+                gos_bench::generateOverrides(smallPrefab(), gos_bench::COMPONENT_TYPES.size(), 0.1, 1000 + seed)));
+        }
+        return made;
+    }();
+    return sets;
+}
+
+/// As above, but consecutive instances never share an override set: nothing a descriptor keeps of
+/// the instance before applies to the next one.
+void BM_Instantiate_Descriptors_DistinctOverrides(benchmark::State& state)
+{
+    ensureTypes();
+    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const auto& sets = distinctOverrides();
+    runInWorlds(state, INSTANCES,
+                [&](Tarn::Kiln::World& world)
+                {
+                    for (size_t i = 0; i < INSTANCES; ++i)
+                    {
+                        instantiate(objects, world.getId(), *sets[i % sets.size()]);
+                    }
+                });
+}
+BENCHMARK(BM_Instantiate_Descriptors_DistinctOverrides)->Unit(benchmark::kMillisecond);
 
 void BM_Instantiate_ReloadingPrefabText(benchmark::State& state)
 {
