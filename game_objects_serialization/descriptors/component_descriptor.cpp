@@ -185,6 +185,7 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
     m_prefabConfig = sameType ? other.m_prefabConfig : nullptr;
     m_restoreWhole = sameType && other.m_restoreWhole;
     m_appliedOverrides = {};
+    m_convertedOverrides.clear();
     return *this;
 }
 
@@ -286,6 +287,7 @@ void IComponentDescriptor::storePrefabProperties()
     m_prefabValues.clear();
     m_prefabProperties.clear();
     m_appliedOverrides = {};
+    m_convertedOverrides.clear();
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -464,17 +466,20 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     }
     lumo::ReflectedObject config = getConfig();
     // Only a configuration that restoring sets whole can be kept: the result then depends on
-    // nothing but the prefab values and the record.
+    // nothing but the prefab values and the record. So can each value applied to a data member.
     const bool keepable = m_restoreWhole && m_prefabConfig && !records->empty();
     bool tracked = true;
     std::vector<AppliedOverrides::Entry> entries;
     entries.reserve(keepable ? records->size() : 0);
+    // Values applied from their sections now, that a variant only refers to: kept as members of
+    // one copy of the configuration taken after the whole record is applied.
+    std::vector<ConvertedOverride*> held;
     for (const auto& [name, section] : *records)
     {
         lumo::BoundProperty property = config.findPropertyByName(name);
+        const uint64_t stamp = keepable && section ? section->changeStamp() : 0;
         if (keepable)
         {
-            const uint64_t stamp = section ? section->changeStamp() : 0;
             tracked = tracked && (!section || stamp != 0);
             entries.push_back({name, stamp, !property.isValid()});
         }
@@ -487,12 +492,69 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         {
             continue;
         }
+        if (stamp != 0 && applyConvertedOverride(stamp, section, property))
+        {
+            continue;
+        }
         Kiln::PropertyItem(section).setupProperty(property, nullptr);
+        const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+        // A member held in place and read without a report (a report is given every time).
+        if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee() ||
+            !readsWithoutReport(section))
+        {
+            continue;
+        }
+        if (m_convertedOverrides.size() >= MAX_CONVERTED_OVERRIDES)
+        {
+            m_convertedOverrides.clear();
+            held.clear();
+        }
+        ConvertedOverride& converted = m_convertedOverrides[stamp];
+        converted = {section.get(), meta, property.get(), nullptr};
+        if (converted.value.isPointer())
+        {
+            converted.value.reset();
+            held.push_back(&converted);
+        }
+    }
+    if (!held.empty())
+    {
+        const std::shared_ptr<const void> holder = m_copyConfig(config.instance());
+        for (ConvertedOverride* converted : held)
+        {
+            converted->holder = holder;
+        }
     }
     if (keepable && tracked)
     {
         keepAppliedOverrides(std::move(entries), *records, config);
     }
+}
+
+bool IComponentDescriptor::applyConvertedOverride(uint64_t stamp, const SmartPointer<DataSection>& section,
+                                                  lumo::BoundProperty& property) const
+{
+    const auto found = m_convertedOverrides.find(stamp);
+    if (found == m_convertedOverrides.end())
+    {
+        return false;
+    }
+    const ConvertedOverride& converted = found->second;
+    if (converted.section != section.get() || converted.property != property.metaProperty() ||
+        (!converted.holder && converted.value.isEmpty()))
+    {
+        return false;
+    }
+    if (converted.holder)
+    {
+        // A reference to the holder's member: setting copies it in. The holder is only read.
+        property.set(converted.property->get(const_cast<void*>(converted.holder.get())));
+    }
+    else
+    {
+        property.set(converted.value);
+    }
+    return true;
 }
 
 bool IComponentDescriptor::applyKeptOverrides(const ComponentOverrideRecords& records)

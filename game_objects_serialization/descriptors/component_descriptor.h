@@ -187,6 +187,29 @@ private:
         std::shared_ptr<const void> config;
     };
 
+    /// One override value as applying its section left the property, so that another instance
+    /// whose record holds the section in the same state gets the value by one assignment instead
+    /// of reading and converting the section again. Kept only where restoring is one copy of the
+    /// prefab configuration (m_restoreWhole): the result then depends on nothing but the section
+    /// and the prefab values. Keyed by the section's change stamp, which no other state of any tree
+    /// ever has.
+    struct ConvertedOverride
+    {
+        const DataSection* section = nullptr;
+        std::shared_ptr<lumo::MetaProperty> property;
+        /// A plain value (held by value); empty when the value is a member of `holder`.
+        stel::Variant value;
+        /// A configuration holding the value, for values that a variant only refers to.
+        std::shared_ptr<const void> holder;
+    };
+    /// Converted overrides kept at most; when full, all are dropped and kept anew.
+    static constexpr size_t MAX_CONVERTED_OVERRIDES = 64;
+
+    /// Sets `property` from the value kept for `section` in its present state; false (nothing
+    /// changed) when none is kept.
+    bool applyConvertedOverride(uint64_t stamp, const SmartPointer<DataSection>& section,
+                                lumo::BoundProperty& property) const;
+
     /// Sets the configuration up from the kept overrides when `records` is the state they were
     /// kept for; false (nothing changed) otherwise.
     bool applyKeptOverrides(const ComponentOverrideRecords& records);
@@ -224,6 +247,9 @@ private:
     ConfigAssigner m_assignConfig = nullptr;
     /// Belongs to this descriptor's own configuration: never copied.
     AppliedOverrides m_appliedOverrides;
+    /// By the value section's change stamp. Derived from the prefab values: dropped with them, and
+    /// never copied.
+    std::unordered_map<uint64_t, ConvertedOverride> m_convertedOverrides;
 };
 
 } // namespace Tarn

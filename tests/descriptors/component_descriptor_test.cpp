@@ -540,6 +540,91 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheR
     }
 }
 
+TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValueOrOfThePrefabIsSeen)
+{
+    // Two records in turn, so that no instance has the record of the one before: each value still
+    // comes from its section as it stands, and a value that depends on the prefab values (a member
+    // the override leaves, a text that does not convert) follows new prefab values.
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->storePrefabProperties();
+    const auto value = [](const char* text) { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
+    const Uuid target = Uuid::generate();
+
+    ComponentOverrideRecords first("Snapshot");
+    first.setRecord("health", value("7"));
+    first.setRecord("offset", gos_test::section(
+        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    first.setRecord("weights", gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
+    first.setRecord("target", gos_test::section("<root><link>" + target.toString() + "</link></root>"));
+    ComponentOverrideRecords second("Snapshot");
+    second.setRecord("health", value("8"));
+    second.setRecord("weights", gos_test::section(
+        "<root><collection><item><value>1</value></item><item><value>2</value></item></collection></root>"));
+
+    struct Expected
+    {
+        int health;
+        SnapshotOffset offset;
+        std::vector<float> weights;
+    };
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        Expected first;
+        Expected second;
+    };
+    const Edit edits[] = {
+        {"as stored", [] {}, {7, {3.0F, -2.0F}, {9.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"value written in place", [&] { first.getRecord("health")->writeString("value", "17"); },
+         {17, {3.0F, -2.0F}, {9.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"element written in place",
+         [&] { first.getRecord("weights")->openSection("collection")->openSection("item")->writeString("value", "5"); },
+         {17, {3.0F, -2.0F}, {5.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"value replaced", [&] { second.setRecord("health", value("18")); }, {17, {3.0F, -2.0F}, {5.0F}},
+         {18, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"text that does not convert", [&] { first.setRecord("health", value("many")); }, {10, {3.0F, -2.0F}, {5.0F}},
+         {18, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"new prefab values",
+         [&]
+         {
+             descriptor->setupOverrides(nullptr);
+             descriptor->config().health = 20;
+             descriptor->config().offset.y = 6.0F;
+             descriptor->storePrefabProperties();
+         },
+         {20, {3.0F, 6.0F}, {5.0F}}, {18, {1.5F, 6.0F}, {1.0F, 2.0F}}},
+    };
+    const auto check = [&](const Expected& expected, const std::string& where)
+    {
+        const SnapshotComponent::Config& config = descriptor->config();
+        EXPECT_EQ(config.health, expected.health) << where;
+        EXPECT_EQ(config.offset.x, expected.offset.x) << where;
+        EXPECT_EQ(config.offset.y, expected.offset.y) << where;
+        EXPECT_EQ(config.weights, expected.weights) << where;
+    };
+    for (const Edit& edit : edits)
+    {
+        edit.apply();
+        for (int round = 0; round < 3; ++round)
+        {
+            const std::string where = std::string(edit.what) + ", round " + std::to_string(round);
+            descriptor->config().health = -1;
+            descriptor->config().offset = {-1.0F, -1.0F};
+            descriptor->config().weights.assign(3, -1.0F);
+            descriptor->setupOverrides(&first);
+            check(edit.first, "first record, " + where);
+            EXPECT_EQ(descriptor->config().target.getUuid(), target) << where;
+            descriptor->setupOverrides(&second);
+            check(edit.second, "second record, " + where);
+            EXPECT_TRUE(descriptor->config().target.getUuid().isNil()) << where;
+        }
+    }
+    EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEveryTime)
 {
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
