@@ -271,9 +271,9 @@ bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
         errorMessage().message("Expected valid DataSection");
         return false;
     }
-    const Tarn::BinaryPtr block = m_impl->m_root->asBinary();
+    // Rendered straight into the file: a catalogue's text is not held in memory as a whole.
     const std::string fullPath = resolvePath(path);
-    if (!Tarn::FS::Utils::writeNativeFile(block, fullPath))
+    if (!m_impl->m_root->writeToNativeFile(fullPath))
     {
         errorMessage().message("Failed to write file %s", fullPath.c_str());
         return false;

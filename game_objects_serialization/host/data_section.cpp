@@ -16,6 +16,8 @@
 
 #include <pugixml.hpp>
 
+#include "game_objects_serialization/host/file_utils_internal.h"
+
 // The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
 // when a caller asks for a section; reading a named child's value never makes one. Each tree has one
 // store (XMLSection::Impl) that every handle of the tree keeps alive. A store holds either a whole
@@ -582,6 +584,56 @@ public:
 private:
     std::string& m_out;
 };
+
+/// Writes rendered text to a file descriptor in large pieces: pugixml hands its text over a few
+/// kilobytes at a time.
+class FileWriter final : public pugi::xml_writer
+{
+public:
+    explicit FileWriter(int fd) : m_fd(fd), m_buffer(new char[BUFFER_SIZE]) {}
+    void write(const void* data, size_t size) override
+    {
+        if (m_used + size > BUFFER_SIZE)
+        {
+            flush();
+            if (size >= BUFFER_SIZE)
+            {
+                m_failed = m_failed || !FS::Utils::detail::writeAll(m_fd, static_cast<const char*>(data), size);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, data, size);
+        m_used += size;
+    }
+    /// Writes what is left; false when any write failed.
+    bool finish()
+    {
+        flush();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t BUFFER_SIZE = 64 * 1024;
+    void flush()
+    {
+        m_failed = m_failed || !FS::Utils::detail::writeAll(m_fd, m_buffer.get(), m_used);
+        m_used = 0;
+    }
+
+    int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+/// The text form of asBinary: indented, or on one line for a tree too deep to indent.
+void render(xml_node node, pugi::xml_writer& writer)
+{
+    DepthProbe probe;
+    node.traverse(probe);
+    const unsigned layout = probe.tooDeep() ? pugi::format_raw : pugi::format_indent;
+    node.print(writer, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
+}
 
 /// A small set of nodes; its inline room covers the immediate-sweep case without allocating.
 class NodeSet
@@ -1283,6 +1335,22 @@ uint64_t DataSection::changeStamp() const noexcept
     return xml ? xml->m_owner->changeStamp : 0;
 }
 
+bool DataSection::writeToNativeFile(const std::string& path) const
+{
+    const XMLSection* xml = xmlSection();
+    if (!xml) return FS::Utils::writeNativeFile(asBinary(), path);
+    return FS::Utils::detail::writeThroughTemporary(path,
+                                                    [xml](int fd)
+                                                    {
+                                                        FileWriter writer(fd);
+                                                        if (const xml_node node = XMLSection::Impl::nodeOf(xml))
+                                                        {
+                                                            render(node, writer);
+                                                        }
+                                                        return writer.finish();
+                                                    });
+}
+
 int DataSection::compare(const DataSectionPtr& other) const
 {
     const xml_node mine = XMLSection::Impl::nodeOf(xmlSection());
@@ -1451,13 +1519,10 @@ void XMLSection::delChildren()
 BinaryPtr XMLSection::asBinary() const
 {
     std::string text;
-    if (xml_node node = Impl::nodeOf(this))
+    if (const xml_node node = Impl::nodeOf(this))
     {
-        DepthProbe probe;
-        node.traverse(probe);
-        const unsigned layout = probe.tooDeep() ? pugi::format_raw : pugi::format_indent;
         StringWriter writer(text);
-        node.print(writer, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
+        render(node, writer);
     }
     return BinaryPtr(new BinaryBlock(std::move(text), "XMLSection"));
 }

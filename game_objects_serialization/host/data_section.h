@@ -98,6 +98,10 @@ public:
     /// can be kept for as long as the stamp stays. 0 for a section whose changes are not tracked
     /// (not an XMLSection).
     uint64_t changeStamp() const noexcept;
+    /// Writes this section's subtree, as asBinary renders it, to a native path the way
+    /// FS::Utils::writeNativeFile writes a block (into a temporary file, then renamed over the
+    /// path), rendering the text piece by piece instead of into one block first. False on failure.
+    bool writeToNativeFile(const std::string& path) const;
 
     // ---- iteration over direct children, in document order ---------------------------------
     // Dereferencing gives a handle on the child, kept by the iterator. A walk that keeps none of

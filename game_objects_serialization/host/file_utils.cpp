@@ -8,11 +8,12 @@
 #include <string>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils_internal.h"
 
 namespace Tarn::FS::Utils
 {
 
-namespace
+namespace detail
 {
 bool writeAll(int fd, const char* data, size_t size)
 {
@@ -29,11 +30,10 @@ bool writeAll(int fd, const char* data, size_t size)
     }
     return true;
 }
-} // namespace
 
-bool writeNativeFile(const BinaryPtr& block, const std::string& path)
+bool writeThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill)
 {
-    if (!block || path.empty()) return false;
+    if (path.empty()) return false;
     // The temporary file sits beside the target so that the final rename stays on one file system
     // and replaces the target in one step; its name is unique per process and per call.
     static std::atomic<unsigned> sequence{0};
@@ -41,11 +41,18 @@ bool writeNativeFile(const BinaryPtr& block, const std::string& path)
         path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence.fetch_add(1));
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, block->data(), block->len()) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
+}
+} // namespace detail
+
+bool writeNativeFile(const BinaryPtr& block, const std::string& path)
+{
+    if (!block) return false;
+    return detail::writeThroughTemporary(path, [&block](int fd) { return detail::writeAll(fd, block->data(), block->len()); });
 }
 
 std::string getCurrentDirectory()

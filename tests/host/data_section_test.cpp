@@ -685,6 +685,32 @@ TEST_F(TempDir, WriteNativeFileThenOpen_RoundTripsAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(TempDir, WriteToNativeFile_WritesWhatAsBinaryRenders)
+{
+    // Large enough to be written in several pieces, with one text longer than a piece; then a
+    // tree too deep to indent, and an empty one.
+    const DataSectionPtr tree = makeRoot("catalogue");
+    for (int i = 0; i < 3000; ++i) tree->newSection("entry")->writeString("name", "entry & <" + std::to_string(i) + ">");
+    tree->writeString("long", std::string(200 * 1024, 'x'));
+    const DataSectionPtr deep = makeRoot();
+    DataSectionPtr level = deep;
+    for (int i = 0; i < 300; ++i) level = level->newSection("d");
+    level->setString("bottom");
+
+    const std::string path = (m_dir / "catalogue.xml").string();
+    for (const DataSectionPtr& section : {tree, deep, makeRoot("empty"), tree->findChild("entry")})
+    {
+        ASSERT_TRUE(section->writeToNativeFile(path));
+        EXPECT_EQ(readFile(path), std::string(section->asBinary()->view()));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1)
+        << "the file is replaced, no temporary is left";
+    EXPECT_FALSE(tree->writeToNativeFile((m_dir / "missing" / "f.xml").string()));
+    EXPECT_FALSE(tree->writeToNativeFile(m_dir.string())) << "a directory is not replaced";
+    EXPECT_FALSE(tree->writeToNativeFile(""));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(TempDir, UnwritablePathOrUnreadableFile_Fails)
 {
     const BinaryPtr block(new BinaryBlock("<a/>", 4, "t"));
