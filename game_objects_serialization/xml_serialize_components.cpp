@@ -43,14 +43,30 @@ std::string resolvePath(Tarn::BasicStringRef path)
     return Tarn::FS::Utils::isAbsolute(text) ? text : Tarn::FS::Utils::getCurrentDirectory() + text;
 }
 
-/// Writes the header values of one registry record and, when the registry can make a descriptor
-/// for it, the record's configuration, members and events into `section`.
-void describeComponent(const Tarn::ComponentRecord& record, const SmartPointer<DataSection>& section)
+/// What createDescriptor(name) gives for the name of the record at `index`: the descriptor of the
+/// first record with that name, found by comparing names directly (a lookup by name calls a
+/// predicate per record, for every record of a catalogue).
+SmartPointer<Tarn::IComponentDescriptor> createDescriptorByName(const Tarn::ComponentLibrary& library, size_t index)
+{
+    const std::vector<Tarn::ComponentRecord>& records = library.components();
+    const std::string& name = records[index].serializeName;
+    size_t first = 0;
+    while (records[first].serializeName != name)
+    {
+        ++first;
+    }
+    return library.createDescriptor(first);
+}
+
+/// Writes the header values of the registry record at `index` (a copy of it is `record`) and, when
+/// the registry can make a descriptor for it, the record's configuration, members and events into
+/// `section`.
+void describeComponent(const Tarn::ComponentLibrary& library, size_t index, const Tarn::ComponentRecord& record,
+                       const SmartPointer<DataSection>& section)
 {
     // A record the registry cannot make a descriptor for (no factory, or a failing one; the
     // registry reports it) is still listed with its header values.
-    const SmartPointer<Tarn::IComponentDescriptor> descriptor =
-        Tarn::ComponentLibrary::instance().createDescriptor(record.serializeName);
+    const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
     // The section is new: its children are appended, not looked up first.
     section->appendString("name", record.name);
     section->appendString("serializeName", record.serializeName);
@@ -226,7 +242,7 @@ bool ComponentSerializer::serializeComponents()
         {
             continue;
         }
-        describeComponent(record, section);
+        describeComponent(library, index, record, section);
         // Its entry is read back from the section (so the list always mirrors the tree) when the
         // entries are first asked for.
         m_impl->m_builtComponents.push_back(section);

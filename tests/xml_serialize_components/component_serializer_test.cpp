@@ -160,6 +160,22 @@ TEST_F(ComponentSerializerTest, SerializingTwice_ListsEveryComponentTwiceInTwoRu
     EXPECT_EQ(std::vector(all.begin() + 4, all.end()), built);
 }
 
+TEST_F(ComponentSerializerTest, RecordsSharingAName_AreDescribedByTheFirstOfThatName)
+{
+    // The registry makes descriptors by name: a later record with the same name gets the
+    // members of the first one, under its own header values.
+    registerNative<CatalogueConvoyComponent>("Other", "Other");
+    registerNative<CatalogueConvoyComponent>("Same", "First");
+    registerNative<CatalogueTurretComponent>("Same", "Second");
+    ComponentSerializer serializer;
+    serializer.serializeComponents();
+    const auto all = describeAll(serializer);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1][0], "First|Same|visible");
+    EXPECT_EQ(all[2][0], "Second|Same|visible");
+    EXPECT_EQ(std::vector(all[2].begin() + 1, all[2].end()), std::vector(all[1].begin() + 1, all[1].end()));
+}
+
 TEST_F(ComponentSerializerTest, RootChildrenWithOtherTags_AreEntriesAllTheSame)
 {
     const ScopedFile file(tempPath("tags.xml"));
