@@ -498,19 +498,32 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         }
         Kiln::PropertyItem(section).setupProperty(property, nullptr);
         const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
-        // A member held in place and read without a report (a report is given every time).
-        if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee() ||
-            !readsWithoutReport(section))
+        // A member held in place.
+        if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee())
         {
             continue;
         }
-        if (m_convertedOverrides.size() >= MAX_CONVERTED_OVERRIDES)
+        // A section met for the first time is only noted: keeping its value costs more than
+        // reading it, which a section never met again would not repay.
+        const auto found = m_convertedOverrides.find(stamp);
+        const bool metBefore = found != m_convertedOverrides.end() && found->second.section == section.get() &&
+                               found->second.property == meta;
+        // A section read with a report is never kept: the report is given every time.
+        if (metBefore && !readsWithoutReport(section))
+        {
+            continue;
+        }
+        if (!metBefore && m_convertedOverrides.size() >= MAX_CONVERTED_OVERRIDES)
         {
             m_convertedOverrides.clear();
             held.clear();
         }
         ConvertedOverride& converted = m_convertedOverrides[stamp];
-        converted = {section.get(), meta, property.get(), nullptr};
+        converted = {section.get(), meta, metBefore ? property.get() : stel::Variant(), nullptr};
+        if (!metBefore)
+        {
+            continue;
+        }
         if (converted.value.isPointer())
         {
             converted.value.reset();

@@ -192,7 +192,8 @@ private:
     /// of reading and converting the section again. Kept only where restoring is one copy of the
     /// prefab configuration (m_restoreWhole): the result then depends on nothing but the section
     /// and the prefab values. Keyed by the section's change stamp, which no other state of any tree
-    /// ever has.
+    /// ever has; a section met for the first time is only noted (value and holder empty), its value
+    /// is kept the second time.
     struct ConvertedOverride
     {
         const DataSection* section = nullptr;
