@@ -696,7 +696,7 @@ struct Document final : SafeReferenceCount
         for (; m_tagSlots[slot] != 0; slot = (slot + 1) % m_tagSlots.size())
         {
             const TagTemplate& entry = m_tagTemplates[m_tagSlots[slot] - 1];
-            if (entry.key == key && entry.tag == tag) return withText ? entry.withText : entry.empty;
+            if (entry.key == key && sameTail(entry.tag, tag)) return withText ? entry.withText : entry.empty;
         }
         if (m_appendsWithoutTemplate < TAG_TEMPLATES_AFTER)
         {
@@ -740,13 +740,27 @@ private:
         xml_node empty;
     };
 
-    /// Length and first, middle and last characters: tags that differ mostly differ here, so a
-    /// lookup compares whole tags only where the keys match.
+    /// The length (up to 255) and the first KEY_CHARS characters: equal keys mean equal tags up to
+    /// that length, so a lookup compares only the rest of longer tags.
+    static constexpr size_t KEY_CHARS = 7;
     static uint64_t tagKey(std::string_view tag)
     {
-        if (tag.empty()) return 0;
-        const auto at = [&](size_t index) { return uint64_t(static_cast<unsigned char>(tag[index])); };
-        return (uint64_t(tag.size()) << 24) | (at(0) << 16) | (at(tag.size() / 2) << 8) | at(tag.size() - 1);
+        uint64_t key = std::min<size_t>(tag.size(), 255);
+        for (size_t i = 0; i < KEY_CHARS && i < tag.size(); ++i)
+        {
+            key |= uint64_t(static_cast<unsigned char>(tag[i])) << (8 * (i + 1));
+        }
+        return key;
+    }
+    /// Whether two tags with equal keys are equal: their characters after the first KEY_CHARS.
+    static bool sameTail(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = KEY_CHARS; i < a.size(); ++i)
+        {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
     }
     static size_t slotOf(uint64_t key)
     {

@@ -273,7 +273,8 @@ TEST(DataSectionNamedChild, ManyWritesOfManyTags_ReadAndRenderAsWritten)
         std::string expected = "<root>\n";
         for (int i = 0; i < 400; ++i)
         {
-            const std::string tag = "t" + std::to_string(i % 40);
+            // Short tags, and long ones that differ only after a common beginning.
+            const std::string tag = (i % 2 ? "t" : "sharedBeginning") + std::to_string(i % 40);
             const std::string value = i % 3 == 0 ? "" : (i % 3 == 1 ? "-" : std::to_string(i));
             switch (i % 4)
             {
@@ -299,6 +300,7 @@ TEST(DataSectionNamedChild, ManyWritesOfManyTags_ReadAndRenderAsWritten)
         expected += "</root>\n";
         EXPECT_EQ(render(root), expected);
         EXPECT_EQ(root->readString("t1"), "-");
+        EXPECT_EQ(root->readString("sharedBeginning4"), "-");
         EXPECT_EQ(root->openChild(5)->sectionName(), "t5");
 
         // Copies into another tree and removals keep the other children intact.
@@ -306,8 +308,8 @@ TEST(DataSectionNamedChild, ManyWritesOfManyTags_ReadAndRenderAsWritten)
         copy->copy(root);
         root->delChildren();
         EXPECT_EQ(render(copy), expected);
-        EXPECT_TRUE(root->appendString("t0", "again"));
-        EXPECT_EQ(render(root), "<root>\n  <t0>again</t0>\n</root>\n");
+        EXPECT_TRUE(root->appendString("sharedBeginning0", "again"));
+        EXPECT_EQ(render(root), "<root>\n  <sharedBeginning0>again</sharedBeginning0>\n</root>\n");
     }
 }
 
