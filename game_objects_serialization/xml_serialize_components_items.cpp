@@ -108,14 +108,20 @@ VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, Tarn::SmartPointer
 
 /// A script parameter wrapping exactly one property is described by that property; any other
 /// property describes itself.
-lumo::BoundProperty describedProperty(const lumo::BoundProperty& property)
+/// `inner` holds the inner property when there is one; the common case copies nothing.
+const lumo::BoundProperty& describedProperty(const lumo::BoundProperty& property, lumo::BoundProperty& inner)
 {
     if (!property.typeInfo().containsType(typeid(Tarn::Kiln::IScriptParameter)))
     {
         return property;
     }
     const lumo::ReflectedObject wrapper(property.get());
-    return wrapper.propertyCount() == 1 ? wrapper.propertyAt(0) : property;
+    if (wrapper.propertyCount() != 1)
+    {
+        return property;
+    }
+    inner = wrapper.propertyAt(0);
+    return inner;
 }
 
 /// Every type name of the signature followed by ";".
@@ -370,6 +376,7 @@ void VsePropertyItem::parseEventSignature(const std::string& signature)
     // The pieces as ranges of `inner`, not copies.
     std::vector<boost::iterator_range<std::string::const_iterator>> pieces;
     boost::algorithm::split(pieces, std::as_const(inner), boost::is_any_of(","), boost::token_compress_off);
+    m_subItems.reserve(m_subItems.size() + pieces.size());
     SmartPointer<DataSection> container;
     const std::string_view text(inner);
     for (const auto& piece : pieces)
@@ -555,7 +562,9 @@ VsePropertyItem* VseComponentItem::Impl::addEvent(const std::string& name)
 
 void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
 {
-    for (const lumo::BoundProperty& field : config.properties())
+    const std::vector<lumo::BoundProperty> fields = config.properties();
+    m_config.reserve(m_config.size() + fields.size());
+    for (const lumo::BoundProperty& field : fields)
     {
         if (field.isMethod() || isHidden(field.annotations()))
         {
@@ -568,7 +577,8 @@ void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
         }
         const bool asset = Tarn::Kiln::propertyIsAsset(field);
         entry->appendAsset(asset, assetTypeIf(asset, field.annotations(), field));
-        const lumo::BoundProperty described = describedProperty(field);
+        lumo::BoundProperty inner;
+        const lumo::BoundProperty& described = describedProperty(field, inner);
         entry->appendText(PROPERTY_TYPE_TAG, described.propertyType());
         entry->setValue(described);
     }
@@ -635,7 +645,8 @@ void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& ob
         }
         entry->appendAsset(asset, assetTypeIf(asset, member.annotations(), member));
         entry->appendBool(READ_ONLY_TAG, !member.hasSetter());
-        const lumo::BoundProperty described = describedProperty(member);
+        lumo::BoundProperty inner;
+        const lumo::BoundProperty& described = describedProperty(member, inner);
         entry->appendText(PROPERTY_TYPE_TAG, described.propertyType());
         classifyByValue(*entry, described);
     }
