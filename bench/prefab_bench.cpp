@@ -323,6 +323,51 @@ void BM_Instantiate_Descriptors_DistinctOverrides(benchmark::State& state)
 }
 BENCHMARK(BM_Instantiate_Descriptors_DistinctOverrides)->Unit(benchmark::kMillisecond);
 
+/// Instances per run when every instance has override sections of its own.
+constexpr size_t FIRST_SIGHT_INSTANCES = 200;
+
+/// The texts of FIRST_SIGHT_INSTANCES override sets, each drawn from a seed of its own.
+const std::vector<std::string>& firstSightOverrideTexts()
+{
+    static const std::vector<std::string> texts = []
+    {
+        std::vector<std::string> made;
+        for (uint32_t seed = 0; seed < FIRST_SIGHT_INSTANCES; ++seed)
+        {
+            made.push_back(
+                gos_bench::generateOverrides(smallPrefab(), gos_bench::COMPONENT_TYPES.size(), 0.1, 5000 + seed));
+        }
+        return made;
+    }();
+    return texts;
+}
+
+/// As above, but every instance's override sections are read anew from their text before the run,
+/// so that no descriptor has met any of them: nothing kept of an earlier instance ever applies.
+void BM_Instantiate_Descriptors_FirstSightOverrides(benchmark::State& state)
+{
+    ensureTypes();
+    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const std::vector<std::string>& texts = firstSightOverrideTexts();
+    std::vector<SmartPointer<Tarn::OverrideRecords>> sets;
+    runInWorlds(state, FIRST_SIGHT_INSTANCES,
+                [&](Tarn::Kiln::World& world)
+                {
+                    state.PauseTiming();
+                    sets.clear();
+                    for (const std::string& text : texts)
+                    {
+                        sets.push_back(Tarn::OverrideRecords::create(text));
+                    }
+                    state.ResumeTiming();
+                    for (const SmartPointer<Tarn::OverrideRecords>& set : sets)
+                    {
+                        instantiate(objects, world.getId(), *set);
+                    }
+                });
+}
+BENCHMARK(BM_Instantiate_Descriptors_FirstSightOverrides)->Unit(benchmark::kMillisecond);
+
 void BM_Instantiate_ReloadingPrefabText(benchmark::State& state)
 {
     ensureTypes();

@@ -496,7 +496,7 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         {
             continue;
         }
-        Kiln::PropertyItem(section).setupProperty(property, nullptr);
+        Kiln::detail::setupPropertyFromSection(section, property);
         const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
         // A member held in place.
         if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee())

@@ -1,5 +1,6 @@
 #include "game_objects_serialization/prefab_format/property_item.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -71,10 +72,146 @@ ILinkConfig* linkOf(const stel::Variant& value)
     return nullptr;
 }
 
+/// The type given by the first of TYPE_TAGS that `section` holds (Simple when it holds none), and
+/// the value child that decided it (null for Simple).
+PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container)
+{
+    for (const TypeTag& entry : TYPE_TAGS)
+    {
+        container = section.findChild(entry.tag);
+        if (container)
+        {
+            return entry.type;
+        }
+    }
+    return PropertyItem::PropertyType::Simple;
+}
+
+/// Sets a plain value from its text (the "value" child's). The reflection converts the text to the property's type; a
+/// text that does not convert leaves the property as it was. A setter that converts by itself
+/// throws on such a text, which must not end the reading of the other properties.
+void setSimpleFromText(std::string text, lumo::BoundProperty& property)
+{
+    try
+    {
+        property.set(stel::Variant(std::move(text)));
+    }
+    catch (const stel::BadCast&)
+    {
+    }
+}
+
+/// Gives the link that `property` holds the target uuid written in `section`.
+void setLinkFromSection(const DataSection& section, const lumo::BoundProperty& property)
+{
+    if (ILinkConfig* link = linkOf(property.get()))
+    {
+        Uuid uuid = link->getUuid();
+        uuid.fromString(section.readString(LINK_TAG));
+        link->setUuid(uuid);
+    }
+}
+
+/// Whether the children of `container` are read at the present nesting level: it holds some, and
+/// the level is not too deep (reported when it is).
+bool childrenRead(const SmartPointer<DataSection>& container)
+{
+    if (!container || container->begin() == container->end())
+    {
+        return false;
+    }
+    if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+            .message("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
+                     PropertyItem::MAX_NESTING_DEPTH);
+        return false;
+    }
+    return true;
+}
+
+/// Calls `visit` with each child of `container` named `tag`, one nesting level down, when the
+/// children are read at all (childrenRead).
+template <class Visit>
+void forEachChildRead(const SmartPointer<DataSection>& container, std::string_view tag, Visit&& visit)
+{
+    if (!childrenRead(container))
+    {
+        return;
+    }
+    const GatherLevel level;
+    for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
+    {
+        SmartPointer<DataSection> child = *it;
+        if (child->sectionName() == tag)
+        {
+            visit(std::move(child));
+        }
+    }
+}
+
 } // namespace
 
 namespace detail
 {
+
+bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property)
+{
+    // Each branch does what an item built over the section would do in setupProperty, reading the
+    // children where the item would have gathered them (same nesting levels, same reports).
+    SmartPointer<DataSection> container;
+    switch (detectSectionType(*section, container))
+    {
+    case PropertyItem::PropertyType::Simple:
+        // The "value" child that decided the type is the one its text is read from.
+        setSimpleFromText(container ? container->asString() : std::string(), property);
+        return true;
+    case PropertyItem::PropertyType::Object:
+    {
+        const lumo::ReflectedObject object(property.get());
+        bool result = true;
+        forEachChildRead(container, SUB_PROPERTY_TAG,
+                         [&](const SmartPointer<DataSection>& child)
+                         {
+                             lumo::BoundProperty member = object.findPropertyByName(child->readString(NAME_TAG));
+                             if (member.isValid())
+                             {
+                                 setupPropertyFromSection(child, member);
+                                 return;
+                             }
+                             // The item would still have read the sub-property (and reported it
+                             // when nested too deep).
+                             static_cast<void>(PropertyItem(child));
+                             result = false;
+                         });
+        return result;
+    }
+    case PropertyItem::PropertyType::Collection:
+    {
+        lumo::ReflectedObject collection(property.get());
+        collection.clearProperties();
+        forEachChildRead(container, ELEMENT_TAG,
+                         [&](const SmartPointer<DataSection>& child)
+                         {
+                             lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
+                             if (!setupPropertyFromSection(child, element))
+                             {
+                                 collection.removeProperty(stel::Variant(element.name()));
+                             }
+                         });
+        return true;
+    }
+    case PropertyItem::PropertyType::Link:
+        setLinkFromSection(*section, property);
+        return true;
+    case PropertyItem::PropertyType::Event:
+        // Nothing is set from an event; only its arguments are read (and reported when too deep).
+        static_cast<void>(PropertyItem(section));
+        return true;
+    default:
+        return true;
+    }
+}
 
 bool isSerializableProperty(const lumo::BoundProperty& property)
 {
@@ -257,19 +394,8 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
     switch (m_type)
     {
     case PropertyType::Simple:
-    {
-        // The reflection converts the text to the property's type; a text that does not convert
-        // leaves the property as it was. A setter that converts by itself throws on such a text,
-        // which must not end the reading of the other properties.
-        try
-        {
-            property.set(stel::Variant(m_data->readString(VALUE_TAG)));
-        }
-        catch (const stel::BadCast&)
-        {
-        }
+        setSimpleFromText(m_data->readString(VALUE_TAG), property);
         return true;
-    }
     case PropertyType::Object:
     {
         const lumo::ReflectedObject object(property.get());
@@ -306,12 +432,7 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
         return true;
     }
     case PropertyType::Link:
-        if (ILinkConfig* link = linkOf(property.get()))
-        {
-            Uuid uuid = link->getUuid();
-            uuid.fromString(m_data->readString(LINK_TAG));
-            link->setUuid(uuid);
-        }
+        setLinkFromSection(*m_data, property);
         return true;
     default:
         return true;
@@ -373,15 +494,7 @@ PropertyItem::PropertyType PropertyItem::detectType() const
 
 PropertyItem::PropertyType PropertyItem::detectTypeAndContainer(SmartPointer<DataSection>& container) const
 {
-    for (const TypeTag& entry : TYPE_TAGS)
-    {
-        container = m_data->findChild(entry.tag);
-        if (container)
-        {
-            return entry.type;
-        }
-    }
-    return PropertyType::Simple;
+    return detectSectionType(*m_data, container);
 }
 
 PropertyItem::PropertyType PropertyItem::detectType(const stel::Variant& value)
@@ -449,27 +562,12 @@ void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
 
 void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, const char* tag)
 {
-    if (!container || container->begin() == container->end())
+    if (container)
     {
-        return;
+        m_subItems.reserve(m_subItems.size() + static_cast<size_t>(container->countChildren()));
     }
-    if (t_gatherDepth >= MAX_NESTING_DEPTH)
-    {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
-                     MAX_NESTING_DEPTH);
-        return;
-    }
-    const GatherLevel level;
-    m_subItems.reserve(m_subItems.size() + static_cast<size_t>(container->countChildren()));
-    for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
-    {
-        SmartPointer<DataSection> child = *it;
-        if (child->sectionName() == tag)
-        {
-            m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child)));
-        }
-    }
+    forEachChildRead(container, tag, [this](SmartPointer<DataSection> child)
+                     { m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child))); });
 }
 
 PropertyItem* PropertyItem::appendSubItem(DataSection& container, const char* tag)

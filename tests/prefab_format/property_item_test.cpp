@@ -9,6 +9,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/prefab_format/property_item_internal.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"
@@ -81,11 +82,38 @@ protected:
         return renderSection(section);
     }
 
-    /// The item made over `xml`, set up into the config's property `name`.
+    /// Every property of the config but its methods, written as by setValue.
+    std::string configText()
+    {
+        std::string text;
+        for (const lumo::BoundProperty& each : m_view.properties())
+        {
+            if (!each.isMethod())
+            {
+                text += written(each.name().c_str());
+            }
+        }
+        return text;
+    }
+
+    /// The item made over `xml`, set up into the config's property `name`. Reading the section
+    /// without the item is checked to leave the same value, result and messages on the way.
     bool setUp(const char* name, const std::string& xml, const DeseriralizeErrorHandler* handler = nullptr)
     {
+        const gos_test::RoundTripConfig before = m_config;
+        const DataSectionPtr section = parseSection(xml);
         lumo::BoundProperty target = property(name);
-        return PropertyItem(parseSection(xml)).setupProperty(target, handler);
+        gos_test::MessageCapture capture;
+        const bool direct = Tarn::Kiln::detail::setupPropertyFromSection(section, target);
+        const std::vector<std::string> directMessages = capture.lines();
+        const std::string directValue = configText();
+        capture.clear();
+        m_config = before;
+        const bool result = PropertyItem(section).setupProperty(target, handler);
+        EXPECT_EQ(direct, result) << xml;
+        EXPECT_EQ(directValue, configText()) << xml;
+        EXPECT_EQ(directMessages, capture.lines()) << xml;
+        return result;
     }
 
     gos_test::RoundTripTypesRegistration m_types;
@@ -656,9 +684,14 @@ TEST_F(PropertyItemTest, DeeplyNestedSection_IsReadToDepthLimitWithOneError)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Property sections nested deeper than 128 levels are "
                                                          "not read; their sub-properties are skipped"}));
 
-    // Setting it up and copying it stay within the limit as well.
+    // Setting it up and copying it stay within the limit as well; so does reading it directly, with
+    // the same single error.
     lumo::BoundProperty nested = property("nested");
     EXPECT_FALSE(item.setupProperty(nested, nullptr));
+    capture.clear();
+    EXPECT_FALSE(Tarn::Kiln::detail::setupPropertyFromSection(section, nested));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Property sections nested deeper than 128 levels are "
+                                                         "not read; their sub-properties are skipped"}));
     PropertyItem copy(gos_test::makeSection());
     item.getSubItem(0)->getSubItem(0)->copyTo(copy);
     EXPECT_EQ(copy.getType(), Type::Object);
