@@ -402,7 +402,7 @@ void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
         {
             return;
         }
-        item->setValue(member);
+        item->setNewValue(member);
     }
 }
 
@@ -422,7 +422,7 @@ void VsePropertyItem::setCollectionValue(const lumo::BoundProperty& property)
             return;
         }
         item->appendText(PROPERTY_TYPE_TAG, element.propertyType());
-        item->setValue(element);
+        item->setNewValue(element);
     }
 }
 
@@ -451,7 +451,7 @@ void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection, SmartP
                     addDescribedSubItem(*this, container, true, shortName, fullName,
                                         isMetaAsset(sample.metaProperty()->annotations()), sample.annotations(), sample))
             {
-                entry->setValue(sample);
+                entry->setNewValue(sample);
             }
         }
     }
@@ -580,7 +580,7 @@ void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
         lumo::BoundProperty inner;
         const lumo::BoundProperty& described = describedProperty(field, inner);
         entry->appendText(PROPERTY_TYPE_TAG, described.propertyType());
-        entry->setValue(described);
+        entry->setNewValue(described);
     }
 }
 

@@ -355,6 +355,28 @@ void PropertyItem::setAccess(bool readOnly)
 
 void PropertyItem::setValue(const lumo::BoundProperty& property)
 {
+    writeValue(property, false);
+}
+
+void PropertyItem::setNewValue(const lumo::BoundProperty& property)
+{
+    writeValue(property, true);
+}
+
+void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSection)
+{
+    // A new section lacks the value child: it is appended without a lookup.
+    const auto write = [this, newSection](std::string_view tag, std::string_view text)
+    {
+        if (newSection)
+        {
+            m_data->appendString(tag, text);
+        }
+        else
+        {
+            m_data->writeString(tag, text);
+        }
+    };
     const stel::Variant value = property.get();
     m_type = detectType(value);
     switch (m_type)
@@ -362,13 +384,13 @@ void PropertyItem::setValue(const lumo::BoundProperty& property)
     case PropertyType::Simple:
         if (const std::string* text = value.tryGet<std::string>())
         {
-            m_data->writeString(VALUE_TAG, *text);
+            write(VALUE_TAG, *text);
         }
         else
         {
             stel::Variant converted{std::string()};
             stel::VariantConverter::convert(converted, value);
-            m_data->writeString(VALUE_TAG, *converted.tryGet<std::string>());
+            write(VALUE_TAG, *converted.tryGet<std::string>());
         }
         break;
     case PropertyType::Object:
@@ -380,7 +402,7 @@ void PropertyItem::setValue(const lumo::BoundProperty& property)
     case PropertyType::Link:
         if (const ILinkConfig* link = linkOf(value))
         {
-            m_data->writeString(LINK_TAG, link->getUuid().toString());
+            write(LINK_TAG, link->getUuid().toString());
         }
         break;
     default:
@@ -464,7 +486,7 @@ void PropertyItem::setObjectValue(const lumo::BoundProperty& property)
         PropertyItem* subItem = appendSubItem(*container, SUB_PROPERTY_TAG);
         subItem->setPropertyName(member.name());
         subItem->setIsAsset(propertyIsAsset(member));
-        subItem->setValue(member);
+        subItem->setNewValue(member);
     }
 }
 
@@ -482,7 +504,7 @@ void PropertyItem::setCollectionValue(const lumo::BoundProperty& property)
     m_subItems.reserve(m_subItems.size() + count);
     for (size_t index = 0; index < count; ++index)
     {
-        appendSubItem(*container, ELEMENT_TAG)->setValue(collection.propertyAt(index));
+        appendSubItem(*container, ELEMENT_TAG)->setNewValue(collection.propertyAt(index));
     }
 }
 

@@ -119,6 +119,9 @@ protected:
     };
     /// An item over a new, empty section: Simple, without sub-items.
     PropertyItem(SmartPointer<DataSection> section, NewSection);
+    /// setValue for an item whose section holds none of the value children ("value", "link",
+    /// "object", "collection"), such as one just made: the value is appended without a lookup.
+    void setNewValue(const lumo::BoundProperty& property);
 
     /// Writes the sub-properties of a reflected object value (base: every non-method,
     /// serializable member, named, with "isAsset" when the member is an asset path).
@@ -147,6 +150,7 @@ protected:
 private:
     /// Detects the type and returns the value child that decided it (null for Simple).
     PropertyType detectTypeAndContainer(SmartPointer<DataSection>& container) const;
+    void writeValue(const lumo::BoundProperty& property, bool newSection);
     /// Gathers the sub-items of the current type from `container`, the type's value child.
     void gatherByType(const SmartPointer<DataSection>& container);
     void gatherChildren(const SmartPointer<DataSection>& container, const char* tag);
