@@ -1,8 +1,10 @@
 #include "game_objects_serialization/xml_serialize_components_items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -108,10 +110,47 @@ VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, Tarn::SmartPointer
 
 /// A script parameter wrapping exactly one property is described by that property; any other
 /// property describes itself.
+/// Whether values of `type` are script parameters. The answer depends only on the registered base
+/// classes, so it is kept per type for as long as they stay the same: a catalogue asks it for
+/// every configuration field and script member, and they are mostly of a few types.
+bool isScriptParameter(const lumo::TypeInfo& type)
+{
+    struct Known
+    {
+        const std::type_info* type;
+        const std::type_info* pointee;
+        bool scriptParameter;
+    };
+    constexpr size_t MAX_KNOWN = 64;
+    thread_local std::vector<Known> known;
+    thread_local uint64_t knownGeneration = 0;
+    // Read before asking: a change made meanwhile raises the generation, so the answer is asked
+    // again next time.
+    const uint64_t generation = lumo::baseClassesGeneration();
+    if (generation != knownGeneration)
+    {
+        known.clear();
+        knownGeneration = generation;
+    }
+    for (const Known& entry : known)
+    {
+        if (entry.type == &type.type() && entry.pointee == type.pointee())
+        {
+            return entry.scriptParameter;
+        }
+    }
+    const bool scriptParameter = type.containsType(typeid(Tarn::Kiln::IScriptParameter));
+    if (known.size() < MAX_KNOWN)
+    {
+        known.push_back({&type.type(), type.pointee(), scriptParameter});
+    }
+    return scriptParameter;
+}
+
 /// `inner` holds the inner property when there is one; the common case copies nothing.
 const lumo::BoundProperty& describedProperty(const lumo::BoundProperty& property, lumo::BoundProperty& inner)
 {
-    if (!property.typeInfo().containsType(typeid(Tarn::Kiln::IScriptParameter)))
+    if (!isScriptParameter(property.typeInfo()))
     {
         return property;
     }

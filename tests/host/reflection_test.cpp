@@ -381,10 +381,14 @@ TEST_F(Reflection, UnregisteredDerivedClass_IsViewedThroughRegisteredBase)
     struct Unregistered : SampleNested
     {
     };
+    const uint64_t before = lumo::baseClassesGeneration();
     lumo::registerBaseClass<Unregistered, SampleNested>();
+    const uint64_t registered = lumo::baseClassesGeneration();
     Unregistered value;
     ReflectedObject object{Variant(&value)};
     lumo::unregisterBaseClass<Unregistered, SampleNested>();
+    EXPECT_GT(registered, before) << "registering a base class raises the generation";
+    EXPECT_GT(lumo::baseClassesGeneration(), registered) << "so does unregistering it";
     ASSERT_TRUE(object.isValid());
     EXPECT_EQ(object.metaObject(), &gos_test::sampleNestedMeta());
     EXPECT_EQ(object.type(), typeid(Unregistered));

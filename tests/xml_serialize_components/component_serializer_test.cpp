@@ -176,6 +176,34 @@ TEST_F(ComponentSerializerTest, RecordsSharingAName_AreDescribedByTheFirstOfThat
     EXPECT_EQ(std::vector(all[2].begin() + 1, all[2].end()), std::vector(all[1].begin() + 1, all[1].end()));
 }
 
+TEST_F(ComponentSerializerTest, ScriptParameterBaseChangedBetweenCatalogues_IsSeenByTheNext)
+{
+    // Whether a field's type is a script parameter is a fact of the registered base classes; a
+    // change of them between two catalogues shows in the second.
+    registerNative<CatalogueConvoyComponent>("Convoy", "Convoy");
+    const auto speedOf = [](const ComponentSerializer& serializer)
+    {
+        const auto entries = describeAll(serializer);
+        for (const std::string& line : entries.at(0))
+        {
+            if (line.rfind("config speed|", 0) == 0) return line;
+        }
+        return std::string();
+    };
+    ComponentSerializer wrapped;
+    wrapped.serializeComponents();
+    lumo::unregisterBaseClass<ScriptFloatParameter, Tarn::Kiln::IScriptParameter>();
+    ComponentSerializer plain;
+    plain.serializeComponents();
+    lumo::registerBaseClass<ScriptFloatParameter, Tarn::Kiln::IScriptParameter>();
+    ComponentSerializer wrappedAgain;
+    wrappedAgain.serializeComponents();
+
+    EXPECT_EQ(speedOf(wrapped), "config speed|float|0");
+    EXPECT_EQ(speedOf(plain), "config speed|gos_test::ScriptFloatParameter|1[value|float|0]");
+    EXPECT_EQ(speedOf(wrappedAgain), speedOf(wrapped));
+}
+
 TEST_F(ComponentSerializerTest, RootChildrenWithOtherTags_AreEntriesAllTheSame)
 {
     const ScopedFile file(tempPath("tags.xml"));

@@ -1,6 +1,8 @@
 #include "game_objects_serialization/host/reflection/base_classes.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <typeindex>
@@ -23,6 +25,7 @@ struct BaseRegistry
 {
     mutable std::shared_mutex mutex;
     std::unordered_map<std::type_index, std::vector<BaseRecord>> bases;
+    std::atomic<uint64_t> generation{1};
 };
 
 BaseRegistry& registry()
@@ -73,6 +76,7 @@ void registerBaseClass(const std::type_info& derived, const std::type_info& base
 {
     BaseRegistry& reg = registry();
     std::unique_lock lock(reg.mutex);
+    reg.generation.fetch_add(1, std::memory_order_release);
     std::vector<BaseRecord>& records = reg.bases[std::type_index(derived)];
     for (BaseRecord& record : records)
     {
@@ -89,6 +93,7 @@ void unregisterBaseClass(const std::type_info& derived, const std::type_info& ba
 {
     BaseRegistry& reg = registry();
     std::unique_lock lock(reg.mutex);
+    reg.generation.fetch_add(1, std::memory_order_release);
     auto it = reg.bases.find(std::type_index(derived));
     if (it == reg.bases.end())
     {
@@ -99,6 +104,11 @@ void unregisterBaseClass(const std::type_info& derived, const std::type_info& ba
     {
         reg.bases.erase(it);
     }
+}
+
+uint64_t baseClassesGeneration() noexcept
+{
+    return registry().generation.load(std::memory_order_acquire);
 }
 
 bool isBaseClassOf(const std::type_info& base, const std::type_info& derived)

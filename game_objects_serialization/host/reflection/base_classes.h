@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <typeinfo>
@@ -31,6 +32,10 @@ void unregisterBaseClass()
 {
     unregisterBaseClass(typeid(Derived), typeid(Base));
 }
+
+/// @brief Changes (grows) with every registration and unregistration of a base class, and is never
+/// 0: an answer about base classes found after reading it stays right while it stays the same.
+GOS_HOST_API uint64_t baseClassesGeneration() noexcept;
 
 /// @brief True when `base` is a registered base class of `derived`, directly or through other
 /// registered bases. A type is not its own base.
