@@ -4,7 +4,8 @@
 Reads the JSON files that the Google Benchmark programs write (--benchmark_out). With repeated
 runs every figure is the smallest of its repetitions: other load on a shared machine only ever
 adds time, so the minimum is the steadiest estimate. Times are CPU time, which moves less with
-other load than wall time does. `--markdown` prints the table as Markdown (for bench/README.md).
+other load than wall time does. The ratio of the medians is printed beside it, as a check on a
+minimum that one lucky run decided; the goal is judged on the minima. `--markdown` prints the table as Markdown (for bench/README.md).
 """
 
 import json
@@ -85,15 +86,29 @@ def load_runs(paths):
     return runs
 
 
-def metric(repetitions, name):
-    """The smallest value of `name` over the repetitions; None when no repetition has it."""
+def values_of(repetitions, name):
     values = []
     for run in repetitions:
         if name == "time":
             values.append(run["cpu_time"] * UNIT_NS[run.get("time_unit", "ns")])
         elif name in run:
             values.append(run[name])
+    return values
+
+
+def metric(repetitions, name):
+    """The smallest value of `name` over the repetitions; None when no repetition has it."""
+    values = values_of(repetitions, name)
     return min(values) if values else None
+
+
+def median(repetitions, name):
+    """The median of `name` over the repetitions, shown beside the ratio of the minima."""
+    values = sorted(values_of(repetitions, name))
+    if not values:
+        return None
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
 def show(value, name):
@@ -119,14 +134,19 @@ def rows(runs):
         base = runs.get(base_name)
         a = metric(ours, name) if ours else None
         b = metric(base, name) if base else None
+        am = median(ours, name) if ours else None
+        bm = median(base, name) if base else None
         ratio = None
+        median_ratio = None
         met = None
         if a is not None and b is not None:
             if kind == "at most":
                 ratio = a / b
+                median_ratio = am / bm
                 met = ratio <= goal
             elif kind == "times faster":
                 ratio = b / a
+                median_ratio = bm / am
                 met = ratio >= goal
             elif kind == "extra at most":
                 ratio = a - b
@@ -146,7 +166,8 @@ def rows(runs):
             ratio_text = f"{ratio:+.3g}"
         else:
             ratio_text = f"{ratio:.2f}x"
-        yield (figure, what, show(a, name), show(b, name), ratio_text, goal_text,
+        median_text = "-" if median_ratio is None else f"{median_ratio:.2f}x"
+        yield (figure, what, show(a, name), show(b, name), ratio_text, median_text, goal_text,
                "-" if met is None else ("yes" if met else "NO"))
 
 
@@ -157,7 +178,7 @@ def main(argv):
         print(__doc__)
         return 2
     table = list(rows(load_runs(paths)))
-    header = ("fig", "figure", "ours", "baseline", "ratio", "goal", "met")
+    header = ("fig", "figure", "ours", "baseline", "ratio", "ratio of medians", "goal", "met")
     if markdown:
         print("| " + " | ".join(header) + " |")
         print("|" + "|".join("---" for _ in header) + "|")
