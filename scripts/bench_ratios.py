@@ -55,15 +55,18 @@ FIGURES = [
      "time", "at most", 3.0),
     ("8", "compare one value: vs node in a shared document", "BM_CompareValue_DataSection",
      "BM_CompareValue_PugixmlNode", "time", "at most", 3.0),
-    ("pool", "1M hierarchy components, kept storage, shuffled frees: vs vector<unique_ptr>",
-     "BM_HierarchyStorage_Lifecycle/reused_shuffled", "BM_VectorOfUniquePtr_Lifecycle/reused_shuffled", "time",
-     "times faster", 1.1),
-    ("pool", "1M hierarchy components, kept storage, frees last made first: vs vector<unique_ptr>",
-     "BM_HierarchyStorage_Lifecycle/reused_last_made_first", "BM_VectorOfUniquePtr_Lifecycle/reused_last_made_first",
-     "time", "times faster", 1.1),
-    ("pool", "1M hierarchy components, new storage, frees last made first: vs vector<unique_ptr>",
-     "BM_HierarchyStorage_Lifecycle/fresh_last_made_first", "BM_VectorOfUniquePtr_Lifecycle/fresh_last_made_first",
-     "time", "times faster", 1.1),
+]
+
+# The pool against heap-allocated components, per scenario of gos_bench_hierarchy.
+POOL_SCENARIOS = [
+    ("reused_shuffled", "kept storage, shuffled frees"),
+    ("reused_last_made_first", "kept storage, frees last made first"),
+    ("fresh_last_made_first", "new storage, frees last made first"),
+]
+FIGURES += [
+    ("pool", f"1M hierarchy components, {what}: vs vector<unique_ptr>", f"BM_HierarchyStorage_Lifecycle/{scenario}",
+     f"BM_VectorOfUniquePtr_Lifecycle/{scenario}", "time", "times faster", 1.1)
+    for scenario, what in POOL_SCENARIOS
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
