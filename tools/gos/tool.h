@@ -88,10 +88,16 @@ void installMessageSink();
 void checkPositionals(const Arguments& args, size_t min, size_t max, const std::string& what);
 
 /// While it lives, the library's warnings and errors are collected here instead of being written
-/// to stderr (and counted). One at a time.
+/// to stderr (and counted). Captures nest: the newest one collects until it goes.
 class LibraryMessageCapture
 {
 public:
+    struct Message
+    {
+        int priority = 0;
+        std::string text;
+    };
+
     LibraryMessageCapture();
     ~LibraryMessageCapture();
     LibraryMessageCapture(const LibraryMessageCapture&) = delete;
@@ -99,9 +105,15 @@ public:
 
     /// The texts collected so far, in order.
     const std::vector<std::string>& texts() const { return m_texts; }
+    /// The same with their priorities.
+    const std::vector<Message>& messages() const { return m_messages; }
+
+    void add(int priority, const std::string& text);
 
 private:
     std::vector<std::string> m_texts;
+    std::vector<Message> m_messages;
+    LibraryMessageCapture* m_previous = nullptr;
 };
 
 /// A non-negative decimal number, the whole text.
