@@ -112,23 +112,4 @@ std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& comp
     return items;
 }
 
-std::vector<NestedPrefabReference> nestedPrefabReferences(const PrefabFile& file)
-{
-    std::vector<NestedPrefabReference> references;
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
-        {
-            std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
-            {
-                const std::string path = property->getRawData()->readString("value");
-                if (property->isAsset() && !path.empty() && Tarn::FS::Utils::getExtension(path) == "prefab")
-                {
-                    references.push_back({path, item.getGameObjectIndex(), pool.getComponentType()});
-                }
-            };
-            item.iterateConfigProperties(visitor);
-        });
-    return references;
-}
-
 } // namespace gos

@@ -58,17 +58,4 @@ LoadedPrefab loadDescriptors(const PrefabFile& file);
 /// The configuration properties of a component entry: an item over each child of its "config".
 std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
 
-/// A nested prefab that a component refers to: an asset property (or a direct sub-item of one)
-/// whose value has the extension "prefab".
-struct NestedPrefabReference
-{
-    std::string path;
-    size_t gameObjectIndex = 0;
-    std::string componentType;
-};
-
-/// The nested prefabs a prefab refers to, in document order, found as the library's nested asset
-/// walk finds them.
-std::vector<NestedPrefabReference> nestedPrefabReferences(const PrefabFile& file);
-
 } // namespace gos

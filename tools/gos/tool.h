@@ -45,7 +45,7 @@ struct OptionSpec
 
 /// A command line after the subcommand name: options (as "--name value", "--name=value" or the
 /// alias followed by its value) and positional arguments in order; "--" ends the options. The
-/// common options (--module FILE, repeatable; --no-default-module; --help, -h) are always known.
+/// common options (--module FILE, repeatable; --no-default-module; --root DIR; --help, -h) are always known.
 class Arguments
 {
 public:
@@ -72,6 +72,10 @@ const std::vector<OptionSpec>& commonOptions();
 /// directory.
 /// @throws InputError when a module does not load.
 void loadModules(const Arguments& args);
+
+/// The folder nested prefab paths inside prefabs are taken from (--root DIR); empty for the
+/// working directory.
+std::string assetRoot(const Arguments& args);
 
 /// The sample prefab that inspect, validate and instantiate use when given none: its path from the
 /// working directory when the working directory is the source tree, else its absolute path.
