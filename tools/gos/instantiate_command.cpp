@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
@@ -74,6 +75,13 @@ public:
                         const Instance& instance)
         : m_gameObjects(gameObjects), m_world(world), m_instance(instance)
     {
+        // Entry indexes by live game object, found once: every described object and every parent
+        // looks its entry up.
+        m_indexes.reserve(instance.objects.size());
+        for (size_t index = 0; index < instance.objects.size(); ++index)
+        {
+            m_indexes.emplace(instance.objects[index], index);
+        }
     }
 
     std::string text()
@@ -91,14 +99,11 @@ public:
     }
 
 private:
+    /// The entry index of `object`; the number of objects when it is none of the instance's.
     size_t indexOf(GameObject object) const
     {
-        size_t index = 0;
-        while (index < m_instance.objects.size() && !(m_instance.objects[index] == object))
-        {
-            ++index;
-        }
-        return index;
+        const auto found = m_indexes.find(object);
+        return found == m_indexes.end() ? m_instance.objects.size() : found->second;
     }
 
     std::string liveName(GameObject object) const
@@ -147,6 +152,7 @@ private:
     const std::vector<SmartPointer<GameObjectDescriptor>>& m_gameObjects;
     Tarn::Kiln::World& m_world;
     const Instance& m_instance;
+    std::unordered_map<GameObject, size_t> m_indexes;
 };
 
 } // namespace

@@ -73,14 +73,15 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-LoadedPrefab loadDescriptors(const PrefabFile& file)
+namespace
 {
-    LoadedPrefab loaded;
+
+/// Loads every component entry of `file` into a descriptor of its type, in document order, and
+/// hands each to `take` with its game object's index; what cannot be loaded goes to `problems`.
+void loadComponents(const PrefabFile& file, std::vector<std::string>& problems,
+                    const std::function<void(size_t, const Tarn::SmartPointer<Tarn::IComponentDescriptor>&)>& take)
+{
     const size_t count = file.gameObjectsCount();
-    for (size_t index = 0; index < count; ++index)
-    {
-        loaded.gameObjects.push_back(file.gameObject(index).getDescriptor());
-    }
     const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
     file.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
@@ -89,16 +90,16 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
             const size_t owner = item.getGameObjectIndex();
             if (owner >= count)
             {
-                loaded.problems.push_back(file.path + ": component '" + type + "' has \"objectIndex\" " +
-                                          std::to_string(owner) + ", but the prefab has " + std::to_string(count) +
-                                          (count == 1 ? " game object" : " game objects"));
+                problems.push_back(file.path + ": component '" + type + "' has \"objectIndex\" " +
+                                   std::to_string(owner) + ", but the prefab has " + std::to_string(count) +
+                                   (count == 1 ? " game object" : " game objects"));
                 return;
             }
             const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
-                loaded.problems.push_back(file.location(owner) + ": component type '" + type +
-                                          "' is not registered by the loaded modules");
+                problems.push_back(file.location(owner) + ": component type '" + type +
+                                   "' is not registered by the loaded modules");
                 return;
             }
             if (item.getInstanceOptions().value() != 0)
@@ -107,13 +108,41 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
             }
             const Tarn::Kiln::DeseriralizeErrorHandler handler{
                 file.location(owner) + ": component '" + type + "'", nullptr,
-                [&loaded](const std::string& text) { loaded.problems.push_back(text); }};
+                [&problems](const std::string& text) { problems.push_back(text); }};
             lumo::ReflectedObject config = descriptor->getConfig();
             Tarn::deserializeProperties(item.getRawData(), config, &handler);
             descriptor->storePrefabProperties();
-            loaded.gameObjects[owner]->addComponent(descriptor);
+            take(owner, descriptor);
         });
+}
+
+} // namespace
+
+LoadedPrefab loadDescriptors(const PrefabFile& file)
+{
+    LoadedPrefab loaded;
+    const size_t count = file.gameObjectsCount();
+    loaded.gameObjects.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        loaded.gameObjects.push_back(file.gameObject(index).getDescriptor());
+    }
+    loadComponents(file, loaded.problems,
+                   [&loaded](size_t owner, const Tarn::SmartPointer<Tarn::IComponentDescriptor>& descriptor)
+                   { loaded.gameObjects[owner]->addComponent(descriptor); });
     return loaded;
+}
+
+std::vector<std::string> loadProblems(const PrefabFile& file)
+{
+    // The game object descriptors are made as loadDescriptors makes them, for what they may report.
+    for (size_t index = 0; index < file.gameObjectsCount(); ++index)
+    {
+        file.gameObject(index).getDescriptor();
+    }
+    std::vector<std::string> problems;
+    loadComponents(file, problems, [](size_t, const Tarn::SmartPointer<Tarn::IComponentDescriptor>&) {});
+    return problems;
 }
 
 std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)

@@ -52,6 +52,11 @@ struct LoadedPrefab
 /// beyond the game objects, is skipped; a configuration property its type lacks is skipped.
 LoadedPrefab loadDescriptors(const PrefabFile& file);
 
+/// What loadDescriptors reports, found by the same work, but each component descriptor is let go
+/// once loaded: a check that wants only the problems does not hold the whole prefab's descriptors
+/// beside its document.
+std::vector<std::string> loadProblems(const PrefabFile& file);
+
 /// The configuration properties of a component entry: an item over each child of its "config".
 std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
 

@@ -174,7 +174,7 @@ std::vector<std::string> validate(const PrefabFile& file)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
-    for (const std::string& problem : loadDescriptors(file).problems)
+    for (const std::string& problem : loadProblems(file))
     {
         problems.add(problem);
     }
