@@ -1,11 +1,12 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
@@ -125,13 +126,49 @@ std::string chainText(const std::vector<std::string>& chain)
 }
 
 /// The nested prefabs already followed from one reference, with the depth they were met at: a
-/// prefab that many others nest is opened once per depth, not once per way to reach it.
+/// prefab that many others nest is followed once per depth, not once per way to reach it.
 using FollowedPrefabs = std::set<std::pair<std::string, unsigned int>>;
+
+/// What the check needs of a nested prefab file, read once per checked prefab: a big prefab may
+/// nest the same few prefabs from thousands of its components.
+class NestedPrefabFiles
+{
+public:
+    struct Facts
+    {
+        bool isPrefab = false;
+        bool exists = false;
+        std::vector<NestedPrefabReference> references;
+    };
+
+    const Facts& facts(const std::string& path)
+    {
+        const auto [found, added] = m_facts.try_emplace(path);
+        Facts& facts = found->second;
+        if (added)
+        {
+            if (const std::optional<PrefabFile> nested = tryOpenPrefab(path))
+            {
+                facts.isPrefab = true;
+                facts.references = nestedPrefabReferences(*nested);
+            }
+            else
+            {
+                std::error_code error;
+                facts.exists = std::filesystem::exists(path, error);
+            }
+        }
+        return facts;
+    }
+
+private:
+    std::unordered_map<std::string, Facts> m_facts;
+};
 
 /// Follows the nested prefab at the end of `chain` (the prefab being checked first), `depth`
 /// levels below the prefab being checked.
 void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, const std::string& where,
-                       FollowedPrefabs& followed, Problems& problems)
+                       FollowedPrefabs& followed, NestedPrefabFiles& files, Problems& problems)
 {
     const std::string& path = chain.back();
     if (!followed.emplace(normalPath(path), depth).second)
@@ -153,19 +190,18 @@ void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, cons
                      std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
         return;
     }
-    const std::optional<PrefabFile> nested = tryOpenPrefab(path);
-    if (!nested)
+    const NestedPrefabFiles::Facts& nested = files.facts(path);
+    if (!nested.isPrefab)
     {
         const std::string through = chain.size() > 2 ? " (" + chainText(chain) + ")" : "";
-        std::error_code error;
         problems.add(where + ": nested prefab '" + path + "'" + through +
-                     (std::filesystem::exists(path, error) ? " is not a prefab" : " is missing"));
+                     (nested.exists ? " is not a prefab" : " is missing"));
         return;
     }
-    for (const NestedPrefabReference& reference : nestedPrefabReferences(*nested))
+    for (const NestedPrefabReference& reference : nested.references)
     {
         chain.push_back(reference.path);
-        checkNestedPrefab(chain, depth + 1, where, followed, problems);
+        checkNestedPrefab(chain, depth + 1, where, followed, files, problems);
         chain.pop_back();
     }
 }
@@ -192,12 +228,13 @@ std::vector<std::string> validate(const PrefabFile& file)
                 checkLinks(*property, property->getPropertyName(), uuids, where, problems);
             }
         });
+    NestedPrefabFiles files;
     for (const NestedPrefabReference& reference : nestedPrefabReferences(file))
     {
         std::vector<std::string> chain{file.path, reference.path};
         const std::string where = file.location(reference.gameObjectIndex) + ": component '" + reference.componentType + "'";
         FollowedPrefabs followed;
-        checkNestedPrefab(chain, 1, where, followed, problems);
+        checkNestedPrefab(chain, 1, where, followed, files, problems);
     }
     return problems.lines();
 }
@@ -223,12 +260,13 @@ int runValidate(const Arguments& args)
             std::vector<std::string> problems = validate(file);
             // The checks each build their own items over the document, so a text may come more than
             // once: it is reported once.
+            std::unordered_set<std::string> reported(problems.begin(), problems.end());
             for (const std::string& text : capture.texts())
             {
-                const std::string problem = path + ": " + text;
-                if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+                std::string problem = path + ": " + text;
+                if (reported.insert(problem).second)
                 {
-                    problems.push_back(problem);
+                    problems.push_back(std::move(problem));
                 }
             }
             for (const std::string& problem : problems)
