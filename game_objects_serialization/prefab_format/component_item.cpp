@@ -79,6 +79,11 @@ PropertyItem* ComponentItem::findProperty(const std::string& name) const
 
 void ComponentItem::iterateConfigProperties(std::function<void(PropertyItem*)>& visitor)
 {
+    iterateConfigProperties(static_cast<const std::function<void(PropertyItem*)>&>(visitor));
+}
+
+void ComponentItem::iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor)
+{
     if (!visitor)
     {
         return;

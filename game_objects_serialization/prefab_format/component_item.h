@@ -46,6 +46,9 @@ public:
     /// Calls `visitor` with each configuration property, in order, followed by that property's
     /// direct sub-items. An empty visitor does nothing.
     void iterateConfigProperties(std::function<void(PropertyItem*)>& visitor);
+    /// The same, for a visitor passed as the other visitors of the library take theirs (a lambda
+    /// passed directly).
+    void iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor);
     /// Empties "config" (the empty child stays) and destroys the configuration properties.
     void clearConfig();
     /// clearConfig(), then removes every child of the component's section.
