@@ -43,7 +43,7 @@ private:
     std::set<std::string> m_seen;
 };
 
-/// The valid uuids of the game objects; missing, malformed and repeated ones are reported.
+/// The valid uuids of the game objects; missing and malformed ones are reported.
 std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
 {
     std::map<Tarn::Uuid, size_t> first;
@@ -59,13 +59,9 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
         {
             problems.add(file.location(index) + ": \"UUID\" is not a uuid");
         }
-        else if (const auto found = first.find(uuid); found != first.end())
-        {
-            problems.add(file.location(index) + ": the uuid repeats that of " + file.gameObjectLabel(found->second) +
-                         ", entry " + std::to_string(found->second));
-        }
         else
         {
+            // A repeated uuid is reported by the document when it is loaded, in the library's words.
             first.emplace(uuid, index);
         }
     }
