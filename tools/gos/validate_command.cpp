@@ -1,11 +1,11 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
@@ -227,12 +227,13 @@ int runValidate(const Arguments& args)
             std::vector<std::string> problems = validate(file, assetRoot(args));
             // The checks each build their own items over the document, so a text may come more than
             // once: it is reported once.
+            std::unordered_set<std::string> reported(problems.begin(), problems.end());
             for (const std::string& text : capture.texts())
             {
-                const std::string problem = path + ": " + text;
-                if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+                std::string problem = path + ": " + text;
+                if (reported.insert(problem).second)
                 {
-                    problems.push_back(problem);
+                    problems.push_back(std::move(problem));
                 }
             }
             for (const std::string& problem : problems)
