@@ -145,8 +145,9 @@ void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr component = parent->newSection("component");
     component->writeString("type", m_component);
-    for (const auto& [name, value] : m_records)
+    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
     {
+        const auto& [name, value] = *entry;
         const DataSectionPtr property = component->newSection("propertyOverride");
         property->writeString("name", name);
         const DataSectionPtr newValue = property->newSection("newValue");

@@ -157,9 +157,9 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr gameObject = parent->newSection("GameObject");
     gameObject->writeString("UUID", m_uuid.toString());
-    for (const auto& [component, record] : m_records)
+    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
     {
-        record.serialize(gameObject);
+        entry->second.serialize(gameObject);
     }
 }
 

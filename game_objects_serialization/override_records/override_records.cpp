@@ -149,9 +149,9 @@ void OverrideRecords::serialize(const DataSectionPtr& target) const
         target->sectionName() == "Overrides" ? target : target->openSection("Overrides", true);
     // The written set replaces the previous one completely.
     overrides->delChildren();
-    for (const auto& [uuid, record] : m_records)
+    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
     {
-        record.serialize(overrides);
+        entry->second.serialize(overrides);
     }
 }
 

@@ -66,6 +66,10 @@ public:
     /// Replaces the children of the "Overrides" section (`target` itself when it carries that tag,
     /// else its "Overrides" child, created when needed) with this set. An empty set writes nothing
     /// and leaves an existing "Overrides" section as it is.
+    ///
+    /// The same content always gives the same text: game objects are written in ascending uuid
+    /// order (byte order, which is the order of their text), each one's components in ascending
+    /// type name order and each component's properties in ascending name order (byte order).
     void serialize(const DataSectionPtr& target) const;
 
     /// A set read from `section`; an empty pointer, with the reason reported as an error message,

@@ -2,9 +2,11 @@
 
 // Helpers shared by the three override record levels; not part of the library's interface.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game_objects_serialization/host/data_section.h"
 
@@ -24,6 +26,21 @@ auto findRecord(Map& map, const Key& key) -> decltype(&map.begin()->second)
 {
     const auto it = map.find(key);
     return it != map.end() ? &it->second : nullptr;
+}
+
+/// The map's entries in ascending key order, the order every level writes its records in: the
+/// same content gives the same text, however the map was filled.
+template <class Map>
+std::vector<const typename Map::value_type*> sortedEntries(const Map& map)
+{
+    std::vector<const typename Map::value_type*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map)
+    {
+        entries.push_back(&entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return entries;
 }
 
 /// A fresh detached "root" section holding a deep copy of `source` (empty when `source` is null).

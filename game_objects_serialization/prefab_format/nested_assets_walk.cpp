@@ -24,7 +24,8 @@ NestedAssetsWalk::NestedAssetsWalk(std::string assetRoot) : m_assetRoot(std::mov
 void NestedAssetsWalk::walk(const SmartPointer<DataSection>& section, const std::string& name) const
 {
     std::vector<std::string> chain{name};
-    walkPrefab(section, chain);
+    NestedFiles files;
+    visit(referencesOf(section), chain, files);
 }
 
 std::string NestedAssetsWalk::resolve(const std::string& path) const
@@ -41,11 +42,12 @@ std::string NestedAssetsWalk::describeAssetRoot() const
     return m_assetRoot.empty() ? "the working directory" : "'" + m_assetRoot + "'";
 }
 
-void NestedAssetsWalk::walkPrefab(const SmartPointer<DataSection>& section, std::vector<std::string>& chain) const
+std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const SmartPointer<DataSection>& section)
 {
+    std::vector<Reference> references;
     if (!PrefabFormat::isPrefabDataSection(section))
     {
-        return;
+        return references;
     }
     const PrefabFormat prefab(section);
     const ComponentPoolStorage& storage = *prefab.getComponents();
@@ -58,27 +60,36 @@ void NestedAssetsWalk::walkPrefab(const SmartPointer<DataSection>& section, std:
             ComponentItem& item = *pool.getComponentItem(itemIndex);
             std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
             {
-                if (!property->isAsset())
+                if (property->isAsset())
                 {
-                    return;
-                }
-                Asset asset{property->getSimpleValue(), chain, item.getGameObjectIndex(), type};
-                if (asset.path.empty())
-                {
-                    return;
-                }
-                const bool followIt = !onAsset || onAsset(asset);
-                if (followIt && asset.isPrefab())
-                {
-                    follow(asset, chain);
+                    std::string path = property->getSimpleValue();
+                    if (!path.empty())
+                    {
+                        references.push_back({std::move(path), item.getGameObjectIndex(), type});
+                    }
                 }
             };
             item.iterateConfigProperties(visitor);
         }
     }
+    return references;
 }
 
-void NestedAssetsWalk::follow(const Asset& asset, std::vector<std::string>& chain) const
+void NestedAssetsWalk::visit(const std::vector<Reference>& references, std::vector<std::string>& chain,
+                             NestedFiles& files) const
+{
+    for (const Reference& reference : references)
+    {
+        const Asset asset{reference.path, chain, reference.gameObjectIndex, reference.componentType};
+        const bool followIt = !onAsset || onAsset(asset);
+        if (followIt && asset.isPrefab())
+        {
+            follow(asset, chain, files);
+        }
+    }
+}
+
+void NestedAssetsWalk::follow(const Asset& asset, std::vector<std::string>& chain, NestedFiles& files) const
 {
     const auto tell = [&](Outcome outcome)
     {
@@ -88,10 +99,25 @@ void NestedAssetsWalk::follow(const Asset& asset, std::vector<std::string>& chai
         }
     };
     const std::string path = resolve(asset.path);
-    const SmartPointer<DataSection> nested = FS::Utils::openXmlSection(path, true);
-    if (!nested)
+    // A prefab nested from many components, or along many chains, is read once per walk.
+    const auto [found, added] = files.try_emplace(path);
+    NestedFile& file = found->second;
+    if (added)
     {
-        tell(FS::Utils::exists(path) ? Outcome::NotAPrefab : Outcome::Missing);
+        if (const SmartPointer<DataSection> nested = FS::Utils::openXmlSection(path, true))
+        {
+            file.opened = true;
+            file.isPrefab = PrefabFormat::isPrefabDataSection(nested);
+            file.references = referencesOf(nested);
+        }
+        else
+        {
+            file.exists = FS::Utils::exists(path);
+        }
+    }
+    if (!file.opened)
+    {
+        tell(file.exists ? Outcome::NotAPrefab : Outcome::Missing);
         return;
     }
     // The recursion is bounded by the depth limit.
@@ -100,14 +126,15 @@ void NestedAssetsWalk::follow(const Asset& asset, std::vector<std::string>& chai
         tell(Outcome::TooDeep);
         return;
     }
-    if (!PrefabFormat::isPrefabDataSection(nested))
+    if (!file.isPrefab)
     {
         tell(Outcome::NotAPrefab);
         return;
     }
     tell(Outcome::Walked);
     chain.push_back(asset.path);
-    walkPrefab(nested, chain);
+    // The map's elements stay where they are while following adds others.
+    visit(file.references, chain, files);
     chain.pop_back();
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/gos_export.h"
@@ -19,7 +20,8 @@ namespace Tarn::Kiln
 ///
 /// The caller decides which nested prefabs to follow (onAsset) and hears what came of each one
 /// followed (onNestedPrefab): so one walk serves a list of assets with each path once and a check
-/// that follows every way a prefab is reached. A prefab nested deeper than
+/// that follows every way a prefab is reached. Each nested prefab file is read once per walk,
+/// however many references lead to it. A prefab nested deeper than
 /// PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT levels below the start is not walked.
 class GOS_API NestedAssetsWalk
 {
@@ -76,9 +78,27 @@ public:
     std::string describeAssetRoot() const;
 
 private:
-    void walkPrefab(const SmartPointer<DataSection>& section, std::vector<std::string>& chain) const;
+    /// An asset reference of a prefab, as read from the file.
+    struct Reference
+    {
+        std::string path;
+        size_t gameObjectIndex = 0;
+        std::string componentType;
+    };
+    /// What one walk knows of a nested prefab file, read once however often it is followed.
+    struct NestedFile
+    {
+        bool opened = false;
+        bool exists = false;
+        bool isPrefab = false;
+        std::vector<Reference> references;
+    };
+    using NestedFiles = std::unordered_map<std::string, NestedFile>;
+
+    static std::vector<Reference> referencesOf(const SmartPointer<DataSection>& section);
+    void visit(const std::vector<Reference>& references, std::vector<std::string>& chain, NestedFiles& files) const;
     /// Follows the nested prefab `asset` names.
-    void follow(const Asset& asset, std::vector<std::string>& chain) const;
+    void follow(const Asset& asset, std::vector<std::string>& chain, NestedFiles& files) const;
 
     std::string m_assetRoot;
 };

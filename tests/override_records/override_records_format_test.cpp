@@ -157,6 +157,68 @@ TEST(OverrideRecordsFormat, Serialize_WritesExactFormAndReadsBackToSameText)
     EXPECT_EQ(render(rewritten), expected);
 }
 
+TEST(OverrideRecordsFormat, Serialize_SameContentFilledInDifferentOrders_GivesIdenticalBytes)
+{
+    // Game objects by uuid, components by type name, properties by name, each ascending: the order
+    // of filling the hash maps never shows in the text.
+    struct Entry
+    {
+        std::string uuid;
+        std::string component;
+        std::string property;
+        const char* value;
+    };
+    const std::vector<Entry> entries{
+        {U3, "Light", "range", gos_test::ONE},  {U1, "Transform", "scale", gos_test::TWO},
+        {U3, "Light", "color", gos_test::TWO},  {U2, "Hierarchy", "Parent", LINK},
+        {U1, "Light", "intensity", gos_test::ONE}, {U1, "Transform", "position", gos_test::ONE},
+        {U3, "Door", "locked", gos_test::ONE},  {U1, "Transform", "rotation", gos_test::TWO},
+    };
+    const auto written = [](const std::vector<Entry>& order)
+    {
+        OverrideRecords records;
+        for (const Entry& entry : order)
+        {
+            ComponentOverrideRecords* existing = records.getComponentRecord(uuid(entry.uuid), entry.component);
+            ComponentOverrideRecords record = existing ? *existing : ComponentOverrideRecords(entry.component);
+            record.setRecord(entry.property, section(entry.value));
+            records.setComponentRecord(uuid(entry.uuid), entry.component, record);
+        }
+        const DataSectionPtr target = section("<Overrides />");
+        records.serialize(target);
+        return render(target);
+    };
+    const std::string forward = written(entries);
+    const std::string backward = written(std::vector<Entry>(entries.rbegin(), entries.rend()));
+    EXPECT_EQ(forward, backward);
+
+    // The order itself: each level ascending.
+    std::vector<std::string> keys;
+    const DataSectionPtr read = section(forward);
+    for (const DataSectionPtr& gameObject : *read)
+    {
+        keys.push_back(gameObject->readString("UUID"));
+        for (const DataSectionPtr& component : *gameObject)
+        {
+            if (component->sectionName() != "component")
+            {
+                continue;
+            }
+            keys.push_back("  " + component->readString("type"));
+            for (const DataSectionPtr& property : *component)
+            {
+                if (property->sectionName() == "propertyOverride")
+                {
+                    keys.push_back("    " + property->readString("name"));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{U1, "  Light", "    intensity", "  Transform", "    position", "    rotation",
+                                              "    scale", U2, "  Hierarchy", "    Parent", U3, "  Door", "    locked",
+                                              "  Light", "    color", "    range"}));
+}
+
 // ---- reading ------------------------------------------------------------------------------------
 
 TEST(OverrideRecordsFormat, Deserialize_FindsElementInSectionOrAsSection)

@@ -181,7 +181,8 @@ int runDiff(const Arguments& args)
             Tarn::deserializeProperties(item.getRawData(), config, &handler);
         });
 
-    const DataSectionPtr root(new Tarn::XMLSection("Overrides"));
+    // Written through the library, in its order, as any override set is.
+    Tarn::OverrideRecords records;
     for (size_t index = 0; index < base.gameObjectsCount(); ++index)
     {
         if (!baseMatched[index])
@@ -189,7 +190,6 @@ int runDiff(const Arguments& args)
             continue;
         }
         const Tarn::GameObjectDescriptor& gameObject = *loaded.gameObjects()[index];
-        DataSectionPtr element;
         for (const Tarn::SmartPointer<Tarn::IComponentDescriptor>& component : gameObject.getComponents())
         {
             if (!seen.count({index, component->getName()}))
@@ -198,21 +198,11 @@ int runDiff(const Arguments& args)
                                    edited.path + "; overrides cannot remove components");
                 continue;
             }
-            const Tarn::ComponentOverrideRecords overrides = component->getOverrides(nullptr);
-            if (overrides.empty())
-            {
-                continue;
-            }
-            // Game objects in the base's entry order and components in their order on the game
-            // object, so that the same edit always gives the same text.
-            if (!element)
-            {
-                element = root->newSection("GameObject");
-                element->writeString("UUID", gameObject.getUuid().toString());
-            }
-            overrides.serialize(element);
+            records.setComponentRecord(gameObject.getUuid(), component->getName(), component->getOverrides(nullptr));
         }
     }
+    const DataSectionPtr root(new Tarn::XMLSection("Overrides"));
+    records.serialize(root);
     std::fputs(sectionText(*root).c_str(), stdout);
     reportProblems("diff", problems);
     return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
