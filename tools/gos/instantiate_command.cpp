@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -166,7 +167,7 @@ int runInstantiate(const Arguments& args)
     {
         throw UsageError("option '--count' needs at least 1");
     }
-    const PrefabFile file = openPrefab(path);
+    std::optional<PrefabFile> file = openPrefab(path);
     Tarn::SmartPointer<Tarn::OverrideRecords> overrides;
     const std::optional<std::string> overridesPath = args.value("--overrides");
     if (overridesPath)
@@ -175,16 +176,19 @@ int runInstantiate(const Arguments& args)
     }
 
     const size_t libraryProblemsBefore = reportedLibraryProblems();
-    const LoadedPrefab prefab = loadDescriptors(file);
+    const LoadedPrefab prefab = loadDescriptors(*file);
     std::vector<std::string> problems = prefab.problems;
     if (overrides)
     {
         // Checked once here rather than reported again by every instance.
-        for (const std::string& problem : removeInapplicableOverrides(*overridesPath, file, prefab, *overrides))
+        for (const std::string& problem : removeInapplicableOverrides(*overridesPath, *file, prefab, *overrides))
         {
             problems.push_back(problem);
         }
     }
+    // The descriptors hold all that the instances are made from: the document goes before the
+    // world fills, so the two are never held at once.
+    file.reset();
     for (const std::string& problem : problems)
     {
         std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());
