@@ -1,7 +1,8 @@
 #include "tools/gos/prefab_file.h"
 
-#include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/descriptors/configuration_functions.h"
+#include <unordered_set>
+
+#include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/tool.h"
@@ -73,76 +74,30 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-namespace
-{
-
-/// Loads every component entry of `file` into a descriptor of its type, in document order, and
-/// hands each to `take` with its game object's index; what cannot be loaded goes to `problems`.
-void loadComponents(const PrefabFile& file, std::vector<std::string>& problems,
-                    const std::function<void(size_t, const Tarn::SmartPointer<Tarn::IComponentDescriptor>&)>& take)
-{
-    const size_t count = file.gameObjectsCount();
-    const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
-        {
-            const std::string type = pool.getComponentType();
-            const size_t owner = item.getGameObjectIndex();
-            if (owner >= count)
-            {
-                problems.push_back(file.path + ": component '" + type + "' has \"objectIndex\" " +
-                                   std::to_string(owner) + ", but the prefab has " + std::to_string(count) +
-                                   (count == 1 ? " game object" : " game objects"));
-                return;
-            }
-            const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
-            if (!descriptor)
-            {
-                problems.push_back(file.location(owner) + ": component type '" + type +
-                                   "' is not registered by the loaded modules");
-                return;
-            }
-            if (item.getInstanceOptions().value() != 0)
-            {
-                descriptor->setInstanceOptions(item.getInstanceOptions());
-            }
-            const Tarn::Kiln::DeseriralizeErrorHandler handler{
-                file.location(owner) + ": component '" + type + "'", nullptr,
-                [&problems](const std::string& text) { problems.push_back(text); }};
-            lumo::ReflectedObject config = descriptor->getConfig();
-            Tarn::deserializeProperties(item.getRawData(), config, &handler);
-            descriptor->storePrefabProperties();
-            take(owner, descriptor);
-        });
-}
-
-} // namespace
-
 LoadedPrefab loadDescriptors(const PrefabFile& file)
 {
     LoadedPrefab loaded;
-    const size_t count = file.gameObjectsCount();
-    loaded.gameObjects.reserve(count);
-    for (size_t index = 0; index < count; ++index)
+    std::vector<LibraryMessageCapture::Message> others;
     {
-        loaded.gameObjects.push_back(file.gameObject(index).getDescriptor());
+        const LibraryMessageCapture capture;
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
+        loaded.prefab = std::move(result.prefab);
+        loaded.problems = std::move(result.problems);
+        // Looked up in a set: a big prefab may have as many problems as messages.
+        const std::unordered_set<std::string> problems(loaded.problems.begin(), loaded.problems.end());
+        for (const LibraryMessageCapture::Message& message : capture.messages())
+        {
+            if (problems.count(message.text) == 0)
+            {
+                others.push_back(message);
+            }
+        }
     }
-    loadComponents(file, loaded.problems,
-                   [&loaded](size_t owner, const Tarn::SmartPointer<Tarn::IComponentDescriptor>& descriptor)
-                   { loaded.gameObjects[owner]->addComponent(descriptor); });
+    for (const LibraryMessageCapture::Message& message : others)
+    {
+        Tarn::DebugMessageHelper(0, message.priority, "", 0).messageText(message.text);
+    }
     return loaded;
-}
-
-std::vector<std::string> loadProblems(const PrefabFile& file)
-{
-    // The game object descriptors are made as loadDescriptors makes them, for what they may report.
-    for (size_t index = 0; index < file.gameObjectsCount(); ++index)
-    {
-        file.gameObject(index).getDescriptor();
-    }
-    std::vector<std::string> problems;
-    loadComponents(file, problems, [](size_t, const Tarn::SmartPointer<Tarn::IComponentDescriptor>&) {});
-    return problems;
 }
 
 std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)
@@ -157,25 +112,6 @@ std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& comp
         }
     }
     return items;
-}
-
-std::vector<NestedPrefabReference> nestedPrefabReferences(const PrefabFile& file)
-{
-    std::vector<NestedPrefabReference> references;
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
-        {
-            std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
-            {
-                const std::string path = property->getRawData()->readString("value");
-                if (property->isAsset() && !path.empty() && Tarn::FS::Utils::getExtension(path) == "prefab")
-                {
-                    references.push_back({path, item.getGameObjectIndex(), pool.getComponentType()});
-                }
-            };
-            item.iterateConfigProperties(visitor);
-        });
-    return references;
 }
 
 } // namespace gos
