@@ -9,6 +9,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/generate_inputs.h"
+#include "bench/prefab_support.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/prefab/prefab.h"
@@ -49,11 +50,6 @@ const std::string& prefabText(size_t objects)
     return found->second;
 }
 
-SmartPointer<const Tarn::Prefab> loadPrefab(const std::string& text)
-{
-    return Tarn::Prefab::load(Tarn::XMLSection::createFromText("", text), {"scale.prefab", nullptr}).prefab;
-}
-
 /// The complexity fit over N, and the time per game object as a counter the table reads.
 void finish(benchmark::State& state)
 {
@@ -75,22 +71,15 @@ void BM_Scale_Load(benchmark::State& state)
 
 void BM_Scale_PrefabToDescriptors(benchmark::State& state)
 {
-    const std::string& text = prefabText(static_cast<size_t>(state.range(0)));
-    size_t components = 0;
-    for (auto _ : state)
-    {
-        const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(text);
-        components = 0;
-        for (const auto& object : prefab->getGameObjects()) components += object->getComponents().size();
-    }
-    state.counters["components"] = static_cast<double>(components);
+    gos_bench::timePrefabToDescriptors(state, prefabText(static_cast<size_t>(state.range(0))), "scale.prefab");
     finish(state);
 }
 
 /// One instance of the whole prefab in a fresh world; the world's teardown is left out.
 void BM_Scale_Instantiate(benchmark::State& state)
 {
-    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(prefabText(static_cast<size_t>(state.range(0))));
+    const SmartPointer<const Tarn::Prefab> prefab =
+        gos_bench::loadPrefab(prefabText(static_cast<size_t>(state.range(0))), "scale.prefab");
     Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
     for (auto _ : state)
     {
