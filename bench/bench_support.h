@@ -15,6 +15,10 @@
 namespace gos_bench
 {
 
+/// The options the data-section layer parses files and texts with (a leaf's text kept in its
+/// element): the baseline a user of pugixml who picks the same options gets.
+constexpr unsigned LAYER_PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
 /// Bytes the C heap holds in use now (arena chunks and mapped blocks, malloc overhead included):
 /// the difference around a load is what the loaded tree keeps.
 size_t heapInUse();

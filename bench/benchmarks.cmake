@@ -33,6 +33,14 @@ gos_strict_warnings(gos_bench_hierarchy)
 list(APPEND GOS_BENCHMARKS gos_bench_hierarchy)
 gos_add_figure_bench(gos_bench_prefab prefab_bench.cpp)
 gos_add_figure_bench(gos_bench_catalogue catalogue_bench.cpp)
+# The scale curves run on the sample game module's types: the program loads the module as gos
+# does, and its types register as it loads.
+if(TARGET gos_sample_module)
+  gos_add_figure_bench(gos_bench_scale scale_bench.cpp)
+  target_link_libraries(gos_bench_scale PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(gos_bench_scale PRIVATE GOS_SAMPLE_MODULE="$<TARGET_FILE:gos_sample_module>")
+  add_dependencies(gos_bench_scale gos_sample_module)
+endif()
 
 # Inputs of the whole-process figures at scale.
 add_executable(gos_bench_generate_sample ${CMAKE_CURRENT_LIST_DIR}/generate_sample_prefab.cpp $<TARGET_OBJECTS:gos_bench_inputs>)

@@ -70,13 +70,14 @@ void BM_Load_DataSection(benchmark::State& state)
 }
 BENCHMARK(BM_Load_DataSection)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void BM_Load_Pugixml(benchmark::State& state)
+/// Raw pugixml loading the text with `options`, walking it and releasing it.
+void loadPugixml(benchmark::State& state, unsigned options)
 {
     const std::string& text = bigPrefab().xml;
     {
         const size_t before = gos_bench::heapInUse();
         pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
+        document.load_buffer(text.data(), text.size(), options);
         state.counters["treeBytes"] = static_cast<double>(gos_bench::heapInUse() - before);
     }
     WalkTotals totals;
@@ -84,12 +85,26 @@ void BM_Load_Pugixml(benchmark::State& state)
     {
         totals = {};
         pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
+        document.load_buffer(text.data(), text.size(), options);
         walk(document, totals);
     }
     reportTotals(state, totals, text.size());
 }
+
+/// pugixml with its default options: what a user who picks pugixml and no options gets.
+void BM_Load_Pugixml(benchmark::State& state)
+{
+    loadPugixml(state, pugi::parse_default);
+}
 BENCHMARK(BM_Load_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+/// pugixml given the options the layer parses with: the same parse, so the ratio is the layer's
+/// own cost.
+void BM_Load_PugixmlLayerOptions(benchmark::State& state)
+{
+    loadPugixml(state, gos_bench::LAYER_PARSE_OPTIONS);
+}
+BENCHMARK(BM_Load_PugixmlLayerOptions)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 pt::ptree loadPropertyTree(const std::string& text)
 {

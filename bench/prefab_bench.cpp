@@ -7,6 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/generate_inputs.h"
+#include "bench/prefab_support.h"
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/component_descriptor_impl.h"
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
@@ -147,7 +148,7 @@ const gos_bench::PrefabInput& bigPrefab()
 /// The prefab as a game loads it: through the library, from its text.
 SmartPointer<const Tarn::Prefab> loadPrefab(const std::string& text)
 {
-    return Tarn::Prefab::load(Tarn::XMLSection::createFromText("", text), {"bench.prefab", nullptr}).prefab;
+    return gos_bench::loadPrefab(text, "bench.prefab");
 }
 
 void BM_PrefabLoad_DataSection(benchmark::State& state)
@@ -165,15 +166,7 @@ BENCHMARK(BM_PrefabLoad_DataSection)->Unit(benchmark::kMillisecond)->MinTime(3.0
 void BM_PrefabToDescriptors(benchmark::State& state)
 {
     ensureTypes();
-    const std::string& text = bigPrefab().xml;
-    size_t components = 0;
-    for (auto _ : state)
-    {
-        const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(text);
-        components = 0;
-        for (const auto& object : prefab->getGameObjects()) components += object->getComponents().size();
-    }
-    state.counters["components"] = static_cast<double>(components);
+    const size_t components = gos_bench::timePrefabToDescriptors(state, bigPrefab().xml, "bench.prefab");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * components));
 }
 BENCHMARK(BM_PrefabToDescriptors)->Unit(benchmark::kMillisecond)->MinTime(3.0);

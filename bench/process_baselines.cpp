@@ -18,9 +18,6 @@
 namespace
 {
 
-/// The layer's own parse options, used by its file loads (a leaf's text kept in its element).
-constexpr unsigned LAYER_PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
-
 bool walkPugixml(const char* path, unsigned options, gos_bench::WalkTotals& totals)
 {
     pugi::xml_document document;
@@ -57,7 +54,7 @@ int main(int argc, char** argv)
     }
     else if (std::strcmp(mode, "pugixml-layer-options") == 0)
     {
-        loaded = walkPugixml(path, LAYER_PARSE_OPTIONS, totals);
+        loaded = walkPugixml(path, gos_bench::LAYER_PARSE_OPTIONS, totals);
     }
     else if (std::strcmp(mode, "ptree") == 0)
     {

@@ -5,7 +5,7 @@ Reads the JSON files that the Google Benchmark programs write (--benchmark_out).
 runs every figure is the smallest of its repetitions: other load on a shared machine only ever
 adds time, so the minimum is the steadiest estimate. Times are CPU time, which moves less with
 other load than wall time does. The ratio of the medians is printed beside it, as a check on a
-minimum that one lucky run decided; the goal is judged on the minima. `--markdown` prints the table as Markdown (for bench/README.md).
+minimum that one lucky run decided; a goal is met only when both ratios meet it. `--markdown` prints the table as Markdown (for bench/README.md).
 """
 
 import json
@@ -69,6 +69,42 @@ FIGURES += [
     for scenario, what in POOL_SCENARIOS
 ]
 
+# The goals that followed the first ones (their own rows; the rows above keep their first goals).
+FIGURES += [
+    ("G1", "load, full read, release: vs pugixml with the same parse options", "BM_Load_DataSection",
+     "BM_Load_PugixmlLayerOptions", "time", "at most", 1.2),
+    ("G1", "load, full read, release: vs pugixml with its default options", "BM_Load_DataSection", "BM_Load_Pugixml",
+     "time", "at most", 1.0),
+    ("G2", "prefab to descriptors: vs its load", "BM_PrefabToDescriptors", "BM_PrefabLoad_DataSection", "time",
+     "at most", 1.5),
+    ("G3", "instantiate (us/instance): vs direct framework calls", "BM_Instantiate_Descriptors",
+     "BM_Instantiate_DirectThroughFramework", "usPerInstance", "at most", 1.5),
+    ("G3", "instantiate, a different override set per instance: vs direct framework calls",
+     "BM_Instantiate_Descriptors_DistinctOverrides", "BM_Instantiate_DirectThroughFramework", "usPerInstance",
+     "at most", 2.0),
+    ("G3", "instantiate, override sets never seen before: vs direct framework calls",
+     "BM_Instantiate_Descriptors_FirstSightOverrides", "BM_Instantiate_DirectThroughFramework", "usPerInstance",
+     "at most", 3.0),
+    ("G4", "override file read: vs pugixml", "BM_ReadOverrides_Records", "BM_ReadOverrides_Pugixml", "time",
+     "at most", 1.3),
+    ("G4", "override file write: vs pugixml", "BM_WriteOverrides_Records", "BM_WriteOverrides_Pugixml", "time",
+     "at most", 1.3),
+    ("G5", "catalogue of 200 types to a file: vs pugixml", "BM_Catalogue_Serializer", "BM_Catalogue_Pugixml", "time",
+     "at most", 1.5),
+]
+FIGURES += [
+    ("G6", f"1M hierarchy components, {what}: vs vector<unique_ptr>", f"BM_HierarchyStorage_Lifecycle/{scenario}",
+     f"BM_VectorOfUniquePtr_Lifecycle/{scenario}", "time", "times faster", 1.2)
+    for scenario, what in POOL_SCENARIOS
+]
+# Time per game object at 100 000 game objects against that at 1 000 (gos_bench_scale).
+FIGURES += [
+    ("G7", f"{what}, time per game object: 100 000 vs 1 000 game objects", f"BM_Scale_{name}/100000",
+     f"BM_Scale_{name}/1000", "nsPerObject", "at most", 1.15)
+    for name, what in (("Load", "load, full read, release"), ("PrefabToDescriptors", "prefab to descriptors"),
+                       ("Instantiate", "one instance of the whole prefab"))
+]
+
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -82,10 +118,12 @@ def load_runs(paths):
             if run.get("run_type") == "aggregate":
                 continue
             full = run.get("run_name", run["name"])
-            # Under its plain name, and under its full name for benchmarks told apart by argument.
-            runs.setdefault(full.split("/")[0], []).append(run)
-            if "/" in full and "min_time" not in full:
-                runs.setdefault(full, []).append(run)
+            # Under its plain name, and under its name with its arguments for benchmarks told apart by
+            # argument (settings such as min_time left out).
+            parts = [part for part in full.split("/") if ":" not in part]
+            runs.setdefault(parts[0], []).append(run)
+            if len(parts) > 1:
+                runs.setdefault("/".join(parts), []).append(run)
     return runs
 
 
@@ -128,6 +166,8 @@ def show(value, name):
         return f"{value:.0f} B"
     if name == "usPerInstance":
         return f"{value:.1f} us"
+    if name == "nsPerObject":
+        return f"{value / 1e3:.2f} us/object"
     return f"{value:.3g}"
 
 
@@ -146,11 +186,11 @@ def rows(runs):
             if kind == "at most":
                 ratio = a / b
                 median_ratio = am / bm
-                met = ratio <= goal
+                met = ratio <= goal and median_ratio <= goal
             elif kind == "times faster":
                 ratio = b / a
                 median_ratio = bm / am
-                met = ratio >= goal
+                met = ratio >= goal and median_ratio >= goal
             elif kind == "extra at most":
                 ratio = a - b
                 met = ratio <= goal + 1e-9

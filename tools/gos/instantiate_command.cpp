@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
@@ -33,9 +35,13 @@ public:
     InstanceDescription(Tarn::Kiln::World& world, const Tarn::PrefabInstance& instance)
         : m_gameObjects(instance.getPrefab()->getGameObjects()), m_world(world), m_instance(instance)
     {
+        m_objects.reserve(m_gameObjects.size());
+        m_indexes.reserve(m_gameObjects.size());
         for (size_t index = 0; index < m_gameObjects.size(); ++index)
         {
             m_objects.push_back(instance.getGameObjectAt(index));
+            // Entry indexes found once: every described object and every parent looks its entry up.
+            m_indexes.emplace(m_objects.back(), index);
         }
     }
 
@@ -56,12 +62,8 @@ public:
 private:
     size_t indexOf(GameObject object) const
     {
-        size_t index = 0;
-        while (index < m_objects.size() && !(m_objects[index] == object))
-        {
-            ++index;
-        }
-        return index;
+        const auto found = m_indexes.find(object);
+        return found == m_indexes.end() ? m_objects.size() : found->second;
     }
 
     std::string liveName(GameObject object) const
@@ -113,6 +115,8 @@ private:
     const Tarn::PrefabInstance& m_instance;
     /// In entry order.
     std::vector<GameObject> m_objects;
+    /// The first entry of each live game object.
+    std::unordered_map<GameObject, size_t> m_indexes;
 };
 
 } // namespace
@@ -126,7 +130,7 @@ int runInstantiate(const Arguments& args)
     {
         throw UsageError("option '--count' needs at least 1");
     }
-    const PrefabFile file = openPrefab(path);
+    std::optional<PrefabFile> file = openPrefab(path);
     Tarn::SmartPointer<Tarn::OverrideRecords> overrides;
     const std::optional<std::string> overridesPath = args.value("--overrides");
     if (overridesPath)
@@ -135,16 +139,19 @@ int runInstantiate(const Arguments& args)
     }
 
     const size_t libraryProblemsBefore = reportedLibraryProblems();
-    const LoadedPrefab prefab = loadDescriptors(file);
+    const LoadedPrefab prefab = loadDescriptors(*file);
     std::vector<std::string> problems = prefab.problems;
     if (overrides)
     {
         // Checked once here rather than reported again by every instance.
-        for (const std::string& problem : removeInapplicableOverrides(*overridesPath, file, prefab, *overrides))
+        for (const std::string& problem : removeInapplicableOverrides(*overridesPath, *file, prefab, *overrides))
         {
             problems.push_back(problem);
         }
     }
+    // The prefab holds all that the instances are made from: the document goes before the world
+    // fills, so the two are never held at once.
+    file.reset();
     for (const std::string& problem : problems)
     {
         std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());

@@ -1,6 +1,6 @@
 #include "tools/gos/prefab_file.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
@@ -95,11 +95,13 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
         Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
         loaded.prefab = std::move(result.prefab);
         loaded.problems = std::move(result.problems);
+        // Looked up in a set: a big prefab may have as many problems as messages.
+        const std::unordered_set<std::string> problems(loaded.problems.begin(), loaded.problems.end());
         for (const LibraryMessageCapture::Message& message : capture.messages())
         {
-            const auto said = [&message](const std::vector<std::string>& texts)
-            { return std::find(texts.begin(), texts.end(), message.text) != texts.end(); };
-            if (!said(loaded.problems) && !said(file.openingMessages))
+            const bool saidOnOpening = std::find(file.openingMessages.begin(), file.openingMessages.end(),
+                                                 message.text) != file.openingMessages.end();
+            if (problems.count(message.text) == 0 && !saidOnOpening)
             {
                 others.push_back(message);
             }

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Whole-process figures at scale: every gos subcommand, and programs that load, walk and release
+the same file, each run as its own process on generated prefabs of the sample module's types.
+
+    bench_scale.py BUILD_DIR [--repetitions N] [--markdown]
+
+BUILD_DIR is a release build with the benchmarks (gos, gos_bench_generate_sample,
+gos_bench_process). Runs from the repository root, where the sample prefabs' nested paths lead.
+Each process runs N times (3 by default), interleaved; the table gives the fastest wall time, the
+median, the CPU time (user + system) of the fastest run and the peak resident memory, each next to
+the same figure of pugixml loading and walking the same file. The per-object columns compare the
+cost per game object at the largest size with that at the smallest (goal: within 1.15x).
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+SIZES = [1000, 10000, 100000]
+# About 50 MB: the whole-process load figures and the road a user runs.
+ROAD_SIZE = 25000
+
+COMMANDS = [
+    ("gos inspect", ["gos", "inspect", "{file}"]),
+    ("gos instantiate --count 1", ["gos", "instantiate", "--count", "1", "--no-timing", "{file}"]),
+    ("gos validate", ["gos", "validate", "{file}"]),
+    ("gos assets", ["gos", "assets", "{file}"]),
+    ("data sections: load, walk, release", ["process", "sections", "{file}"]),
+    ("pugixml, default options: load, walk, release", ["process", "pugixml", "{file}"]),
+    ("pugixml, the layer's options: load, walk, release", ["process", "pugixml-layer-options", "{file}"]),
+    ("Boost.PropertyTree: load, walk, release", ["process", "ptree", "{file}"]),
+]
+BASELINE = "pugixml, default options: load, walk, release"
+# Boost.PropertyTree needs several times the memory and time of the others: run at the road size only.
+ROAD_ONLY = {"Boost.PropertyTree: load, walk, release"}
+
+
+def run(argv):
+    """Wall seconds, CPU seconds and peak resident bytes of one process (its output discarded)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode not in (0, 1):
+        raise SystemExit(f"{' '.join(argv)} failed with status {process.returncode}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+
+
+def measure(programs, files, repetitions):
+    """(what, size) -> list of (wall, cpu, rss) over the repetitions, interleaved run by run."""
+    results = {}
+    for _ in range(repetitions):
+        for size, path in files.items():
+            for what, template in COMMANDS:
+                if what in ROAD_ONLY and size != ROAD_SIZE:
+                    continue
+                argv = [programs.get(a, a).replace("{file}", path) for a in template]
+                results.setdefault((what, size), []).append(run(argv))
+    return results
+
+
+def seconds(value):
+    return f"{value:.3f} s" if value < 10 else f"{value:.1f} s"
+
+
+def table(results, sizes, markdown):
+    header = ["command", "objects", "wall (min)", "wall (median)", "CPU", "peak memory",
+              "wall vs pugixml (min)", "(median)", "memory vs pugixml"]
+    rows = []
+    for what, _ in COMMANDS:
+        for size in sizes:
+            runs = results.get((what, size))
+            if not runs:
+                continue
+            base = results[(BASELINE, size)]
+            fastest = min(runs)
+            rows.append([what, f"{size:,}", seconds(fastest[0]), seconds(statistics.median(r[0] for r in runs)),
+                         seconds(fastest[1]), f"{max(r[2] for r in runs) / 1e6:.0f} MB",
+                         f"{fastest[0] / min(base)[0]:.2f}x",
+                         f"{statistics.median(r[0] for r in runs) / statistics.median(r[0] for r in base):.2f}x",
+                         f"{max(r[2] for r in runs) / max(r[2] for r in base):.2f}x"])
+    print_rows(header, rows, markdown)
+
+
+def per_object(results, markdown):
+    small, large = SIZES[0], SIZES[-1]
+    header = ["command", f"wall per object, {large:,} vs {small:,} (min)", "(median)", "CPU per object", "goal", "met"]
+    rows = []
+    for what, _ in COMMANDS:
+        a, b = results.get((what, large)), results.get((what, small))
+        if not a or not b:
+            continue
+        scale = small / large
+        wall = min(a)[0] / min(b)[0] * scale
+        median = statistics.median(r[0] for r in a) / statistics.median(r[0] for r in b) * scale
+        cpu = min(r[1] for r in a) / min(r[1] for r in b) * scale
+        rows.append([what, f"{wall:.2f}x", f"{median:.2f}x", f"{cpu:.2f}x", "<= 1.15x",
+                     "yes" if max(wall, median) <= 1.15 else "NO"])
+    print_rows(header, rows, markdown)
+
+
+def print_rows(header, rows, markdown):
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join("---" for _ in header) + "|")
+        for row in rows:
+            print("| " + " | ".join(row) + " |")
+    else:
+        widths = [max(len(r[i]) for r in [header] + rows) for i in range(len(header))]
+        for row in [header] + rows:
+            print("  ".join(c.ljust(w) for c, w in zip(row, widths)).rstrip())
+    print()
+
+
+def main(argv):
+    markdown = "--markdown" in argv
+    args = [a for a in argv if a != "--markdown"]
+    repetitions = 3
+    if "--repetitions" in args:
+        at = args.index("--repetitions")
+        repetitions = int(args[at + 1])
+        del args[at:at + 2]
+    if len(args) != 1:
+        print(__doc__)
+        return 2
+    build = args[0]
+    programs = {"gos": f"{build}/tools/gos", "process": f"{build}/bench/gos_bench_process"}
+    inputs = f"{build}/scale-inputs"
+    os.makedirs(inputs, exist_ok=True)
+    files = {}
+    for size in SIZES + [ROAD_SIZE]:
+        path = f"{inputs}/sample_{size}.prefab"
+        subprocess.run([f"{build}/bench/gos_bench_generate_sample", str(size), path], check=True)
+        files[size] = path
+    load = os.getloadavg()
+    results = measure(programs, files, repetitions)
+    load_after = os.getloadavg()
+    print(f"Whole processes, {repetitions} runs each, interleaved; load average {load[0]:.2f} before, "
+          f"{load_after[0]:.2f} after (1 minute).")
+    print(f"Inputs: {', '.join(f'{s:,} game objects {os.path.getsize(p) / 1e6:.0f} MB' for s, p in files.items())}.")
+    print()
+    table(results, SIZES, markdown)
+    per_object(results, markdown)
+    print(f"The road a user runs, on the {ROAD_SIZE:,}-object prefab "
+          f"({os.path.getsize(files[ROAD_SIZE]) / 1e6:.0f} MB):")
+    print()
+    table(results, [ROAD_SIZE], markdown)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
