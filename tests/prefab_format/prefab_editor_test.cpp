@@ -541,6 +541,31 @@ TEST_F(PrefabEditorTest, InstanceOverrides_AppliedToThePrefab_BecomeItsValues)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(PrefabEditorTest, DocumentedExample_RunsAsWritten)
+{
+    // The example of docs/editing_prefabs.md, on a file of the test's own.
+    const std::string path = m_folder.write("outpost.prefab", prefab(OBJECTS, UNITS, PARENTS));
+    PrefabEditor editor(Tarn::FS::Utils::openXmlSection(path, true));
+    const Tarn::Uuid tower = Tarn::Uuid::generate();
+    editor.addGameObject("Tower", tower);
+    editor.addComponent(tower, "SampleUnit");
+    editor.setPropertyText({tower, "SampleUnit", "health"}, "250");
+    editor.setPropertyText({tower, "SampleUnit", "squad.name"}, "Watch");
+    const auto selected = editor.select({tower, "SampleUnit", "squad.name"});
+
+    const std::vector<Tarn::Uuid> copies = editor.duplicateGameObjects({tower});
+    editor.removeProperty({copies[0], "SampleUnit", "health"});
+    editor.undo();
+    editor.save(path);
+
+    EXPECT_EQ(editor.findProperty(*editor.selection(selected))->getSimpleValue(), "Watch");
+    PrefabEditor reloaded(Tarn::FS::Utils::openXmlSection(path, true));
+    EXPECT_EQ(reloaded.findProperty({copies[0], "SampleUnit", "health"})->getSimpleValue(), "250");
+    EXPECT_EQ(reloaded.findProperty({copies[0], "SampleUnit", "squad.name"})->getSimpleValue(), "Watch");
+    EXPECT_EQ(reloaded.findProperty({tower, "SampleUnit", "squad"})->getType(), PropertyItem::PropertyType::Object);
+    EXPECT_EQ(reloaded.findGameObject(copies[0])->getName(), "Tower");
+}
+
 /// The content a long session is checked against: per game object (in entry order) its name and,
 /// when it has a "SampleUnit" component, that component's "health" text (when set) and "levels".
 struct ModelObject
