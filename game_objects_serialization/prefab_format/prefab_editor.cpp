@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
+#include <tuple>
 #include <utility>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/override_records/override_records.h"
 
 namespace Tarn::Kiln
 {
@@ -682,6 +683,55 @@ bool PrefabEditor::removeProperty(const PropertyAddress& address)
     }
     edit.commit();
     return true;
+}
+
+size_t PrefabEditor::applyOverrides(const OverrideRecords& overrides)
+{
+    struct Override
+    {
+        ComponentItem* component;
+        Uuid gameObject;
+        std::string type;
+        std::string property;
+        SmartPointer<DataSection> value;
+    };
+    std::vector<Override> found;
+    for (const auto& [uuid, gameObject] : overrides)
+    {
+        for (const auto& [type, component] : gameObject)
+        {
+            ComponentItem* item = findComponent(uuid, type);
+            for (const auto& [property, value] : component)
+            {
+                if (item && value)
+                {
+                    found.push_back(Override{item, uuid, type, property, value});
+                }
+            }
+        }
+    }
+    if (found.empty())
+    {
+        return 0;
+    }
+    // The records are hashed: a defined order makes the same overrides write the same file.
+    std::sort(found.begin(), found.end(),
+              [](const Override& a, const Override& b)
+              {
+                  return std::tie(a.gameObject, a.type, a.property) < std::tie(b.gameObject, b.type, b.property);
+              });
+    Edit edit(*this);
+    for (const Override& entry : found)
+    {
+        PropertyItem* item = entry.component->findProperty(entry.property);
+        if (!item)
+        {
+            item = entry.component->addConfigProperty(entry.property);
+        }
+        item->setValueFrom(entry.value);
+    }
+    edit.commit();
+    return found.size();
 }
 
 // ---- selections ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 namespace Tarn
 {
 class IComponentDescriptor;
+class OverrideRecords;
 }
 
 namespace Tarn::Kiln
@@ -138,6 +139,13 @@ public:
     /// Removes the property: a configuration property (the component then has the type's default
     /// for it), an object member, or a collection element.
     bool removeProperty(const PropertyAddress& address);
+
+    /// "Apply to prefab": writes the overrides of a placed instance (PrefabInstance::getOverrides)
+    /// into the document, each as the value of the configuration property of that name (made
+    /// when missing) of the component its record names, in the order of game object uuid,
+    /// component type and property name; one undo step. Overrides of a game object or component
+    /// the prefab lacks are skipped. The number of properties written.
+    size_t applyOverrides(const OverrideRecords& overrides);
 
     // ---- selections ------------------------------------------------------------------------
     /// Registers `address` to be kept valid across edits; the id names it from then on.

@@ -7,7 +7,6 @@
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/string_format.h"
-#include "game_objects_serialization/prefab_format/property_item.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 
 namespace Tarn::Kiln

@@ -398,6 +398,29 @@ void PropertyItem::setLinkValue(const std::string& uuidText)
     m_data->writeString(LINK_TAG, uuidText);
 }
 
+void PropertyItem::setValueFrom(const SmartPointer<DataSection>& source)
+{
+    SmartPointer<DataSection> value;
+    const PropertyType type = source ? detectSectionType(*source, value) : PropertyType::Simple;
+    dropValueExcept(type);
+    m_type = type;
+    if (!value)
+    {
+        return;
+    }
+    // The kept child of the kind (emptied) takes the copy in its place; otherwise it is appended.
+    SmartPointer<DataSection> target = m_data->findChild(valueTagOf(type));
+    if (target)
+    {
+        target->copy(value);
+    }
+    else
+    {
+        target = m_data->insertSection(value);
+    }
+    gatherByType(target);
+}
+
 void PropertyItem::dropValueExcept(PropertyType kept)
 {
     m_subItems.clear();

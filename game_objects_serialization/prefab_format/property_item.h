@@ -98,6 +98,9 @@ public:
     void setSimpleValue(const std::string& text);
     /// Makes this item a link to the game object with `uuidText`, in the same way.
     void setLinkValue(const std::string& uuidText);
+    /// Makes this item hold the value of `source`, a property section such as an override value:
+    /// its value child is replaced by a deep copy of the source's, in the same way.
+    void setValueFrom(const SmartPointer<DataSection>& source);
 
     /// The in-memory type only; the section is not touched.
     PropertyType getType() const { return m_type; }

@@ -595,6 +595,54 @@ TEST(DataSectionInsert, AppendsOrInsertsDeepCopy)
                               "</root>\n");
 }
 
+TEST(DataSectionRemoveAndMove, OneChildByItsHandle_OthersAndHandlesUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*change)(const DataSectionPtr& root, const std::vector<DataSectionPtr>& items);
+        bool result;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"remove the second of a tag", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[1]); }, true, "acd"},
+        {"remove the last", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[3]); }, true, "abc"},
+        {"move first before last", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[0], i[3]); }, true, "bcad"},
+        {"move last to the front", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[3], i[0]); }, true, "dabc"},
+        {"move to the end", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], nullptr); }, true, "acdb"},
+        {"move before itself", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[2], i[2]); }, true, "abcd"},
+        {"remove a grandchild", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[0]->findChild("v")); }, false, "abcd"},
+        {"remove the section itself", [](const DataSectionPtr& r, const auto&) { return r->removeSection(r); }, false, "abcd"},
+        {"remove an empty handle", [](const DataSectionPtr& r, const auto&) { return r->removeSection(nullptr); }, false, "abcd"},
+        {"move before another's child", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], i[0]->findChild("v")); }, false, "abcd"},
+        {"move a child of another tree", [](const DataSectionPtr& r, const auto&) { return r->moveSection(parse("<x><item/></x>")->findChild("item"), nullptr); }, false, "abcd"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const DataSectionPtr root = parse("<r><item><v>a</v></item><item><v>b</v></item><item><v>c</v></item><other><v>d</v></other></r>");
+        std::vector<DataSectionPtr> items;
+        for (DataSectionPtr child : *root)
+        {
+            items.push_back(child);
+        }
+        const uint64_t stamp = root->changeStamp();
+        EXPECT_EQ(test.change(root, items), test.result);
+        std::string order;
+        for (DataSectionPtr child : *root)
+        {
+            order += child->readString("v");
+        }
+        EXPECT_EQ(order, test.order);
+        EXPECT_EQ(root->changeStamp() != stamp, test.result && std::string(test.name) != "move before itself");
+        // Every handle still reads its own section, moved, removed or not.
+        EXPECT_EQ(items[0]->readString("v") + items[1]->readString("v") + items[2]->readString("v") + items[3]->readString("v"),
+                  "abcd");
+        items[1]->writeString("v", "B");
+        EXPECT_EQ(items[1]->readString("v"), "B");
+    }
+}
+
 TEST(DataSectionCompare, EqualTrees_GiveZeroWhateverTheRootTags)
 {
     const DataSectionPtr built = makeRoot();

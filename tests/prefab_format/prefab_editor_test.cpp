@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/override_records/override_records.h"
+#include "game_objects_serialization/prefab/prefab.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"
 #include "tests/descriptors/descriptor_fixture.h"
@@ -481,6 +484,86 @@ TEST_F(PrefabEditorTest, NewPrefab_BuiltFromDescriptorsSavesAndInstantiatesTheSa
     EXPECT_EQ(read->config().levels, std::vector<int>{4});
     EXPECT_EQ(read->config().squad.leader.target.getUuid(), ROOT);
     EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(PrefabEditorTest, InstanceOverrides_AppliedToThePrefab_BecomeItsValues)
+{
+    PrefabEditor editor(parseSection(prefab(OBJECTS, UNITS, PARENTS)));
+    const Tarn::Prefab::LoadResult loaded = Tarn::Prefab::load(editor.section());
+    ASSERT_TRUE(loaded) << loaded.error;
+    Tarn::PrefabInstance instance = loaded.prefab->instantiate(world(), Uuid::generate());
+    ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "health", stel::Variant(250)));
+    ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "speed", stel::Variant(2.5F)));
+    ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "title", stel::Variant(std::string("boss"))));
+    ASSERT_TRUE(instance.editComponent(CHILD, UNIT, [](lumo::ReflectedObject& config)
+                                       { ASSERT_TRUE(config.findPropertyByName("levels").set(stel::Variant(std::vector<int>{7}))); }));
+    // What the user reverted on the instance is no longer one of its overrides.
+    ASSERT_TRUE(instance.revertProperty(ROOT, UNIT, "title"));
+
+    EXPECT_EQ(editor.applyOverrides(instance.getOverrides()), 3U);
+    EXPECT_EQ(saveAndReload(editor),
+              canonical(prefab(OBJECTS,
+                               "<component><objectIndex>0</objectIndex><config><property><name>health</name><value>250</value>"
+                               "</property><property><name>levels</name><collection><item><value>1</value></item><item>"
+                               "<value>2</value></item><item><value>3</value></item></collection></property><property>"
+                               "<name>speed</name><value>2.5</value></property></config></component>"
+                               "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
+                               "<property><name>name</name><value>Alpha</value></property><property><name>leader</name>"
+                               "<object><property><name>target</name><link>" + ROOT_TEXT + "</link></property></object>"
+                               "</property></object></property><property><name>levels</name><collection><item><value>7"
+                               "</value></item></collection></property></config></component>",
+                               PARENTS)));
+
+    // Placed from the changed prefab, an instance has those values with no overrides; the edited
+    // instance moved over to it and reverted keeps them too.
+    const Tarn::Prefab::LoadResult changed = Tarn::Prefab::load(editor.section());
+    ASSERT_TRUE(changed) << changed.error;
+    const Tarn::PrefabInstance placed = changed.prefab->instantiate(world(), Uuid::generate());
+    const auto unit = [this](Tarn::Kiln::GameObject gameObject)
+    {
+        return static_cast<const gos_test::SampleUnitComponent*>(
+                   objects().getComponent(gameObject, Tarn::Kiln::NativeComponent<gos_test::SampleUnitComponent>::getType()))
+            ->config();
+    };
+    EXPECT_EQ(unit(placed.getGameObject(ROOT)).health, 250);
+    EXPECT_EQ(unit(placed.getGameObject(ROOT)).speed, 2.5F);
+    EXPECT_EQ(unit(placed.getGameObject(ROOT)).title, "unit");
+    EXPECT_EQ(unit(placed.getGameObject(CHILD)).levels, std::vector<int>{7});
+    instance.update(changed.prefab);
+    instance.revertAll();
+    EXPECT_EQ(unit(instance.getGameObject(ROOT)).health, 250);
+    EXPECT_TRUE(instance.getOverrides().empty());
+
+    // Applying is one step back.
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(renderSection(editor.section()), canonical(prefab(OBJECTS, UNITS, PARENTS)));
+    EXPECT_EQ(editor.applyOverrides(Tarn::OverrideRecords()), 0U);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(PrefabEditorTest, DocumentedExample_RunsAsWritten)
+{
+    // The example of docs/editing_prefabs.md, on a file of the test's own.
+    const std::string path = m_folder.write("outpost.prefab", prefab(OBJECTS, UNITS, PARENTS));
+    PrefabEditor editor(Tarn::FS::Utils::openXmlSection(path, true));
+    const Tarn::Uuid tower = Tarn::Uuid::generate();
+    editor.addGameObject("Tower", tower);
+    editor.addComponent(tower, "SampleUnit");
+    editor.setPropertyText({tower, "SampleUnit", "health"}, "250");
+    editor.setPropertyText({tower, "SampleUnit", "squad.name"}, "Watch");
+    const auto selected = editor.select({tower, "SampleUnit", "squad.name"});
+
+    const std::vector<Tarn::Uuid> copies = editor.duplicateGameObjects({tower});
+    editor.removeProperty({copies[0], "SampleUnit", "health"});
+    editor.undo();
+    editor.save(path);
+
+    EXPECT_EQ(editor.findProperty(*editor.selection(selected))->getSimpleValue(), "Watch");
+    PrefabEditor reloaded(Tarn::FS::Utils::openXmlSection(path, true));
+    EXPECT_EQ(reloaded.findProperty({copies[0], "SampleUnit", "health"})->getSimpleValue(), "250");
+    EXPECT_EQ(reloaded.findProperty({copies[0], "SampleUnit", "squad.name"})->getSimpleValue(), "Watch");
+    EXPECT_EQ(reloaded.findProperty({tower, "SampleUnit", "squad"})->getType(), PropertyItem::PropertyType::Object);
+    EXPECT_EQ(reloaded.findGameObject(copies[0])->getName(), "Tower");
 }
 
 /// The content a long session is checked against: per game object (in entry order) its name and,

@@ -1,5 +1,6 @@
 #include "tools/gos/prefab_file.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "game_objects_serialization/host/debug_message.h"
