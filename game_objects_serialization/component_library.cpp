@@ -114,6 +114,16 @@ void ComponentLibrary::registerComponent(size_t index, const ComponentRecord& re
     }
 }
 
+void ComponentLibrary::requireReflectedConfig(IComponentDescriptor& descriptor) const
+{
+    const std::string missing = descriptor.missingMetaObject();
+    if (!missing.empty())
+    {
+        errorMessage().message("Component type '%s': %s", descriptor.getName().c_str(), missing.c_str());
+        throw std::runtime_error(missing);
+    }
+}
+
 size_t ComponentLibrary::findComponent(Predicate predicate) const
 {
     for (size_t index = 0; index < m_components.size(); ++index)
