@@ -491,7 +491,8 @@ void IComponentDescriptor::restoreProperty(const PrefabValue& value, lumo::Bound
             return;
         }
     }
-    value.item->setupProperty(property, nullptr);
+    Kiln::detail::ValueRead read{getName(), property.name(), nullptr, nullptr};
+    Kiln::detail::setupItem(*value.item, property, nullptr, read);
 }
 
 bool IComponentDescriptor::restoreByPosition(const lumo::ReflectedObject& config) const
@@ -615,7 +616,15 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         {
             continue;
         }
-        Kiln::detail::setupPropertyFromSection(section, property);
+        size_t failures = 0;
+        Kiln::detail::ValueRead read{getName(), name, nullptr, &failures};
+        Kiln::detail::setupPropertyFromSection(section, property, read);
+        if (failures != 0)
+        {
+            // A value that does not convert is reported for every instance: it is never kept.
+            tracked = false;
+            continue;
+        }
         const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
         // A member held in place.
         if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee())

@@ -322,7 +322,10 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
     EXPECT_EQ(live<SampleUnitComponent>(instance.objects[1]).title, "bad");
     EXPECT_EQ(objects().getName(instance.objects[1]), "Bad");
     EXPECT_EQ(objects().getGameObjectFlags(instance.objects[0]).to_ulong(), flagBits({EGameObjectState::STATIC}));
-    EXPECT_TRUE(capture.lines().empty());
+    // The value that does not convert is reported where it is read.
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||prefab. Value 'fast' of "
+                                                        "'gos_test::SampleUnitComponent::Config.speed' does not "
+                                                        "convert to float; the property keeps its value"});
 }
 
 TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothing)

@@ -97,8 +97,10 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
             const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
-                loaded.problems.push_back(file.location(owner) + ": component type '" + type +
-                                          "' is not registered by the loaded modules");
+                loaded.problems.push_back(file.location(owner) + ": component type '" + type + "' " +
+                                          (library.findComponent(type) == Tarn::ComponentLibrary::INVALID_ID
+                                               ? "is not registered by the loaded modules"
+                                               : "is registered, but no descriptor can be made for it"));
                 return;
             }
             if (item.getInstanceOptions().value() != 0)
@@ -107,7 +109,13 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
             }
             const Tarn::Kiln::DeseriralizeErrorHandler handler{
                 file.location(owner) + ": component '" + type + "'", nullptr,
-                [&loaded](const std::string& text) { loaded.problems.push_back(text); }};
+                [&loaded](const std::string& text) { loaded.problems.push_back(text); },
+                [&](const Tarn::Kiln::ValueConversionFailure& failure)
+                {
+                    loaded.problems.push_back(file.location(owner) + ": component '" + type + "': property '" +
+                                              failure.property + "': '" + failure.text + "' does not convert to " +
+                                              failure.expectedType);
+                }};
             lumo::ReflectedObject config = descriptor->getConfig();
             Tarn::deserializeProperties(item.getRawData(), config, &handler);
             descriptor->storePrefabProperties();

@@ -89,11 +89,8 @@ void checkLinks(const PropertyItem& item, const std::string& name, const std::se
         {
             return;
         }
-        if (!uuid.fromString(text))
-        {
-            problems.add(where + ": property '" + name + "' links to '" + text + "', which is not a uuid");
-        }
-        else if (uuids.count(uuid) == 0)
+        // Text that is no uuid is reported where the configuration is read.
+        if (uuid.fromString(text) && uuids.count(uuid) == 0)
         {
             problems.add(where + ": property '" + name + "' links to " + text + ", which no game object of the prefab has");
         }
