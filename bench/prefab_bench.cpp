@@ -9,13 +9,13 @@
 #include "bench/generate_inputs.h"
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/component_descriptor_impl.h"
-#include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/framework/poolable_component.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/override_records/override_records.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
 // A prefab's text to descriptors (next to the load of the same text), and instances of a prefab
@@ -144,37 +144,10 @@ const gos_bench::PrefabInput& bigPrefab()
     return input;
 }
 
-/// The prefab's game objects as descriptors with a component descriptor per component entry,
-/// each configuration read from its entry; with `storeValues`, the values are also kept as the
-/// prefab's (what instances restore), as a game's load does.
-std::vector<SmartPointer<GameObjectDescriptor>> loadDescriptors(const std::string& text, bool storeValues)
+/// The prefab as a game loads it: through the library, from its text.
+SmartPointer<const Tarn::Prefab> loadPrefab(const std::string& text)
 {
-    const DataSectionPtr section = Tarn::XMLSection::createFromText("", text);
-    const Tarn::Kiln::PrefabFormat document(section);
-    std::vector<SmartPointer<GameObjectDescriptor>> objects;
-    const Tarn::Kiln::GameObjectPool& gameObjects = *document.getGameObjects();
-    objects.reserve(gameObjects.gameObjectsCount());
-    for (size_t i = 0; i < gameObjects.gameObjectsCount(); ++i)
-    {
-        objects.push_back(gameObjects.gameObjectData(i)->getDescriptor());
-    }
-    const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
-    const Tarn::Kiln::ComponentPoolStorage& pools = *document.getComponents();
-    for (size_t p = 0; p < pools.poolsCount(); ++p)
-    {
-        const Tarn::Kiln::ComponentPool& pool = *pools.getComponentPool(p);
-        const std::string type = pool.getComponentType();
-        for (size_t c = 0; c < pool.itemsCount(); ++c)
-        {
-            const Tarn::Kiln::ComponentItem& item = *pool.getComponentItem(c);
-            const SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
-            lumo::ReflectedObject config = descriptor->getConfig();
-            Tarn::deserializeProperties(item.getRawData(), config, nullptr);
-            if (storeValues) descriptor->storePrefabProperties();
-            objects[item.getGameObjectIndex()]->addComponent(descriptor);
-        }
-    }
-    return objects;
+    return Tarn::Prefab::load(Tarn::XMLSection::createFromText("", text), {"bench.prefab", nullptr}).prefab;
 }
 
 void BM_PrefabLoad_DataSection(benchmark::State& state)
@@ -188,32 +161,22 @@ void BM_PrefabLoad_DataSection(benchmark::State& state)
 }
 BENCHMARK(BM_PrefabLoad_DataSection)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void runPrefabToDescriptors(benchmark::State& state, bool storeValues)
+/// The prefab's text to descriptors whose values are kept as the prefab's, ready to instantiate.
+void BM_PrefabToDescriptors(benchmark::State& state)
 {
     ensureTypes();
     const std::string& text = bigPrefab().xml;
     size_t components = 0;
     for (auto _ : state)
     {
-        const auto objects = loadDescriptors(text, storeValues);
+        const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(text);
         components = 0;
-        for (const auto& object : objects) components += object->getComponents().size();
+        for (const auto& object : prefab->getGameObjects()) components += object->getComponents().size();
     }
     state.counters["components"] = static_cast<double>(components);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * components));
 }
-
-void BM_PrefabToDescriptors(benchmark::State& state)
-{
-    runPrefabToDescriptors(state, false);
-}
 BENCHMARK(BM_PrefabToDescriptors)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_PrefabToDescriptors_PrefabValuesStored(benchmark::State& state)
-{
-    runPrefabToDescriptors(state, true);
-}
-BENCHMARK(BM_PrefabToDescriptors_PrefabValuesStored)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // ---- figure 5: instances of a 100-object prefab ------------------------------------------------
 
@@ -235,25 +198,10 @@ const SmartPointer<Tarn::OverrideRecords>& smallOverrides()
     return overrides;
 }
 
-/// Makes an instance's game objects (so that links to any of them resolve), then each one's
-/// components with its overrides; returns the game objects in entry order.
-std::vector<GameObject> instantiate(const std::vector<SmartPointer<GameObjectDescriptor>>& objects, int worldId,
-                                    const Tarn::OverrideRecords& overrides)
+/// Places one instance through the library, with its overrides.
+void instantiate(const Tarn::Prefab& prefab, Tarn::Kiln::World& world, const SmartPointer<Tarn::OverrideRecords>& overrides)
 {
-    const Uuid instance = Uuid::generate();
-    std::vector<GameObject> live;
-    live.reserve(objects.size());
-    Tarn::CreatedObjectsMap created;
-    for (const auto& object : objects)
-    {
-        live.push_back(object->createGameObject(worldId));
-        created[Uuid::combine(instance, object->getUuid())] = live.back();
-    }
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        objects[i]->createComponents(live[i], instance, created, overrides.getRecord(objects[i]->getUuid()));
-    }
-    return live;
+    benchmark::DoNotOptimize(prefab.instantiate(world, Uuid::generate(), overrides));
 }
 
 /// Runs `instantiateAll(world)` in a fresh world each iteration; the world's end is not timed.
@@ -277,12 +225,12 @@ void runInWorlds(benchmark::State& state, size_t instances, InstantiateAll&& ins
 void BM_Instantiate_Descriptors(benchmark::State& state)
 {
     ensureTypes();
-    const auto objects = loadDescriptors(smallPrefab().xml, true);
-    const Tarn::OverrideRecords& overrides = *smallOverrides();
+    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
+    const SmartPointer<Tarn::OverrideRecords>& overrides = smallOverrides();
     runInWorlds(state, INSTANCES,
                 [&](Tarn::Kiln::World& world)
                 {
-                    for (size_t i = 0; i < INSTANCES; ++i) instantiate(objects, world.getId(), overrides);
+                    for (size_t i = 0; i < INSTANCES; ++i) instantiate(*prefab, world, overrides);
                 });
 }
 BENCHMARK(BM_Instantiate_Descriptors)->Unit(benchmark::kMillisecond);
@@ -310,14 +258,14 @@ const std::vector<SmartPointer<Tarn::OverrideRecords>>& distinctOverrides()
 void BM_Instantiate_Descriptors_DistinctOverrides(benchmark::State& state)
 {
     ensureTypes();
-    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
     const auto& sets = distinctOverrides();
     runInWorlds(state, INSTANCES,
                 [&](Tarn::Kiln::World& world)
                 {
                     for (size_t i = 0; i < INSTANCES; ++i)
                     {
-                        instantiate(objects, world.getId(), *sets[i % sets.size()]);
+                        instantiate(*prefab, world, sets[i % sets.size()]);
                     }
                 });
 }
@@ -347,7 +295,7 @@ const std::vector<std::string>& firstSightOverrideTexts()
 void BM_Instantiate_Descriptors_FirstSightOverrides(benchmark::State& state)
 {
     ensureTypes();
-    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
     const std::vector<std::string>& texts = firstSightOverrideTexts();
     std::vector<SmartPointer<Tarn::OverrideRecords>> sets;
     runInWorlds(state, FIRST_SIGHT_INSTANCES,
@@ -362,7 +310,7 @@ void BM_Instantiate_Descriptors_FirstSightOverrides(benchmark::State& state)
                     state.ResumeTiming();
                     for (const SmartPointer<Tarn::OverrideRecords>& set : sets)
                     {
-                        instantiate(objects, world.getId(), *set);
+                        instantiate(*prefab, world, set);
                     }
                 });
 }
@@ -371,13 +319,13 @@ BENCHMARK(BM_Instantiate_Descriptors_FirstSightOverrides)->Unit(benchmark::kMill
 void BM_Instantiate_ReloadingPrefabText(benchmark::State& state)
 {
     ensureTypes();
-    const Tarn::OverrideRecords& overrides = *smallOverrides();
+    const SmartPointer<Tarn::OverrideRecords>& overrides = smallOverrides();
     runInWorlds(state, RELOADED_INSTANCES,
                 [&](Tarn::Kiln::World& world)
                 {
                     for (size_t i = 0; i < RELOADED_INSTANCES; ++i)
                     {
-                        instantiate(loadDescriptors(smallPrefab().xml, true), world.getId(), overrides);
+                        instantiate(*loadPrefab(smallPrefab().xml), world, overrides);
                     }
                 });
 }
@@ -422,7 +370,8 @@ std::vector<std::vector<DirectComponent>> directComponents(const std::vector<Sma
 void BM_Instantiate_DirectThroughFramework(benchmark::State& state)
 {
     ensureTypes();
-    const auto objects = loadDescriptors(smallPrefab().xml, true);
+    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
+    const Tarn::Prefab::GameObjects& objects = prefab->getGameObjects();
     const auto components = directComponents(objects, *smallOverrides());
     std::vector<std::string> names;
     for (const auto& object : objects) names.push_back(object->getName());
@@ -454,6 +403,11 @@ void BM_Instantiate_DirectThroughFramework(benchmark::State& state)
                                     break;
                                 }
                             }
+                        }
+                        // As placing an instance does: every game object activated once made.
+                        for (size_t j = 0; j < objects.size(); ++j)
+                        {
+                            manager.setGameObjectFlag(live[j], Tarn::Kiln::EGameObjectState::ACTIVE, true);
                         }
                     }
                 });

@@ -116,6 +116,18 @@ if(TARGET gos)
   gos_tool_test(diff_restructured STATUS 1 STDOUT diff_restructured.expected.txt STDERR diff_restructured.stderr.expected.txt
                 ARGS diff examples/prefabs/outpost.prefab tests/tools/outpost_restructured.prefab)
 
+  # Nested prefab paths taken from --root DIR, from any working directory.
+  set(elsewhere ${GOS_TOOL_OUT}/elsewhere)
+  set(outpost ${PROJECT_SOURCE_DIR}/examples/prefabs/outpost.prefab)
+  gos_tool_test(assets_root STDOUT assets_outpost.expected.txt CD ${elsewhere}
+                ARGS assets ${outpost} --root ${PROJECT_SOURCE_DIR})
+  gos_tool_test(validate_root STDOUT_TEXT "0 problems in 1 prefab" CD ${elsewhere}
+                ARGS validate ${outpost} --root=${PROJECT_SOURCE_DIR})
+  set(spawner "${outpost}: game object 'SpawnPad' (6632b420-7214-420d-8780-31f1a59c30a4): component 'Spawner'")
+  gos_tool_test(validate_missing_nested_names_root STATUS 1 CD ${elsewhere}
+                STDOUT_TEXT "${spawner}: nested prefab 'examples/prefabs/turret.prefab' is missing (asset root: '${elsewhere}')\n${spawner}: nested prefab 'examples/prefabs/drone.prefab' is missing (asset root: '${elsewhere}')\n2 problems in 1 prefab"
+                ARGS validate ${outpost} --root ${elsewhere})
+
   # Overrides kept as small files: diff gives them, apply bakes them in.
   gos_tool_test(diff_edited STDOUT diff_outpost_edited.expected.txt
                 ARGS diff examples/prefabs/outpost.prefab tests/tools/outpost_edited.prefab)

@@ -244,6 +244,8 @@ GOS_HOST_API bool writeNativeFile(const BinaryPtr& block, const std::string& pat
 /// The working directory, always ending with a separator.
 GOS_HOST_API std::string getCurrentDirectory();
 GOS_HOST_API bool isAbsolute(const std::string& path);
+/// Whether something exists at the path (a file that may not parse, say).
+GOS_HOST_API bool exists(const std::string& path);
 /// The text after the last '.' of the file name (the text after the last '/'), without the dot;
 /// "" when there is none ("a.tar.gz" gives "gz", ".hidden" gives "hidden").
 GOS_HOST_API std::string getExtension(const std::string& path);

@@ -70,6 +70,12 @@ bool isAbsolute(const std::string& path)
     return std::filesystem::path(path).is_absolute();
 }
 
+bool exists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
 std::string getExtension(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');

@@ -1,12 +1,11 @@
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
-#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "game_objects_serialization/host/debug_message.h"
-#include "game_objects_serialization/prefab_format/property_item.h"
+#include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 
 namespace Tarn::Kiln
 {
@@ -16,7 +15,6 @@ namespace
 constexpr std::string_view VERSION_TAG = "version";
 constexpr std::string_view GAME_OBJECTS_TAG = "GameObjects";
 constexpr std::string_view COMPONENTS_TAG = "components";
-constexpr std::string_view PREFAB_EXTENSION = "prefab";
 
 /// Removes every child of `section` tagged `tag`.
 void removeChildren(DataSection& section, std::string_view tag)
@@ -27,66 +25,6 @@ void removeChildren(DataSection& section, std::string_view tag)
     }
 }
 
-/// One collectNestedAssets call: the caller's list, and the paths it holds for quick lookup.
-class NestedAssetsWalk
-{
-public:
-    explicit NestedAssetsWalk(std::vector<std::string>& assets) : m_assets(assets), m_seen(assets.begin(), assets.end()) {}
-
-    /// Lists the assets of the prefab `section`, `depth` levels below the one the call started
-    /// from, and walks the prefabs among them. The recursion is bounded by the depth limit.
-    void walk(const SmartPointer<DataSection>& section, unsigned int depth)
-    {
-        if (depth > PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT)
-        {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-                .messageText("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
-            return;
-        }
-        if (!PrefabFormat::isPrefabDataSection(section))
-        {
-            return;
-        }
-        const PrefabFormat prefab(section);
-        std::function<void(PropertyItem*)> visitor = [this, depth](PropertyItem* item) { visit(*item, depth); };
-        const ComponentPoolStorage& storage = *prefab.getComponents();
-        for (size_t poolIndex = 0; poolIndex < storage.poolsCount(); ++poolIndex)
-        {
-            const ComponentPool& pool = *storage.getComponentPool(poolIndex);
-            for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
-            {
-                pool.getComponentItem(itemIndex)->iterateConfigProperties(visitor);
-            }
-        }
-    }
-
-private:
-    void visit(const PropertyItem& item, unsigned int depth)
-    {
-        if (!item.isAsset())
-        {
-            return;
-        }
-        std::string path = item.getSimpleValue();
-        // A path met before is neither listed nor walked again: that ends reference cycles.
-        if (path.empty() || !m_seen.insert(path).second)
-        {
-            return;
-        }
-        m_assets.push_back(path);
-        if (FS::Utils::getExtension(path) != PREFAB_EXTENSION)
-        {
-            return;
-        }
-        if (const SmartPointer<DataSection> nested = FS::Utils::openXmlSection(path, true))
-        {
-            walk(nested, depth + 1);
-        }
-    }
-
-    std::vector<std::string>& m_assets;
-    std::unordered_set<std::string> m_seen;
-};
 } // namespace
 
 PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
@@ -163,19 +101,51 @@ bool PrefabFormat::isPrefabDataSection(const SmartPointer<DataSection>& section)
 
 void PrefabFormat::collectNestedAssets(const std::string& path, std::vector<std::string>& assets)
 {
-    if (const SmartPointer<DataSection> section = FS::Utils::openXmlSection(path, true))
-    {
-        collectNestedAssets(section, assets);
-    }
+    collectNestedAssets(path, assets, std::string());
 }
 
 void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets)
+{
+    collectNestedAssets(section, assets, std::string());
+}
+
+void PrefabFormat::collectNestedAssets(const std::string& path, std::vector<std::string>& assets,
+                                       const std::string& assetRoot)
+{
+    if (const SmartPointer<DataSection> section = FS::Utils::openXmlSection(path, true))
+    {
+        collectNestedAssets(section, assets, assetRoot);
+    }
+}
+
+void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets,
+                                       const std::string& assetRoot)
 {
     if (!section)
     {
         return;
     }
-    NestedAssetsWalk(assets).walk(section, 0);
+    std::unordered_set<std::string> seen(assets.begin(), assets.end());
+    NestedAssetsWalk walk(assetRoot);
+    walk.onAsset = [&](const NestedAssetsWalk::Asset& asset)
+    {
+        // A path met before is neither listed nor walked again: that ends reference cycles.
+        if (!seen.insert(asset.path).second)
+        {
+            return false;
+        }
+        assets.push_back(asset.path);
+        return true;
+    };
+    walk.onNestedPrefab = [](const NestedAssetsWalk::Asset&, NestedAssetsWalk::Outcome outcome)
+    {
+        if (outcome == NestedAssetsWalk::Outcome::TooDeep)
+        {
+            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+                .messageText("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
+        }
+    };
+    walk.walk(section, std::string());
 }
 
 } // namespace Tarn::Kiln

@@ -74,6 +74,12 @@ public:
     static void collectNestedAssets(const std::string& path, std::vector<std::string>& assets);
     /// The same for a prefab section already open; a null section adds nothing.
     static void collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets);
+    /// The same, opening nested prefab paths from `assetRoot` (the working directory when empty);
+    /// the paths are listed as the prefabs hold them. The walk is NestedAssetsWalk's.
+    static void collectNestedAssets(const std::string& path, std::vector<std::string>& assets,
+                                    const std::string& assetRoot);
+    static void collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets,
+                                    const std::string& assetRoot);
 
 private:
     std::unique_ptr<GameObjectPool> m_gameObjects;

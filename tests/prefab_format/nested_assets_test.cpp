@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_objects_serialization/prefab_format/nested_assets_walk.h"
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"
 
+using Tarn::Kiln::NestedAssetsWalk;
 using Tarn::Kiln::PrefabFormat;
 
 namespace
@@ -155,6 +158,78 @@ TEST_F(NestedAssetsTest, PathsThatDoNotOpenAsPrefabs_AreListedButAddNothing)
     std::vector<std::string> assets{"kept"};
     PrefabFormat::collectNestedAssets(Tarn::DataSectionPtr(), assets);
     EXPECT_EQ(assets, std::vector<std::string>{"kept"});
+}
+
+TEST_F(NestedAssetsTest, RelativeNestedPaths_OpenedFromTheAssetRoot)
+{
+    // Paths inside the prefabs are relative to the folder, which is not the working directory.
+    write("inner.prefab", prefabReferring({"inner.model"}));
+    const std::string top = write("top.prefab", prefabReferring({"inner.prefab", "top.model"}));
+    const std::vector<std::string> all{"inner.prefab", "inner.model", "top.model"};
+    std::vector<std::string> assets;
+    PrefabFormat::collectNestedAssets(top, assets, path(""));
+    EXPECT_EQ(assets, all);
+    // A root without its closing separator joins the same way.
+    assets.clear();
+    std::string root = path("");
+    root.pop_back();
+    PrefabFormat::collectNestedAssets(top, assets, root);
+    EXPECT_EQ(assets, all);
+    // From the working directory the nested prefab is not found: listed, not walked.
+    assets.clear();
+    PrefabFormat::collectNestedAssets(top, assets);
+    EXPECT_EQ(assets, (std::vector<std::string>{"inner.prefab", "top.model"}));
+    EXPECT_TRUE(m_capture.lines().empty());
+}
+
+TEST_F(NestedAssetsTest, Walk_TellsWhatCameOfEachNestedPrefabWithItsChain)
+{
+    write("plain.prefab", "<prefab><GameObjects /></prefab>");
+    write("broken.prefab", "<prefab><GameObjects>");
+    write("leaf.prefab", prefabReferring({"leaf.model"}));
+    write("mid.prefab", prefabReferring({"leaf.prefab", "gone.prefab"}));
+    const std::string top =
+        write("top.prefab", prefabReferring({"mid.prefab", "plain.prefab", "broken.prefab", "mid.prefab", "x.model"}));
+
+    NestedAssetsWalk walk(path(""));
+    std::vector<std::string> seen;
+    int midReferences = 0;
+    walk.onAsset = [&](const NestedAssetsWalk::Asset& asset)
+    {
+        std::string chain;
+        for (const std::string& link : asset.chain)
+        {
+            chain += link + ">";
+        }
+        seen.push_back("asset " + chain + asset.path + " @" + std::to_string(asset.gameObjectIndex) + " " + asset.componentType);
+        // The second reference to mid is not followed.
+        return asset.path != "mid.prefab" || ++midReferences == 1;
+    };
+    walk.onNestedPrefab = [&](const NestedAssetsWalk::Asset& asset, NestedAssetsWalk::Outcome outcome)
+    {
+        const char* names[] = {"walked", "missing", "not a prefab", "too deep"};
+        seen.push_back(std::string(names[static_cast<int>(outcome)]) + " " + asset.path + " depth " + std::to_string(asset.depth()));
+    };
+    walk.walk(Tarn::FS::Utils::openXmlSection(top), "top");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "asset top>mid.prefab @0 Unit",
+                        "walked mid.prefab depth 1",
+                        "asset top>mid.prefab>leaf.prefab @0 Unit",
+                        "walked leaf.prefab depth 2",
+                        "asset top>mid.prefab>leaf.prefab>leaf.model @0 Unit",
+                        "asset top>mid.prefab>gone.prefab @0 Unit",
+                        "missing gone.prefab depth 2",
+                        "asset top>plain.prefab @0 Unit",
+                        "not a prefab plain.prefab depth 1",
+                        "asset top>broken.prefab @0 Unit",
+                        "not a prefab broken.prefab depth 1",
+                        "asset top>mid.prefab @0 Unit",
+                        "asset top>x.model @0 Unit",
+                    }));
+    EXPECT_EQ(walk.describeAssetRoot(), "'" + path("") + "'");
+    EXPECT_EQ(NestedAssetsWalk().describeAssetRoot(), "the working directory");
+    EXPECT_EQ(walk.resolve("/abs/a.prefab"), "/abs/a.prefab");
+    EXPECT_TRUE(m_capture.lines().empty());
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-// The road of one prefab instance into a world, starting from a prefab file on disk: the document
-// built over the file's section, game object and component descriptors made from its entries,
-// the instance's overrides read from its "Overrides" section, live game objects and components
-// with links resolved and state flags set; then an edit made in the editor's way, written back as
-// the instance's "Overrides" section.
+// The road of one prefab instance into a world, starting from a prefab file on disk: the prefab
+// read into game object and component descriptors, the instance's overrides read from its
+// "Overrides" section, live game objects and components with links resolved and state flags set;
+// then an edit made on the instance, written back as its "Overrides" section.
 
-#include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "game_objects_serialization/prefab/prefab.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/override_records/override_records.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"
 #include "tests/descriptors/descriptor_fixture.h"
@@ -28,12 +27,11 @@ using Tarn::GameObjectDescriptor;
 using Tarn::IComponentDescriptor;
 using Tarn::OverrideRecords;
 using Tarn::SmartPointer;
+using Tarn::Prefab;
+using Tarn::PrefabInstance;
 using Tarn::Uuid;
-using Tarn::Kiln::ComponentItem;
-using Tarn::Kiln::ComponentPool;
 using Tarn::Kiln::EGameObjectState;
 using Tarn::Kiln::GameObject;
-using Tarn::Kiln::PrefabFormat;
 
 namespace
 {
@@ -76,98 +74,10 @@ const std::string PREFAB = R"(<prefab>
 </prefab>
 )";
 
-/// A prefab as the host keeps it once loaded: one descriptor per game object entry, in entry
-/// order, and what the loader refused, in its own words.
-struct LoadedPrefab
-{
-    std::vector<SmartPointer<GameObjectDescriptor>> gameObjects;
-    std::vector<std::string> problems;
-};
-
-/// One placed instance: its uuid and its live game objects, in entry order.
-struct Instance
-{
-    Uuid uuid;
-    std::vector<GameObject> objects;
-};
-
 class PrefabRoadTest : public gos_test::DescriptorFixture
 {
 protected:
     std::string write(const std::string& name, const std::string& text) const { return m_folder.write(name, text); }
-
-    /// Reads the prefab file into a document and makes the descriptors: a game object descriptor
-    /// per entry, and per component a registry descriptor filled from its configuration, its
-    /// values stored as the prefab's. Components that cannot be placed are skipped and reported.
-    static LoadedPrefab load(const std::string& path)
-    {
-        LoadedPrefab loaded;
-        const DataSectionPtr section = Tarn::FS::Utils::openXmlSection(path, true);
-        if (!PrefabFormat::isPrefabDataSection(section))
-        {
-            loaded.problems.push_back("not a prefab");
-            return loaded;
-        }
-        const PrefabFormat prefab(section);
-        for (size_t index = 0; index < prefab.getGameObjects()->gameObjectsCount(); ++index)
-        {
-            loaded.gameObjects.push_back(prefab.getGameObjects()->getDescriptor(index));
-        }
-        const Tarn::Kiln::DeseriralizeErrorHandler handler{
-            "prefab", nullptr, [&loaded](const std::string& text) { loaded.problems.push_back(text); }};
-        for (size_t poolIndex = 0; poolIndex < prefab.getComponents()->poolsCount(); ++poolIndex)
-        {
-            const ComponentPool& pool = *prefab.getComponents()->getComponentPool(poolIndex);
-            const std::string type = pool.getComponentType();
-            for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
-            {
-                const ComponentItem& item = *pool.getComponentItem(itemIndex);
-                // The document does not check indexes against the game objects: its reader does.
-                const size_t owner = item.getGameObjectIndex();
-                if (owner >= loaded.gameObjects.size())
-                {
-                    loaded.problems.push_back(type + ": objectIndex " + std::to_string(owner) + " is beyond the game objects");
-                    continue;
-                }
-                const SmartPointer<IComponentDescriptor> descriptor = library().createDescriptor(type);
-                if (!descriptor)
-                {
-                    loaded.problems.push_back("unknown component type '" + type + "'");
-                    continue;
-                }
-                if (item.getInstanceOptions().value() != 0)
-                {
-                    descriptor->setInstanceOptions(item.getInstanceOptions());
-                }
-                lumo::ReflectedObject config = descriptor->getConfig();
-                Tarn::deserializeProperties(item.getRawData(), config, &handler);
-                descriptor->storePrefabProperties();
-                loaded.gameObjects[owner]->addComponent(descriptor);
-            }
-        }
-        return loaded;
-    }
-
-    /// Places one instance: every game object first, keyed in the created-objects map as
-    /// prefab-local links find them, then each one's components (with its overrides) and flags.
-    Instance instantiate(const LoadedPrefab& prefab, const Uuid& instanceUuid, const OverrideRecords* overrides)
-    {
-        Instance instance{instanceUuid, {}};
-        Tarn::CreatedObjectsMap created;
-        for (const SmartPointer<GameObjectDescriptor>& descriptor : prefab.gameObjects)
-        {
-            instance.objects.push_back(descriptor->createGameObject(world().getId()));
-            created[Uuid::combine(instanceUuid, descriptor->getUuid())] = instance.objects.back();
-        }
-        for (size_t index = 0; index < prefab.gameObjects.size(); ++index)
-        {
-            const GameObjectDescriptor& descriptor = *prefab.gameObjects[index];
-            descriptor.createComponents(instance.objects[index], instanceUuid, created,
-                                        overrides ? overrides->getRecord(descriptor.getUuid()) : nullptr);
-            descriptor.updateStateFlags(instance.objects[index]);
-        }
-        return instance;
-    }
 
     /// The configuration of the game object's live component of type T.
     template <class T>
@@ -196,18 +106,21 @@ private:
 TEST_F(PrefabRoadTest, PrefabFileToWorldAndEditBackToOverrides)
 {
     const std::string prefabPath = write("unit.prefab", PREFAB);
-    const LoadedPrefab prefab = load(prefabPath);
-    EXPECT_TRUE(prefab.problems.empty());
-    ASSERT_EQ(prefab.gameObjects.size(), 2U);
-    const GameObjectDescriptor& root = *prefab.gameObjects[0];
+    const Prefab::LoadResult loaded = Prefab::load(prefabPath);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_TRUE(loaded.problems.empty());
+    const Prefab& prefab = *loaded.prefab;
+    EXPECT_EQ(prefab.getName(), prefabPath);
+    ASSERT_EQ(prefab.getGameObjects().size(), 2U);
+    const GameObjectDescriptor& root = *prefab.getGameObjects()[0];
     EXPECT_EQ(root.getName(), "Root");
     EXPECT_EQ(root.getUuid(), Uuid::parse(ROOT));
     // Only the user flags of the stored seven reach the descriptor.
     EXPECT_EQ(root.getFlags().to_ulong(), 0x0AU);
     ASSERT_EQ(root.getComponents().size(), 1U);
     EXPECT_EQ(root.getComponents()[0]->getInstanceOptions().value(), 35U);
-    ASSERT_EQ(prefab.gameObjects[1]->getComponents().size(), 2U);
-    EXPECT_EQ(prefab.gameObjects[1]->getComponents()[1]->getName(), gos_test::PARENT);
+    ASSERT_EQ(prefab.getGameObjects()[1]->getComponents().size(), 2U);
+    EXPECT_EQ(prefab.getGameObjects()[1]->getComponents()[1]->getName(), gos_test::PARENT);
 
     // The instance's own document holds its overrides.
     const DataSectionPtr instanceSection = gos_test::parseSection(R"(<Instance><prefab>unit.prefab</prefab><Overrides>
@@ -217,9 +130,11 @@ TEST_F(PrefabRoadTest, PrefabFileToWorldAndEditBackToOverrides)
     const SmartPointer<OverrideRecords> overrides = OverrideRecords::create(instanceSection);
     ASSERT_TRUE(overrides);
 
-    const Instance instance = instantiate(prefab, Uuid::generate(), overrides.get());
-    const GameObject liveRoot = instance.objects[0];
-    const GameObject liveChild = instance.objects[1];
+    PrefabInstance instance = prefab.instantiate(world(), Uuid::generate(), overrides);
+    const GameObject liveRoot = instance.getGameObject(Uuid::parse(ROOT));
+    const GameObject liveChild = instance.getGameObject(Uuid::parse(CHILD));
+    EXPECT_EQ(instance.getGameObjectAt(0), liveRoot);
+    EXPECT_EQ(instance.getGameObjectAt(1), liveChild);
     EXPECT_EQ(objects().getName(liveRoot), "Root");
     EXPECT_EQ(objects().getName(liveChild), "Child");
     EXPECT_EQ(live<SampleUnitComponent>(liveRoot).health, 250);
@@ -229,29 +144,15 @@ TEST_F(PrefabRoadTest, PrefabFileToWorldAndEditBackToOverrides)
     EXPECT_EQ(live<SampleUnitComponent>(liveChild).squad.name, "Alpha");
     EXPECT_EQ(live<SampleUnitComponent>(liveChild).squad.leader.target.getGameObject(), liveRoot);
     EXPECT_EQ(live<SampleParentComponent>(liveChild).parent.getGameObject(), liveRoot);
+    // A game object that is not inactive by default is activated.
     EXPECT_EQ(objects().getGameObjectFlags(liveRoot).to_ulong(),
               flagBits({EGameObjectState::STATIC, EGameObjectState::INACTIVE_BY_DEFAULT}));
-    EXPECT_TRUE(objects().getGameObjectFlags(liveChild).none());
+    EXPECT_EQ(objects().getGameObjectFlags(liveChild).to_ulong(), flagBits({EGameObjectState::ACTIVE}));
 
-    // The editor raises the root's health once more and stores every component's overrides.
-    IComponentDescriptor* rootUnit = root.findComponent(UNIT);
-    ASSERT_NE(rootUnit, nullptr);
-    lumo::ReflectedObject rootConfig = rootUnit->getConfig();
-    ASSERT_TRUE(rootConfig.findPropertyByName("health").set(stel::Variant(std::string("300"))));
-    for (const SmartPointer<GameObjectDescriptor>& gameObject : prefab.gameObjects)
-    {
-        for (const SmartPointer<IComponentDescriptor>& component : gameObject->getComponents())
-        {
-            const Tarn::ComponentOverrideRecords* previous =
-                overrides->getComponentRecord(gameObject->getUuid(), component->getName());
-            const Tarn::ComponentOverrideRecords edited = component->getOverrides(previous);
-            if (!edited.empty())
-            {
-                overrides->setComponentRecord(gameObject->getUuid(), component->getName(), edited);
-            }
-        }
-    }
-    overrides->serialize(instanceSection);
+    // The editor raises the root's health once more; the instance keeps its overrides for writing.
+    ASSERT_TRUE(instance.setProperty(Uuid::parse(ROOT), UNIT, "health", stel::Variant(std::string("300"))));
+    EXPECT_EQ(live<SampleUnitComponent>(instance.getGameObject(Uuid::parse(ROOT))).health, 300);
+    instance.getOverrides().serialize(instanceSection);
     EXPECT_EQ(gos_test::renderSection(instanceSection), R"(<Instance>
   <prefab>unit.prefab</prefab>
   <Overrides>
@@ -270,14 +171,16 @@ TEST_F(PrefabRoadTest, PrefabFileToWorldAndEditBackToOverrides)
   </Overrides>
 </Instance>
 )");
+    // The set given to instantiate is the caller's: the edit went into the instance's own copy.
+    EXPECT_EQ(overrides->getComponentRecord(Uuid::parse(ROOT), UNIT)->getRecord("health")->readString("value"), "250");
 
     // The written section places the edited instance; an instance without overrides is the plain
     // prefab again.
-    const Instance edited = instantiate(prefab, Uuid::generate(), OverrideRecords::create(instanceSection).get());
-    EXPECT_EQ(live<SampleUnitComponent>(edited.objects[0]).health, 300);
-    EXPECT_EQ(live<SampleUnitComponent>(edited.objects[1]).squad.leader.target.getGameObject(), edited.objects[0]);
-    const Instance plain = instantiate(prefab, Uuid::generate(), nullptr);
-    EXPECT_EQ(live<SampleUnitComponent>(plain.objects[0]).health, 150);
+    const PrefabInstance edited = prefab.instantiate(world(), Uuid::generate(), OverrideRecords::create(instanceSection));
+    EXPECT_EQ(live<SampleUnitComponent>(edited.getGameObjectAt(0)).health, 300);
+    EXPECT_EQ(live<SampleUnitComponent>(edited.getGameObjectAt(1)).squad.leader.target.getGameObject(), edited.getGameObjectAt(0));
+    const PrefabInstance plain = prefab.instantiate(world(), Uuid::generate());
+    EXPECT_EQ(live<SampleUnitComponent>(plain.getGameObjectAt(0)).health, 150);
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -302,52 +205,86 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
   </components>
 </prefab>
 )");
-    const LoadedPrefab prefab = load(path);
-    EXPECT_EQ(prefab.problems,
-              (std::vector<std::string>{
-                  "unknown component type 'Missing'",
-                  "SampleUnit: objectIndex 7 is beyond the game objects",
-                  "prefab. Property 'armour' is presented in the config but missed in the 'gos_test::SampleUnitComponent::Config'",
-              }));
-    ASSERT_EQ(prefab.gameObjects.size(), 2U);
+    std::vector<std::string> handled;
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{"", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
+    const Prefab::LoadResult loaded = Prefab::load(path, {"broken.prefab", &handler});
+    const std::vector<std::string> expected{
+        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component type 'Missing' is not "
+        "registered by the loaded modules",
+        "broken.prefab: component 'SampleUnit' has \"objectIndex\" 7, but the prefab has 2 game objects",
+        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. Property "
+        "'armour' is presented in the config but missed in the 'gos_test::SampleUnitComponent::Config'",
+        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': property "
+        "'speed': 'fast' does not convert to float",
+    };
+    EXPECT_EQ(loaded.problems, expected);
+    EXPECT_EQ(handled, expected);
+    std::vector<std::string> warnings;
+    for (const std::string& text : expected)
+    {
+        warnings.push_back("4||" + text);
+    }
+    EXPECT_EQ(capture.lines(), warnings);
+    capture.clear();
+    ASSERT_TRUE(loaded);
+    const Prefab& prefab = *loaded.prefab;
+    ASSERT_EQ(prefab.getGameObjects().size(), 2U);
     // A uuid that does not parse reads as nil, flags that are no number as none.
-    EXPECT_TRUE(prefab.gameObjects[1]->getUuid().isNil());
-    EXPECT_TRUE(prefab.gameObjects[1]->getFlags().none());
-    EXPECT_EQ(prefab.gameObjects[0]->getComponents().size(), 1U);
+    EXPECT_TRUE(prefab.getGameObjects()[1]->getUuid().isNil());
+    EXPECT_TRUE(prefab.getGameObjects()[1]->getFlags().none());
+    EXPECT_EQ(prefab.getGameObjects()[0]->getComponents().size(), 1U);
 
-    const Instance instance = instantiate(prefab, Uuid::generate(), nullptr);
+    const PrefabInstance instance = prefab.instantiate(world(), Uuid::generate());
     // A value that does not convert leaves the default.
-    EXPECT_EQ(live<SampleUnitComponent>(instance.objects[0]).health, 120);
-    EXPECT_EQ(live<SampleUnitComponent>(instance.objects[0]).speed, 1.5F);
-    EXPECT_EQ(live<SampleUnitComponent>(instance.objects[1]).title, "bad");
-    EXPECT_EQ(objects().getName(instance.objects[1]), "Bad");
-    EXPECT_EQ(objects().getGameObjectFlags(instance.objects[0]).to_ulong(), flagBits({EGameObjectState::STATIC}));
-    // The value that does not convert is reported where it is read.
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||prefab. Value 'fast' of "
-                                                        "'gos_test::SampleUnitComponent::Config.speed' does not "
-                                                        "convert to float; the property keeps its value"});
+    EXPECT_EQ(live<SampleUnitComponent>(instance.getGameObjectAt(0)).health, 120);
+    EXPECT_EQ(live<SampleUnitComponent>(instance.getGameObjectAt(0)).speed, 1.5F);
+    EXPECT_EQ(live<SampleUnitComponent>(instance.getGameObjectAt(1)).title, "bad");
+    EXPECT_EQ(objects().getName(instance.getGameObjectAt(1)), "Bad");
+    EXPECT_EQ(objects().getGameObjectFlags(instance.getGameObjectAt(0)).to_ulong(),
+              flagBits({EGameObjectState::ACTIVE, EGameObjectState::STATIC}));
+    EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothing)
+TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothingWithTheReason)
 {
     const std::string sound = PREFAB;
-    const std::string paths[] = {
-        write("truncated.prefab", sound.substr(0, sound.size() / 2)),
-        write("cut.prefab", sound.substr(0, sound.size() - 3)),
-        write("garbage.prefab", "\x01\x02not xml at all <<<"),
-        write("two_roots.prefab", "<a /><b />"),
-        write("empty.prefab", ""),
-        write("no_components.prefab", "<prefab><GameObjects><GameObject /></GameObjects></prefab>"),
-        write("missing_dir/none.prefab", ""),
-        "/nonexistent/folder/none.prefab",
-    };
-    for (const std::string& path : paths)
+    struct Case
     {
-        const LoadedPrefab prefab = load(path);
-        EXPECT_TRUE(prefab.gameObjects.empty()) << path;
-        EXPECT_EQ(prefab.problems, std::vector<std::string>{"not a prefab"}) << path;
+        std::string path;
+        /// What the error says after the quoted path.
+        std::string reason;
+    };
+    const std::string unreadable = " as XML";
+    const std::string notPrefab = " is not a prefab: it needs both \"GameObjects\" and \"components\"";
+    const Case cases[] = {
+        {write("truncated.prefab", sound.substr(0, sound.size() / 2)), unreadable},
+        {write("cut.prefab", sound.substr(0, sound.size() - 3)), unreadable},
+        {write("garbage.prefab", "\x01\x02not xml at all <<<"), unreadable},
+        {write("two_roots.prefab", "<a /><b />"), unreadable},
+        {write("empty.prefab", ""), unreadable},
+        {write("no_components.prefab", "<prefab><GameObjects><GameObject /></GameObjects></prefab>"), notPrefab},
+        {write("missing_dir/none.prefab", ""), unreadable},
+        {"/nonexistent/folder/none.prefab", unreadable},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<std::string> handled;
+        const Tarn::Kiln::DeseriralizeErrorHandler handler{"", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
+        const Prefab::LoadResult loaded = Prefab::load(test.path, {"", &handler});
+        EXPECT_FALSE(loaded) << test.path;
+        const std::string error = test.reason == unreadable ? "cannot read '" + test.path + "'" + unreadable
+                                                            : "'" + test.path + "'" + notPrefab;
+        EXPECT_EQ(loaded.error, error);
+        EXPECT_TRUE(loaded.problems.empty()) << test.path;
+        EXPECT_EQ(handled, std::vector<std::string>{error});
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||" + error});
+        capture.clear();
     }
-    EXPECT_TRUE(capture.lines().empty());
+    // A section already open is named by the caller.
+    const Prefab::LoadResult fromSection = Prefab::load(gos_test::parseSection("<prefab><components /></prefab>"), {"scratch", nullptr});
+    EXPECT_FALSE(fromSection);
+    EXPECT_EQ(fromSection.error, "'scratch'" + notPrefab);
+    EXPECT_FALSE(Prefab::load(Tarn::DataSectionPtr(), {"null", nullptr}));
 }
 
 } // namespace

@@ -31,6 +31,7 @@ const std::vector<OptionSpec>& commonOptions()
     static const std::vector<OptionSpec> options{
         {"--module", "", true},
         {"--no-default-module", "", false},
+        {"--root", "", true},
         {"--help", "-h", false},
     };
     return options;
@@ -112,6 +113,11 @@ std::vector<std::string> Arguments::values(const std::string& name) const
         }
     }
     return result;
+}
+
+std::string assetRoot(const Arguments& args)
+{
+    return args.value("--root").value_or(std::string());
 }
 
 void checkPositionals(const Arguments& args, size_t min, size_t max, const std::string& what)

@@ -22,7 +22,7 @@ int runAssets(const Arguments& args)
     std::vector<std::string> assets;
     for (const std::string& path : args.positionals())
     {
-        Tarn::Kiln::PrefabFormat::collectNestedAssets(path, assets);
+        Tarn::Kiln::PrefabFormat::collectNestedAssets(path, assets, assetRoot(args));
     }
     for (const std::string& asset : assets)
     {

@@ -18,7 +18,7 @@ namespace
 
 std::atomic<size_t> g_libraryProblems{0};
 /// Where warnings and errors go instead of stderr while a LibraryMessageCapture lives.
-std::vector<std::string>* g_capturedTexts = nullptr;
+LibraryMessageCapture* g_capture = nullptr;
 
 const char* levelName(int priority)
 {
@@ -78,9 +78,9 @@ void installMessageSink()
         {
             if (message.priority >= Tarn::MESSAGE_PRIORITY_WARNING)
             {
-                if (g_capturedTexts)
+                if (g_capture)
                 {
-                    g_capturedTexts->push_back(message.text);
+                    g_capture->add(message.priority, message.text);
                     return;
                 }
                 ++g_libraryProblems;
@@ -98,14 +98,20 @@ void installMessageSink()
         });
 }
 
-LibraryMessageCapture::LibraryMessageCapture()
+LibraryMessageCapture::LibraryMessageCapture() : m_previous(g_capture)
 {
-    g_capturedTexts = &m_texts;
+    g_capture = this;
 }
 
 LibraryMessageCapture::~LibraryMessageCapture()
 {
-    g_capturedTexts = nullptr;
+    g_capture = m_previous;
+}
+
+void LibraryMessageCapture::add(int priority, const std::string& text)
+{
+    m_texts.push_back(text);
+    m_messages.push_back({priority, text});
 }
 
 } // namespace gos

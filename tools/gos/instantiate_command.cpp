@@ -9,6 +9,7 @@
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/world.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
@@ -21,68 +22,30 @@ namespace
 {
 
 using Tarn::GameObjectDescriptor;
-using Tarn::SmartPointer;
 using Tarn::Uuid;
-using Tarn::Kiln::EGameObjectState;
 using Tarn::Kiln::GameObject;
-
-/// One placed instance: its uuid, its live game objects in entry order and the map its links were
-/// resolved through.
-struct Instance
-{
-    Uuid uuid;
-    std::vector<GameObject> objects;
-    Tarn::CreatedObjectsMap created;
-};
-
-/// Every game object first (so that links to any of them resolve), then each one's components
-/// with its overrides, and its state flags; a game object that is not inactive by default is then
-/// activated, which activates its components.
-Instance createInstance(const std::vector<SmartPointer<GameObjectDescriptor>>& gameObjects, Tarn::Kiln::World& world,
-                        const Tarn::OverrideRecords* overrides)
-{
-    Instance instance{Uuid::generate(), {}, {}};
-    instance.objects.reserve(gameObjects.size());
-    for (const SmartPointer<GameObjectDescriptor>& descriptor : gameObjects)
-    {
-        instance.objects.push_back(descriptor->createGameObject(world.getId()));
-        instance.created[Uuid::combine(instance.uuid, descriptor->getUuid())] = instance.objects.back();
-    }
-    for (size_t index = 0; index < gameObjects.size(); ++index)
-    {
-        const GameObjectDescriptor& descriptor = *gameObjects[index];
-        descriptor.createComponents(instance.objects[index], instance.uuid, instance.created,
-                                    overrides ? overrides->getRecord(descriptor.getUuid()) : nullptr);
-        descriptor.updateStateFlags(instance.objects[index]);
-    }
-    for (size_t index = 0; index < gameObjects.size(); ++index)
-    {
-        if (!gameObjects[index]->isInactiveByDefault())
-        {
-            world.getGameObjectManager().setGameObjectFlag(instance.objects[index], EGameObjectState::ACTIVE, true);
-        }
-    }
-    return instance;
-}
 
 /// The live hierarchy of an instance just created: each game object with its state flags, its live
 /// components with the configuration they were made from, and its children below it.
 class InstanceDescription
 {
 public:
-    InstanceDescription(const std::vector<SmartPointer<GameObjectDescriptor>>& gameObjects, Tarn::Kiln::World& world,
-                        const Instance& instance)
-        : m_gameObjects(gameObjects), m_world(world), m_instance(instance)
+    InstanceDescription(Tarn::Kiln::World& world, const Tarn::PrefabInstance& instance)
+        : m_gameObjects(instance.getPrefab()->getGameObjects()), m_world(world), m_instance(instance)
     {
+        for (size_t index = 0; index < m_gameObjects.size(); ++index)
+        {
+            m_objects.push_back(instance.getGameObjectAt(index));
+        }
     }
 
     std::string text()
     {
         std::string out;
         const Tarn::Kiln::HierarchyManager& hierarchy = m_world.getHierarchyManager();
-        for (const GameObject object : m_instance.objects)
+        for (const GameObject object : m_objects)
         {
-            if (indexOf(hierarchy.getParent(object)) == m_instance.objects.size())
+            if (indexOf(hierarchy.getParent(object)) == m_objects.size())
             {
                 describe(out, object, 0);
             }
@@ -94,7 +57,7 @@ private:
     size_t indexOf(GameObject object) const
     {
         size_t index = 0;
-        while (index < m_instance.objects.size() && !(m_instance.objects[index] == object))
+        while (index < m_objects.size() && !(m_objects[index] == object))
         {
             ++index;
         }
@@ -121,8 +84,9 @@ private:
             {
                 return label;
             }
-            const auto found = m_instance.created.find(Uuid::combine(m_instance.uuid, Uuid::parse(text)));
-            return found == m_instance.created.end() ? text + " (not resolved)" : liveName(found->second);
+            const Tarn::CreatedObjectsMap& created = m_instance.getCreatedObjects();
+            const auto found = created.find(Uuid::combine(m_instance.getUuid(), Uuid::parse(text)));
+            return found == created.end() ? text + " (not resolved)" : liveName(found->second);
         };
         for (const unsigned short typeId : manager.componentTypes(object))
         {
@@ -144,9 +108,11 @@ private:
         }
     }
 
-    const std::vector<SmartPointer<GameObjectDescriptor>>& m_gameObjects;
+    const Tarn::Prefab::GameObjects& m_gameObjects;
     Tarn::Kiln::World& m_world;
-    const Instance& m_instance;
+    const Tarn::PrefabInstance& m_instance;
+    /// In entry order.
+    std::vector<GameObject> m_objects;
 };
 
 } // namespace
@@ -191,12 +157,12 @@ int runInstantiate(const Arguments& args)
     for (size_t index = 0; index < count; ++index)
     {
         const auto start = std::chrono::steady_clock::now();
-        const Instance instance = createInstance(prefab.gameObjects, world, overrides.get());
+        const Tarn::PrefabInstance instance = prefab.prefab->instantiate(world, Uuid::generate(), overrides);
         elapsed += std::chrono::steady_clock::now() - start;
         if (index == 0)
         {
             // Described at once: the descriptors hold the links as this instance resolved them.
-            description = InstanceDescription(prefab.gameObjects, world, instance).text();
+            description = InstanceDescription(world, instance).text();
         }
     }
     std::printf("Instance 1 of %zu of %s in world %d:\n%s", count, path.c_str(), world.getId(), description.c_str());

@@ -95,10 +95,12 @@ const char* COMMON_OPTIONS_HELP =
     "Options of every command:\n"
     "  --module FILE          load the game module FILE (repeatable) instead of the sample module\n"
     "  --no-default-module    load no module unless --module names one\n"
+    "  --root DIR             take nested prefab paths inside prefabs from DIR\n"
     "  -h, --help             show this help\n"
     "\n"
     "Paths are taken relative to the working directory, nested prefab paths inside prefabs\n"
-    "too. Exit status: 0 success, 1 problems found, 2 usage or input error.\n";
+    "too unless --root names another folder. Exit status: 0 success, 1 problems found, 2 usage\n"
+    "or input error.\n";
 
 void printToolHelp(std::FILE* out)
 {

@@ -163,7 +163,7 @@ int runDiff(const Arguments& args)
             }
             const size_t baseIndex = baseIndexOf[editedIndex];
             const std::string type = pool.getComponentType();
-            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects[baseIndex]->findComponent(type);
+            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects()[baseIndex]->findComponent(type);
             const std::string where = edited.location(editedIndex) + ": component '" + type + "'";
             if (!descriptor || !seen.emplace(baseIndex, type).second)
             {
@@ -188,7 +188,7 @@ int runDiff(const Arguments& args)
         {
             continue;
         }
-        const Tarn::GameObjectDescriptor& gameObject = *loaded.gameObjects[index];
+        const Tarn::GameObjectDescriptor& gameObject = *loaded.gameObjects()[index];
         DataSectionPtr element;
         for (const Tarn::SmartPointer<Tarn::IComponentDescriptor>& component : gameObject.getComponents())
         {
@@ -244,7 +244,7 @@ int runApply(const Arguments& args)
         for (const auto& [type, component] : gameObject)
         {
             ComponentItem* item = findComponentItem(file, index, type);
-            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects[index]->findComponent(type);
+            Tarn::IComponentDescriptor* descriptor = loaded.gameObjects()[index]->findComponent(type);
             if (!item || !descriptor)
             {
                 continue;

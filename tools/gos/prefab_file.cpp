@@ -1,7 +1,8 @@
 #include "tools/gos/prefab_file.h"
 
-#include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/descriptors/configuration_functions.h"
+#include <algorithm>
+
+#include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/tool.h"
@@ -76,51 +77,24 @@ PrefabFile openPrefab(const std::string& path)
 LoadedPrefab loadDescriptors(const PrefabFile& file)
 {
     LoadedPrefab loaded;
-    const size_t count = file.gameObjectsCount();
-    for (size_t index = 0; index < count; ++index)
+    std::vector<LibraryMessageCapture::Message> others;
     {
-        loaded.gameObjects.push_back(file.gameObject(index).getDescriptor());
-    }
-    const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
+        const LibraryMessageCapture capture;
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
+        loaded.prefab = std::move(result.prefab);
+        loaded.problems = std::move(result.problems);
+        for (const LibraryMessageCapture::Message& message : capture.messages())
         {
-            const std::string type = pool.getComponentType();
-            const size_t owner = item.getGameObjectIndex();
-            if (owner >= count)
+            if (std::find(loaded.problems.begin(), loaded.problems.end(), message.text) == loaded.problems.end())
             {
-                loaded.problems.push_back(file.path + ": component '" + type + "' has \"objectIndex\" " +
-                                          std::to_string(owner) + ", but the prefab has " + std::to_string(count) +
-                                          (count == 1 ? " game object" : " game objects"));
-                return;
+                others.push_back(message);
             }
-            const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library.createDescriptor(type);
-            if (!descriptor)
-            {
-                loaded.problems.push_back(file.location(owner) + ": component type '" + type + "' " +
-                                          (library.findComponent(type) == Tarn::ComponentLibrary::INVALID_ID
-                                               ? "is not registered by the loaded modules"
-                                               : "is registered, but no descriptor can be made for it"));
-                return;
-            }
-            if (item.getInstanceOptions().value() != 0)
-            {
-                descriptor->setInstanceOptions(item.getInstanceOptions());
-            }
-            const Tarn::Kiln::DeseriralizeErrorHandler handler{
-                file.location(owner) + ": component '" + type + "'", nullptr,
-                [&loaded](const std::string& text) { loaded.problems.push_back(text); },
-                [&](const Tarn::Kiln::ValueConversionFailure& failure)
-                {
-                    loaded.problems.push_back(file.location(owner) + ": component '" + type + "': property '" +
-                                              failure.property + "': '" + failure.text + "' does not convert to " +
-                                              failure.expectedType);
-                }};
-            lumo::ReflectedObject config = descriptor->getConfig();
-            Tarn::deserializeProperties(item.getRawData(), config, &handler);
-            descriptor->storePrefabProperties();
-            loaded.gameObjects[owner]->addComponent(descriptor);
-        });
+        }
+    }
+    for (const LibraryMessageCapture::Message& message : others)
+    {
+        Tarn::DebugMessageHelper(0, message.priority, "", 0).messageText(message.text);
+    }
     return loaded;
 }
 
@@ -136,25 +110,6 @@ std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& comp
         }
     }
     return items;
-}
-
-std::vector<NestedPrefabReference> nestedPrefabReferences(const PrefabFile& file)
-{
-    std::vector<NestedPrefabReference> references;
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
-        {
-            std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
-            {
-                const std::string path = property->getRawData()->readString("value");
-                if (property->isAsset() && !path.empty() && Tarn::FS::Utils::getExtension(path) == "prefab")
-                {
-                    references.push_back({path, item.getGameObjectIndex(), pool.getComponentType()});
-                }
-            };
-            item.iterateConfigProperties(visitor);
-        });
-    return references;
 }
 
 } // namespace gos

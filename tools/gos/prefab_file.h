@@ -10,6 +10,7 @@
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/prefab/prefab.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
 namespace gos
@@ -39,33 +40,22 @@ std::optional<PrefabFile> tryOpenPrefab(const std::string& path);
 /// @throws InputError when the file does not open or is not a prefab.
 PrefabFile openPrefab(const std::string& path);
 
-/// The prefab's game objects as descriptors, in entry order, each with a component descriptor per
-/// component entry (configuration read, values stored as the prefab's), and what could not be
-/// loaded, one "LOCATION: text" line each.
+/// The prefab as the library loads it for a game, and what could not be loaded, one
+/// "LOCATION: text" line each.
 struct LoadedPrefab
 {
-    std::vector<Tarn::SmartPointer<Tarn::GameObjectDescriptor>> gameObjects;
+    Tarn::SmartPointer<const Tarn::Prefab> prefab;
     std::vector<std::string> problems;
+
+    /// The game object descriptors, in entry order.
+    const Tarn::Prefab::GameObjects& gameObjects() const { return prefab->getGameObjects(); }
 };
 
-/// Loads as a game does: a component whose type is not registered, or whose "objectIndex" is
-/// beyond the game objects, is skipped; a configuration property its type lacks is skipped.
+/// Loads the prefab through the library. Its problems come back here for the command to print in
+/// its own form rather than also as library messages; any other library message goes on as usual.
 LoadedPrefab loadDescriptors(const PrefabFile& file);
 
 /// The configuration properties of a component entry: an item over each child of its "config".
 std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
-
-/// A nested prefab that a component refers to: an asset property (or a direct sub-item of one)
-/// whose value has the extension "prefab".
-struct NestedPrefabReference
-{
-    std::string path;
-    size_t gameObjectIndex = 0;
-    std::string componentType;
-};
-
-/// The nested prefabs a prefab refers to, in document order, found as the library's nested asset
-/// walk finds them.
-std::vector<NestedPrefabReference> nestedPrefabReferences(const PrefabFile& file);
 
 } // namespace gos

@@ -45,7 +45,7 @@ struct OptionSpec
 
 /// A command line after the subcommand name: options (as "--name value", "--name=value" or the
 /// alias followed by its value) and positional arguments in order; "--" ends the options. The
-/// common options (--module FILE, repeatable; --no-default-module; --help, -h) are always known.
+/// common options (--module FILE, repeatable; --no-default-module; --root DIR; --help, -h) are always known.
 class Arguments
 {
 public:
@@ -73,6 +73,10 @@ const std::vector<OptionSpec>& commonOptions();
 /// @throws InputError when a module does not load.
 void loadModules(const Arguments& args);
 
+/// The folder nested prefab paths inside prefabs are taken from (--root DIR); empty for the
+/// working directory.
+std::string assetRoot(const Arguments& args);
+
 /// The sample prefab that inspect, validate and instantiate use when given none: its path from the
 /// working directory when the working directory is the source tree, else its absolute path.
 std::string samplePrefabPath();
@@ -88,10 +92,16 @@ void installMessageSink();
 void checkPositionals(const Arguments& args, size_t min, size_t max, const std::string& what);
 
 /// While it lives, the library's warnings and errors are collected here instead of being written
-/// to stderr (and counted). One at a time.
+/// to stderr (and counted). Captures nest: the newest one collects until it goes.
 class LibraryMessageCapture
 {
 public:
+    struct Message
+    {
+        int priority = 0;
+        std::string text;
+    };
+
     LibraryMessageCapture();
     ~LibraryMessageCapture();
     LibraryMessageCapture(const LibraryMessageCapture&) = delete;
@@ -99,9 +109,15 @@ public:
 
     /// The texts collected so far, in order.
     const std::vector<std::string>& texts() const { return m_texts; }
+    /// The same with their priorities.
+    const std::vector<Message>& messages() const { return m_messages; }
+
+    void add(int priority, const std::string& text);
 
 private:
     std::vector<std::string> m_texts;
+    std::vector<Message> m_messages;
+    LibraryMessageCapture* m_previous = nullptr;
 };
 
 /// A non-negative decimal number, the whole text.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
+#include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -111,63 +112,72 @@ std::string normalPath(const std::string& path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
-std::string chainText(const std::vector<std::string>& chain)
+std::string chainText(const std::vector<std::string>& chain, const std::string& last)
 {
     std::string text;
     for (const std::string& path : chain)
     {
-        text += (text.empty() ? "" : " > ") + path;
+        text += path + " > ";
     }
-    return text;
+    return text + last;
 }
 
-/// The nested prefabs already followed from one reference, with the depth they were met at: a
-/// prefab that many others nest is opened once per depth, not once per way to reach it.
-using FollowedPrefabs = std::set<std::pair<std::string, unsigned int>>;
-
-/// Follows the nested prefab at the end of `chain` (the prefab being checked first), `depth`
-/// levels below the prefab being checked.
-void checkNestedPrefab(std::vector<std::string>& chain, unsigned int depth, const std::string& where,
-                       FollowedPrefabs& followed, Problems& problems)
+/// Follows every nested prefab, each way it is reached, and reports those that are missing, not
+/// prefabs, too deep or nested in themselves, at the top prefab's reference they are reached from.
+void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems)
 {
-    const std::string& path = chain.back();
-    if (!followed.emplace(normalPath(path), depth).second)
+    using Walk = Tarn::Kiln::NestedAssetsWalk;
+    Walk walk(assetRoot);
+    std::string where;
+    // The nested prefabs already followed from one top reference, with the depth they were met at:
+    // a prefab that many others nest is opened once per depth, not once per way to reach it.
+    std::set<std::pair<std::string, unsigned int>> followed;
+    walk.onAsset = [&](const Walk::Asset& asset)
     {
-        return;
-    }
-    for (size_t index = 0; index + 1 < chain.size(); ++index)
-    {
-        if (normalPath(chain[index]) == normalPath(path))
+        if (asset.depth() == 1)
         {
-            problems.add(where + ": nested prefab '" + path + "' nests itself (" + chainText(chain) + ")");
-            return;
+            where = file.location(asset.gameObjectIndex) + ": component '" + asset.componentType + "'";
+            followed.clear();
         }
-    }
-    if (depth > Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT)
+        if (!asset.isPrefab() || !followed.emplace(normalPath(asset.path), asset.depth()).second)
+        {
+            return false;
+        }
+        for (const std::string& path : asset.chain)
+        {
+            if (normalPath(path) == normalPath(asset.path))
+            {
+                problems.add(where + ": nested prefab '" + asset.path + "' nests itself (" +
+                             chainText(asset.chain, asset.path) + ")");
+                return false;
+            }
+        }
+        return true;
+    };
+    walk.onNestedPrefab = [&](const Walk::Asset& asset, Walk::Outcome outcome)
     {
-        problems.add(where + ": nested prefab '" + path + "' is " + std::to_string(depth) + " levels deep (" +
-                     chainText(chain) + "); the limit is " +
-                     std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
-        return;
-    }
-    const std::optional<PrefabFile> nested = tryOpenPrefab(path);
-    if (!nested)
-    {
-        const std::string through = chain.size() > 2 ? " (" + chainText(chain) + ")" : "";
-        std::error_code error;
-        problems.add(where + ": nested prefab '" + path + "'" + through +
-                     (std::filesystem::exists(path, error) ? " is not a prefab" : " is missing"));
-        return;
-    }
-    for (const NestedPrefabReference& reference : nestedPrefabReferences(*nested))
-    {
-        chain.push_back(reference.path);
-        checkNestedPrefab(chain, depth + 1, where, followed, problems);
-        chain.pop_back();
-    }
+        const std::string through = asset.depth() > 1 ? " (" + chainText(asset.chain, asset.path) + ")" : "";
+        switch (outcome)
+        {
+        case Walk::Outcome::Walked: break;
+        case Walk::Outcome::Missing:
+            problems.add(where + ": nested prefab '" + asset.path + "'" + through + " is missing (asset root: " +
+                         walk.describeAssetRoot() + ")");
+            break;
+        case Walk::Outcome::NotAPrefab:
+            problems.add(where + ": nested prefab '" + asset.path + "'" + through + " is not a prefab");
+            break;
+        case Walk::Outcome::TooDeep:
+            problems.add(where + ": nested prefab '" + asset.path + "' is " + std::to_string(asset.depth()) + " levels deep (" +
+                         chainText(asset.chain, asset.path) + "); the limit is " +
+                         std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
+            break;
+        }
+    };
+    walk.walk(file.section, file.path);
 }
 
-std::vector<std::string> validate(const PrefabFile& file)
+std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
@@ -189,13 +199,7 @@ std::vector<std::string> validate(const PrefabFile& file)
                 checkLinks(*property, property->getPropertyName(), uuids, where, problems);
             }
         });
-    for (const NestedPrefabReference& reference : nestedPrefabReferences(file))
-    {
-        std::vector<std::string> chain{file.path, reference.path};
-        const std::string where = file.location(reference.gameObjectIndex) + ": component '" + reference.componentType + "'";
-        FollowedPrefabs followed;
-        checkNestedPrefab(chain, 1, where, followed, problems);
-    }
+    checkNestedPrefabs(file, assetRoot, problems);
     return problems.lines();
 }
 
@@ -217,7 +221,7 @@ int runValidate(const Arguments& args)
             // What the library itself reports while reading the prefab is one of its problems.
             const LibraryMessageCapture capture;
             const PrefabFile file = openPrefab(path);
-            std::vector<std::string> problems = validate(file);
+            std::vector<std::string> problems = validate(file, assetRoot(args));
             // The checks each build their own items over the document, so a text may come more than
             // once: it is reported once.
             for (const std::string& text : capture.texts())

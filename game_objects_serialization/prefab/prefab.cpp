@@ -1,0 +1,168 @@
+#include "game_objects_serialization/prefab/prefab.h"
+
+#include <utility>
+
+#include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/descriptors/configuration_functions.h"
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/world.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
+#include "game_objects_serialization/prefab_format/prefab_format.h"
+
+namespace Tarn
+{
+
+namespace
+{
+
+/// Where one load's problems go: the result, the message facility and the caller's handler.
+class LoadReports
+{
+public:
+    LoadReports(Prefab::LoadResult& result, const PrefabLoadOptions& options) : m_result(result), m_options(options) {}
+
+    void problem(const std::string& text) const
+    {
+        m_result.problems.push_back(text);
+        deliver(MESSAGE_PRIORITY_WARNING, text);
+    }
+
+    void failure(const std::string& text) const
+    {
+        m_result.error = text;
+        deliver(MESSAGE_PRIORITY_ERROR, text);
+    }
+
+private:
+    void deliver(int priority, const std::string& text) const
+    {
+        // The text may quote document content: never let it act as a format.
+        DebugMessageHelper(0, priority, "", 0).messageText(text);
+        if (m_options.handler && m_options.handler->report)
+        {
+            m_options.handler->report(text);
+        }
+    }
+
+    Prefab::LoadResult& m_result;
+    const PrefabLoadOptions& m_options;
+};
+
+std::string plural(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions& options)
+{
+    PrefabLoadOptions named = options;
+    if (named.name.empty())
+    {
+        named.name = path;
+    }
+    const SmartPointer<DataSection> section = FS::Utils::openXmlSection(path, true);
+    if (!section)
+    {
+        LoadResult result;
+        LoadReports(result, named).failure("cannot read '" + path + "' as XML");
+        return result;
+    }
+    return load(section, named);
+}
+
+Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const PrefabLoadOptions& options)
+{
+    LoadResult result;
+    const LoadReports reports(result, options);
+    if (!Kiln::PrefabFormat::isPrefabDataSection(section))
+    {
+        reports.failure("'" + options.name + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
+        return result;
+    }
+    SmartPointer<Prefab> prefab(new Prefab());
+    prefab->m_name = options.name;
+    const Kiln::PrefabFormat document(section);
+    const Kiln::GameObjectPool& entries = *document.getGameObjects();
+    const size_t count = entries.gameObjectsCount();
+    prefab->m_gameObjects.reserve(count);
+    prefab->m_labels.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const Kiln::GameObjectData& entry = *entries.gameObjectData(index);
+        prefab->m_gameObjects.push_back(entry.getDescriptor());
+        // The uuid as the file holds it: one that does not parse is shown as it stands.
+        const SmartPointer<DataSection> raw = entry.getRawData();
+        prefab->m_labels.push_back("game object '" + raw->readString("name") + "' (" + raw->readString("UUID") + ")");
+    }
+
+    const ComponentLibrary& library = ComponentLibrary::instance();
+    const Kiln::ComponentPoolStorage& pools = *document.getComponents();
+    for (size_t poolIndex = 0; poolIndex < pools.poolsCount(); ++poolIndex)
+    {
+        const Kiln::ComponentPool& pool = *pools.getComponentPool(poolIndex);
+        const std::string type = pool.getComponentType();
+        for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
+        {
+            const Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+            // The document does not check indexes against the game objects: its reader does.
+            const size_t owner = item.getGameObjectIndex();
+            if (owner >= count)
+            {
+                reports.problem(options.name + ": component '" + type + "' has \"objectIndex\" " + std::to_string(owner) +
+                                ", but the prefab has " + plural(count, "game object", "game objects"));
+                continue;
+            }
+            const std::string where = options.name + ": " + prefab->m_labels[owner];
+            const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
+            if (!descriptor)
+            {
+                reports.problem(where + ": component type '" + type + "' " +
+                                (library.findComponent(type) == ComponentLibrary::INVALID_ID
+                                     ? "is not registered by the loaded modules"
+                                     : "is registered, but no descriptor can be made for it"));
+                continue;
+            }
+            if (item.getInstanceOptions().value() != 0)
+            {
+                descriptor->setInstanceOptions(item.getInstanceOptions());
+            }
+            const std::string component = where + ": component '" + type + "'";
+            const Kiln::DeseriralizeErrorHandler handler{
+                component, nullptr, [&reports](const std::string& text) { reports.problem(text); },
+                [&](const Kiln::ValueConversionFailure& failure)
+                {
+                    reports.problem(component + ": property '" + failure.property + "': '" + failure.text +
+                                    "' does not convert to " + failure.expectedType);
+                }};
+            lumo::ReflectedObject config = descriptor->getConfig();
+            deserializeProperties(item.getRawData(), config, &handler);
+            descriptor->storePrefabProperties();
+            prefab->m_gameObjects[owner]->addComponent(descriptor);
+        }
+    }
+    result.prefab = std::move(prefab);
+    return result;
+}
+
+size_t Prefab::findGameObject(const Uuid& uuid) const
+{
+    for (size_t index = 0; index < m_gameObjects.size(); ++index)
+    {
+        if (m_gameObjects[index]->getUuid() == uuid)
+        {
+            return index;
+        }
+    }
+    return NOT_FOUND;
+}
+
+PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,
+                                   const SmartPointer<const OverrideRecords>& overrides, Kiln::GameObject parent) const
+{
+    return PrefabInstance(SmartPointer<const Prefab>(this), world.getId(), instanceUuid, overrides, parent);
+}
+
+} // namespace Tarn

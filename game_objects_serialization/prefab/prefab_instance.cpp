@@ -1,0 +1,332 @@
+#include "game_objects_serialization/prefab/prefab_instance.h"
+
+#include <utility>
+
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/game_object_manager.h"
+#include "game_objects_serialization/host/framework/hierarchy_manager.h"
+#include "game_objects_serialization/host/framework/world.h"
+
+namespace Tarn
+{
+
+namespace
+{
+
+/// The empty set an instance without overrides reads as.
+const OverrideRecords& noOverrides()
+{
+    static const OverrideRecords empty;
+    return empty;
+}
+
+/// Takes the component's record out of `overrides`, and the game object's when it is left empty.
+void eraseComponentRecord(OverrideRecords& overrides, const Uuid& gameObject, const std::string& component)
+{
+    GameObjectOverrideRecords* record = overrides.getRecord(gameObject);
+    if (!record)
+    {
+        return;
+    }
+    record->removeRecord(component);
+    if (record->empty())
+    {
+        overrides.removeRecord(gameObject);
+    }
+}
+
+} // namespace
+
+PrefabInstance::PrefabInstance(SmartPointer<const Prefab> prefab, int worldId, const Uuid& uuid,
+                               SmartPointer<const OverrideRecords> overrides, Kiln::GameObject parent)
+    : m_prefab(std::move(prefab)), m_worldId(worldId), m_uuid(uuid), m_overrides(std::move(overrides)), m_parent(parent)
+{
+    update();
+}
+
+PrefabInstance::PrefabInstance(PrefabInstance&& other) noexcept = default;
+PrefabInstance& PrefabInstance::operator=(PrefabInstance&& other) noexcept = default;
+PrefabInstance::~PrefabInstance() = default;
+
+Kiln::GameObject PrefabInstance::getGameObject(const Uuid& prefabUuid) const
+{
+    const auto found = m_byPrefabUuid.find(prefabUuid);
+    return found == m_byPrefabUuid.end() ? Kiln::GameObject() : found->second;
+}
+
+Kiln::GameObject PrefabInstance::getGameObjectAt(size_t index) const
+{
+    return index < m_objects.size() ? m_objects[index] : Kiln::GameObject();
+}
+
+const OverrideRecords& PrefabInstance::getOverrides() const
+{
+    return m_overrides ? *m_overrides : noOverrides();
+}
+
+bool PrefabInstance::editComponent(const Uuid& prefabUuid, const std::string& componentType, const ConfigEdit& edit)
+{
+    size_t index = 0;
+    IComponentDescriptor* descriptor = findComponent(prefabUuid, componentType, "edit", index);
+    if (!descriptor)
+    {
+        return false;
+    }
+    // The descriptor is shared by every instance of the prefab: it holds this instance's values only
+    // once set up with its record.
+    const ComponentOverrideRecords* previous = m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
+    descriptor->setupOverrides(previous);
+    lumo::ReflectedObject config = descriptor->getConfig();
+    if (edit)
+    {
+        edit(config);
+    }
+    // Computed before the set is copied for editing: `previous` points into the set held now.
+    const ComponentOverrideRecords edited = descriptor->getOverrides(previous);
+    OverrideRecords& overrides = ownOverrides();
+    if (edited.empty())
+    {
+        eraseComponentRecord(overrides, prefabUuid, componentType);
+    }
+    else
+    {
+        overrides.setComponentRecord(prefabUuid, componentType, edited);
+    }
+    updateComponent(index, *descriptor);
+    return true;
+}
+
+bool PrefabInstance::setProperty(const Uuid& prefabUuid, const std::string& componentType, const std::string& property,
+                                 const stel::Variant& value)
+{
+    bool set = false;
+    const bool found = editComponent(prefabUuid, componentType,
+                                     [&](lumo::ReflectedObject& config)
+                                     {
+                                         lumo::BoundProperty bound = config.findPropertyByName(property);
+                                         set = bound.isValid() && bound.set(value);
+                                     });
+    return found && set;
+}
+
+bool PrefabInstance::revertProperty(const Uuid& prefabUuid, const std::string& componentType, const std::string& property)
+{
+    size_t index = 0;
+    IComponentDescriptor* descriptor = findComponent(prefabUuid, componentType, "revert", index);
+    if (!descriptor)
+    {
+        return false;
+    }
+    const ComponentOverrideRecords* record = m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
+    if (!record || !record->hasRecord(property))
+    {
+        return true;
+    }
+    OverrideRecords& overrides = ownOverrides();
+    ComponentOverrideRecords& own = *overrides.getComponentRecord(prefabUuid, componentType);
+    own.removeRecord(property);
+    if (own.empty())
+    {
+        eraseComponentRecord(overrides, prefabUuid, componentType);
+    }
+    updateComponent(index, *descriptor);
+    return true;
+}
+
+void PrefabInstance::revertAll()
+{
+    setOverrides(nullptr);
+}
+
+void PrefabInstance::setOverrides(const SmartPointer<const OverrideRecords>& overrides)
+{
+    m_overrides = overrides;
+    m_editableOverrides = nullptr;
+    update();
+}
+
+void PrefabInstance::update()
+{
+    if (!m_prefab)
+    {
+        return;
+    }
+    const std::vector<size_t> made = createMissingGameObjects();
+    setUpComponents();
+    activate(made);
+}
+
+void PrefabInstance::update(const SmartPointer<const Prefab>& prefab)
+{
+    if (!prefab || !m_prefab)
+    {
+        return;
+    }
+    std::vector<Kiln::GameObject> objects(prefab->getGameObjects().size());
+    GameObjects kept;
+    for (size_t index = 0; index < objects.size(); ++index)
+    {
+        const GameObjectDescriptor& descriptor = *prefab->getGameObjects()[index];
+        const auto found = m_byPrefabUuid.find(descriptor.getUuid());
+        if (found != m_byPrefabUuid.end() && !kept.contains(found->first))
+        {
+            objects[index] = found->second;
+            kept.insert(*found);
+        }
+    }
+    for (size_t index = 0; index < m_objects.size(); ++index)
+    {
+        const Kiln::GameObject object = m_objects[index];
+        Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(object);
+        if (!manager || !manager->isGameObjectValid(object))
+        {
+            continue;
+        }
+        const GameObjectDescriptor& old = *m_prefab->getGameObjects()[index];
+        const size_t now = prefab->findGameObject(old.getUuid());
+        if (now == Prefab::NOT_FOUND || !(objects[now] == object))
+        {
+            manager->destroyGameObject(object);
+            continue;
+        }
+        // Only what the old descriptor made goes: components that game code added stay.
+        const GameObjectDescriptor& current = *prefab->getGameObjects()[now];
+        for (const SmartPointer<IComponentDescriptor>& component : old.getComponents())
+        {
+            if (component && !current.hasComponent(component->getTypeID()))
+            {
+                component->destroyComponent(object);
+            }
+        }
+        manager->setName(object, current.getName());
+    }
+    m_prefab = prefab;
+    m_objects = std::move(objects);
+    update();
+}
+
+void PrefabInstance::destroy()
+{
+    for (const Kiln::GameObject object : m_objects)
+    {
+        Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(object);
+        if (manager && manager->isGameObjectValid(object))
+        {
+            manager->destroyGameObject(object);
+        }
+    }
+    m_objects.assign(m_objects.size(), Kiln::GameObject());
+    m_byPrefabUuid.clear();
+    m_created.clear();
+}
+
+std::vector<size_t> PrefabInstance::createMissingGameObjects()
+{
+    const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
+    m_objects.resize(descriptors.size());
+    m_byPrefabUuid.clear();
+    m_created.clear();
+    std::vector<size_t> made;
+    for (size_t index = 0; index < descriptors.size(); ++index)
+    {
+        const GameObjectDescriptor& descriptor = *descriptors[index];
+        if (m_objects[index].isNull())
+        {
+            m_objects[index] = descriptor.createGameObject(m_worldId);
+            made.push_back(index);
+        }
+        // A repeated uuid keeps the last entry, in both maps alike.
+        m_byPrefabUuid[descriptor.getUuid()] = m_objects[index];
+        m_created[Uuid::combine(m_uuid, descriptor.getUuid())] = m_objects[index];
+    }
+    return made;
+}
+
+void PrefabInstance::setUpComponents()
+{
+    const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
+    for (size_t index = 0; index < descriptors.size(); ++index)
+    {
+        const GameObjectDescriptor& descriptor = *descriptors[index];
+        descriptor.createComponents(m_objects[index], m_uuid, m_created,
+                                    m_overrides ? m_overrides->getRecord(descriptor.getUuid()) : nullptr);
+        descriptor.updateStateFlags(m_objects[index]);
+    }
+    attachToParent();
+}
+
+void PrefabInstance::attachToParent()
+{
+    Kiln::HierarchyManager* hierarchy = m_parent.isNull() ? nullptr : Kiln::getHierarchyManager(m_worldId);
+    if (!hierarchy)
+    {
+        return;
+    }
+    for (const Kiln::GameObject object : m_objects)
+    {
+        if (hierarchy->getParent(object).isNull() && !(object == m_parent))
+        {
+            hierarchy->setParent(object, m_parent);
+        }
+    }
+}
+
+void PrefabInstance::activate(const std::vector<size_t>& indexes)
+{
+    for (const size_t index : indexes)
+    {
+        Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(m_objects[index]);
+        if (manager && !m_prefab->getGameObjects()[index]->isInactiveByDefault())
+        {
+            manager->setGameObjectFlag(m_objects[index], Kiln::EGameObjectState::ACTIVE, true);
+        }
+    }
+}
+
+IComponentDescriptor* PrefabInstance::findComponent(const Uuid& prefabUuid, const std::string& componentType,
+                                                    const char* what, size_t& index) const
+{
+    index = m_prefab ? m_prefab->findGameObject(prefabUuid) : Prefab::NOT_FOUND;
+    if (index == Prefab::NOT_FOUND)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+            .message("Cannot %s the instance %s: its prefab '%s' has no game object %s.", what, m_uuid.toString().c_str(),
+                     m_prefab ? m_prefab->getName().c_str() : "", prefabUuid.toString().c_str());
+        return nullptr;
+    }
+    IComponentDescriptor* descriptor = m_prefab->getGameObjects()[index]->findComponent(componentType);
+    if (!descriptor)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+            .message("Cannot %s the instance %s: %s of its prefab '%s' has no component '%s'.", what,
+                     m_uuid.toString().c_str(), m_prefab->getGameObjectLabel(index).c_str(), m_prefab->getName().c_str(),
+                     componentType.c_str());
+    }
+    return descriptor;
+}
+
+OverrideRecords& PrefabInstance::ownOverrides()
+{
+    if (!m_editableOverrides)
+    {
+        // The caller's set may be shared by other instances: the first edit works on a copy.
+        m_editableOverrides = SmartPointer<OverrideRecords>(new OverrideRecords());
+        if (m_overrides)
+        {
+            m_editableOverrides->merge(*m_overrides);
+        }
+        m_overrides = m_editableOverrides;
+    }
+    return *m_editableOverrides;
+}
+
+void PrefabInstance::updateComponent(size_t index, IComponentDescriptor& descriptor)
+{
+    // Set up from the record as it is now stored, so that the live component is what placing the
+    // instance anew would give.
+    const Uuid& prefabUuid = m_prefab->getGameObjects()[index]->getUuid();
+    descriptor.setupOverrides(m_overrides ? m_overrides->getComponentRecord(prefabUuid, descriptor.getName()) : nullptr);
+    descriptor.updateComponent(m_objects[index], m_uuid, m_created);
+}
+
+} // namespace Tarn
