@@ -53,7 +53,8 @@ if(TARGET gos)
                 ARGS apply examples/prefabs/turret.prefab examples/prefabs/turret.overrides.xml)
   gos_tool_test(diff_one_prefab STATUS 2 STDERR_TEXT "gos diff: missing BASE and EDITED\nTry 'gos diff --help'."
                 ARGS diff examples/prefabs/turret.prefab)
-  gos_tool_test(missing_prefab STATUS 2 STDERR_TEXT "gos inspect: cannot read 'examples/prefabs/none.prefab' as XML"
+  gos_tool_test(missing_prefab STATUS 2
+                STDERR_TEXT "gos inspect: cannot read 'examples/prefabs/none.prefab' as XML: the file does not open"
                 ARGS inspect examples/prefabs/none.prefab)
   gos_tool_test(not_a_prefab STATUS 2
                 STDERR_TEXT "gos assets: '${broken}/not_a_prefab.prefab' is not a prefab: it needs both \"GameObjects\" and \"components\""
@@ -95,6 +96,23 @@ if(TARGET gos)
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(gos_tool.instantiate_timing PROPERTIES
                        PASS_REGULAR_EXPRESSION "Instance 1 of 200 .*\nTime per instance: [0-9]+\\.[0-9][0-9][0-9] us\n$")
+
+  # Files that do not read say why and where; an overrides file must hold "Overrides", and what
+  # lies outside its root element is a problem.
+  gos_tool_test(malformed_prefab STATUS 2
+                STDERR_TEXT "gos validate: cannot read '${broken}/malformed.prefab' as XML: ${broken}/malformed.prefab:3:3: Start-end tags mismatch"
+                STDOUT_TEXT "0 problems in 1 prefab"
+                ARGS validate ${broken}/malformed.prefab)
+  gos_tool_test(overrides_misspelled_root STATUS 2
+                STDERR_TEXT "gos instantiate: '${broken}/misspelled_root.overrides.xml' holds no \"Overrides\": its root element is 'Overides' and has no \"Overrides\" child"
+                ARGS instantiate examples/prefabs/drone.prefab --overrides ${broken}/misspelled_root.overrides.xml)
+  gos_tool_test(overrides_stray_text STATUS 1 STDOUT instantiate_drone.expected.txt
+                STDERR_TEXT "gos instantiate: ${broken}/stray_text.overrides.xml:3:1: text outside the root element is not read"
+                ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/stray_text.overrides.xml)
+  # Every mistake of content in one prefab: one line each, with file, game object, component and
+  # property, status 1.
+  gos_tool_test(validate_bad_values STATUS 1 STDOUT validate_bad_values.expected.txt
+                ARGS validate ${broken}/bad_values.prefab)
 
   # Broken inputs: every problem named with its file and game object.
   gos_tool_test(validate_broken STATUS 1 STDOUT validate_broken.expected.txt

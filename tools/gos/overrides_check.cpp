@@ -4,6 +4,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "tools/gos/tool.h"
+#include "tools/gos/xml_check.h"
 
 namespace gos
 {
@@ -36,7 +37,13 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
     const Tarn::DataSectionPtr section = Tarn::FS::Utils::openXmlSection(path, true);
     if (!section)
     {
-        throw InputError("cannot read '" + path + "' as XML");
+        throw InputError(xmlReadFailure(path));
+    }
+    // Any other root would read as an empty set: a misspelled root must not pass as "no overrides".
+    if (section->sectionName() != "Overrides" && !section->findChild("Overrides"))
+    {
+        throw InputError("'" + path + "' holds no \"Overrides\": its root element is '" + section->sectionName() +
+                         "' and has no \"Overrides\" child");
     }
     Tarn::SmartPointer<Tarn::OverrideRecords> overrides = Tarn::OverrideRecords::create(section);
     if (!overrides)
@@ -49,7 +56,7 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
 std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
                                                      const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
 {
-    std::vector<std::string> problems;
+    std::vector<std::string> problems = contentOutsideRoot(overridesPath);
     for (const Tarn::Uuid& uuid : keysOf(overrides))
     {
         const auto entry = std::find_if(prefab.gameObjects().begin(), prefab.gameObjects().end(),
