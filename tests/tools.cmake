@@ -150,6 +150,16 @@ if(TARGET gos)
   gos_tool_test(diff_edited STDOUT diff_outpost_edited.expected.txt
                 ARGS diff examples/prefabs/outpost.prefab tests/tools/outpost_edited.prefab)
   gos_tool_test(diff_same STDOUT_TEXT "<Overrides />" ARGS diff examples/prefabs/drone.prefab examples/prefabs/drone.prefab)
+  # A property that one side leaves out has its default there, in both directions.
+  gos_tool_test(diff_property_left_out STDOUT diff_drone_unscaled.expected.txt
+                ARGS diff examples/prefabs/drone.prefab tests/tools/drone_unscaled.prefab)
+  gos_tool_test(diff_property_added STDOUT diff_drone_rescaled.expected.txt
+                ARGS diff tests/tools/drone_unscaled.prefab examples/prefabs/drone.prefab)
+  # Values of EDITED that do not convert are problems, not silently no change; an instance of
+  # EDITED would have the default there.
+  gos_tool_test(diff_bad_values STATUS 1 STDOUT diff_drone_unscaled.expected.txt
+                STDERR_TEXT "gos diff: ${broken}/bad_values_edit.prefab: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS diff examples/prefabs/drone.prefab ${broken}/bad_values_edit.prefab)
   add_test(NAME gos_tool.diff_then_apply
            COMMAND bash ${GOS_TOOL_TESTS}/round_trip.sh $<TARGET_FILE:gos> examples/prefabs/outpost.prefab
                    tests/tools/outpost_edited.prefab ${GOS_TOOL_OUT}/round_trip_outpost
