@@ -109,6 +109,13 @@ if(TARGET gos)
   gos_tool_test(overrides_stray_text STATUS 1 STDOUT instantiate_drone.expected.txt
                 STDERR_TEXT "gos instantiate: ${broken}/stray_text.overrides.xml:3:1: text outside the root element is not read"
                 ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/stray_text.overrides.xml)
+  # An override value that does not convert is named and left out, never baked in as it stands.
+  gos_tool_test(apply_bad_value STATUS 1 STDOUT_TEXT "Wrote ${GOS_TOOL_OUT}/bad_value.prefab with 0 overrides applied"
+                STDERR_TEXT "gos apply: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS apply examples/prefabs/drone.prefab ${broken}/bad_value.overrides.xml -o ${GOS_TOOL_OUT}/bad_value.prefab)
+  gos_tool_test(instantiate_bad_value STATUS 1 STDOUT instantiate_drone.expected.txt
+                STDERR_TEXT "gos instantiate: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/bad_value.overrides.xml)
   # Every mistake of content in one prefab: one line each, with file, game object, component and
   # property, status 1.
   gos_tool_test(validate_bad_values STATUS 1 STDOUT validate_bad_values.expected.txt

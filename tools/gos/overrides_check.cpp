@@ -19,6 +19,30 @@ bool hasStoredProperty(Tarn::IComponentDescriptor& descriptor, const std::string
     return property.isValid() && !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
 }
 
+/// Whether the override `value` of the property `name` converts to the property's type; each part
+/// that does not is a problem. The descriptor's configuration is left as it was.
+bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name, const Tarn::DataSectionPtr& value,
+                 const std::string& where, std::vector<std::string>& problems)
+{
+    if (!value)
+    {
+        return true;
+    }
+    bool converts = true;
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{
+        where, nullptr, [](const std::string&) {},
+        [&](const Tarn::Kiln::ValueConversionFailure& failure)
+        {
+            converts = false;
+            problems.push_back(where + ": property '" + failure.property + "': '" + failure.text +
+                               "' does not convert to " + failure.expectedType);
+        }};
+    lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
+    Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
+    descriptor.revertValueFromPrefab(name);
+    return converts;
+}
+
 template <class Records>
 auto keysOf(const Records& map)
 {
@@ -84,6 +108,11 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
                 if (!hasStoredProperty(*descriptor, name))
                 {
                     problems.push_back(where + ": component '" + type + "' has no property '" + name + "'");
+                    component.removeRecord(name);
+                }
+                else if (!convertsFor(*descriptor, name, component.getRecord(name), where + ": component '" + type + "'",
+                                      problems))
+                {
                     component.removeRecord(name);
                 }
             }
