@@ -116,6 +116,10 @@ if(TARGET gos)
   gos_tool_test(instantiate_bad_value STATUS 1 STDOUT instantiate_drone.expected.txt
                 STDERR_TEXT "gos instantiate: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
                 ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/bad_value.overrides.xml)
+  # A nested prefab that does not open is listed, named on stderr and makes the status 1.
+  gos_tool_test(assets_missing_nested STATUS 1 STDOUT_TEXT "${broken}/nowhere.prefab"
+                STDERR_TEXT "gos assets: nested prefab '${broken}/nowhere.prefab' is missing"
+                ARGS assets ${broken}/missing_nested.prefab)
   # Every mistake of content in one prefab: one line each, with file, game object, component and
   # property, status 1.
   gos_tool_test(validate_bad_values STATUS 1 STDOUT validate_bad_values.expected.txt
