@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <boost/property_tree/ptree.hpp>
 #include <pugixml.hpp>
 
 namespace gos_bench
@@ -51,6 +52,27 @@ void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals)
         ++totals.elements;
         totals.bytes += child->sectionName().size() + child->asString().size();
         walkSection(child, totals);
+    }
+}
+
+void walk(pugi::xml_node node, WalkTotals& totals)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() != pugi::node_element) continue;
+        ++totals.elements;
+        totals.bytes += std::strlen(child.name()) + std::strlen(child.text().get());
+        walk(child, totals);
+    }
+}
+
+void walk(const boost::property_tree::ptree& tree, WalkTotals& totals)
+{
+    for (const auto& [key, child] : tree)
+    {
+        ++totals.elements;
+        totals.bytes += key.size() + child.data().size();
+        walk(child, totals);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <pugixml.hpp>
 
 #include "game_objects_serialization/host/data_section.h"
@@ -31,6 +32,11 @@ struct WalkTotals
 
 /// Reads every tag and value below `section`, depth first, through a handle per section.
 void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals);
+
+/// The same read of a raw pugixml tree: every element below `node` (text nodes skipped).
+void walk(pugi::xml_node node, WalkTotals& totals);
+/// The same read of a Boost.PropertyTree.
+void walk(const boost::property_tree::ptree& tree, WalkTotals& totals);
 
 /// The data-section load of the load figure: XML text to a tree, a full read, and release.
 WalkTotals loadAndWalk(const std::string& text);

@@ -11,7 +11,7 @@ list(APPEND GOS_BENCHMARKS gos_bench_descriptors)
 # accounting (which replaces the global operator new, so it is compiled into each program).
 add_library(gos_bench_inputs OBJECT ${CMAKE_CURRENT_LIST_DIR}/generate_inputs.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support.cpp)
 target_include_directories(gos_bench_inputs PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(gos_bench_inputs PUBLIC game_objects_serialization_host pugixml::pugixml)
+target_link_libraries(gos_bench_inputs PUBLIC game_objects_serialization_host pugixml::pugixml Boost::headers)
 gos_strict_warnings(gos_bench_inputs)
 
 function(gos_add_figure_bench name source)
@@ -33,3 +33,13 @@ gos_strict_warnings(gos_bench_hierarchy)
 list(APPEND GOS_BENCHMARKS gos_bench_hierarchy)
 gos_add_figure_bench(gos_bench_prefab prefab_bench.cpp)
 gos_add_figure_bench(gos_bench_catalogue catalogue_bench.cpp)
+
+# Inputs of the whole-process figures at scale.
+add_executable(gos_bench_generate_sample ${CMAKE_CURRENT_LIST_DIR}/generate_sample_prefab.cpp $<TARGET_OBJECTS:gos_bench_inputs>)
+target_include_directories(gos_bench_generate_sample PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(gos_bench_generate_sample PRIVATE game_objects_serialization_host pugixml::pugixml)
+gos_strict_warnings(gos_bench_generate_sample)
+add_executable(gos_bench_process ${CMAKE_CURRENT_LIST_DIR}/process_baselines.cpp $<TARGET_OBJECTS:gos_bench_inputs>)
+target_include_directories(gos_bench_process PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(gos_bench_process PRIVATE game_objects_serialization_host pugixml::pugixml Boost::headers)
+gos_strict_warnings(gos_bench_process)

@@ -14,27 +14,33 @@ constexpr std::array<std::string_view, 16> WORDS = {"stone", "quick", "amber",  
                                                     "iron",  "drift", "signal", "meadow",  "crane", "ember",
                                                     "north", "glass", "harbor", "thistle"};
 
-/// XML text with one element per line and no indentation (indentation would double the size of a
-/// file this deep without adding anything a parser has to look at).
+/// XML text with one element per line. The benchmark inputs have no indentation (it would double
+/// the size of a file this deep without adding anything a parser has to look at); the sample
+/// prefabs are indented by `indentStep` spaces per level, as a saved prefab is.
 class XmlWriter
 {
 public:
-    explicit XmlWriter(std::string& out) : m_out(out) {}
+    explicit XmlWriter(std::string& out, size_t indentStep = 0) : m_out(out), m_indentStep(indentStep) {}
 
     void open(std::string_view tag)
     {
+        indent();
         m_out += '<';
         m_out += tag;
         m_out += ">\n";
+        ++m_depth;
     }
     void close(std::string_view tag)
     {
+        --m_depth;
+        indent();
         m_out += "</";
         m_out += tag;
         m_out += ">\n";
     }
     void leaf(std::string_view tag, std::string_view value)
     {
+        indent();
         m_out += '<';
         m_out += tag;
         m_out += '>';
@@ -45,7 +51,11 @@ public:
     }
 
 private:
+    void indent() { m_out.append(m_depth * m_indentStep, ' '); }
+
     std::string& m_out;
+    size_t m_indentStep;
+    size_t m_depth = 0;
 };
 
 template <class T>
@@ -228,6 +238,157 @@ std::string generateOverrides(const PrefabInput& prefab, size_t componentsPerObj
     }
     writer.close("Overrides");
     return xml;
+}
+
+namespace
+{
+
+/// One configuration property of a sample component: its name, then what `writeData` writes.
+template <class WriteData>
+void sampleProperty(XmlWriter& writer, std::string_view name, WriteData&& writeData)
+{
+    writer.open("property");
+    writer.leaf("name", name);
+    writeData();
+    writer.close("property");
+}
+
+void sampleVector(XmlWriter& writer, std::string_view name, ValueSource& values)
+{
+    sampleProperty(writer, name,
+                   [&]
+                   {
+                       writer.open("object");
+                       for (const char* axis : {"x", "y", "z"})
+                       {
+                           sampleProperty(writer, axis, [&] { writer.leaf("value", values.real()); });
+                       }
+                       writer.close("object");
+                   });
+}
+
+/// A "ComponentPool" of `type` (with "version" unless it is empty) holding a component for every
+/// `step`th object from `first`; `writeConfig(object)` writes each one's properties.
+template <class WriteConfig>
+void samplePool(XmlWriter& writer, PrefabInput& input, std::string_view type, std::string_view version, size_t first,
+                size_t step, WriteConfig&& writeConfig)
+{
+    writer.open("ComponentPool");
+    writer.leaf("type", type);
+    if (!version.empty()) writer.leaf("version", version);
+    for (size_t object = first; object < input.uuids.size(); object += step)
+    {
+        writer.open("component");
+        writer.leaf("objectIndex", numberText(object));
+        writer.open("config");
+        writeConfig(object);
+        writer.close("config");
+        writer.close("component");
+        ++input.components;
+    }
+    writer.close("ComponentPool");
+}
+
+} // namespace
+
+PrefabInput generateSamplePrefab(size_t objects, uint32_t seed)
+{
+    constexpr size_t FAN_OUT = 8;
+    constexpr size_t LIGHT_EVERY = 4;
+    constexpr size_t DOOR_EVERY = 8;
+    constexpr size_t SPAWNER_EVERY = 16;
+    constexpr std::array<std::string_view, 3> LIGHT_TYPES = {"Point", "Spot", "Directional"};
+
+    std::mt19937 random(seed);
+    PrefabInput input;
+    input.uuids.reserve(objects);
+    for (size_t i = 0; i < objects; ++i) input.uuids.push_back(randomUuid(random));
+    ValueSource values(random, input.uuids);
+
+    input.xml.reserve(objects * 1800 + 4096);
+    XmlWriter writer(input.xml, 2);
+    writer.open("prefab");
+    writer.leaf("version", "3");
+    writer.open("GameObjects");
+    for (size_t i = 0; i < objects; ++i)
+    {
+        writer.open("GameObject");
+        writer.leaf("name", "Object " + numberText(i));
+        writer.leaf("UUID", input.uuids[i].toString());
+        writer.leaf("flags", numberText(i % 10 == 9 ? 8u : 0u));
+        writer.close("GameObject");
+    }
+    writer.close("GameObjects");
+    writer.open("components");
+    samplePool(writer, input, "Hierarchy", "2", 1, 1,
+               [&](size_t object)
+               {
+                   sampleProperty(writer, "Parent",
+                                  [&] { writer.leaf("link", input.uuids[(object - 1) / FAN_OUT].toString()); });
+               });
+    samplePool(writer, input, "Transform", "", 0, 1,
+               [&](size_t object)
+               {
+                   sampleVector(writer, "position", values);
+                   if (object % LIGHT_EVERY == 0) sampleVector(writer, "rotation", values);
+                   sampleProperty(writer, "scale", [&] { writer.leaf("value", values.real()); });
+               });
+    samplePool(writer, input, "MeshRenderer", "", 0, 1,
+               [&](size_t)
+               {
+                   const auto asset = [&](std::string_view name, const std::string& path)
+                   {
+                       sampleProperty(writer, name,
+                                      [&]
+                                      {
+                                          writer.leaf("isAsset", "true");
+                                          writer.leaf("value", path);
+                                      });
+                   };
+                   asset("mesh", "meshes/" + std::string(WORDS[random() % WORDS.size()]) + numberText(random() % 4) + ".mesh");
+                   asset("material", "materials/" + std::string(WORDS[random() % WORDS.size()]) + ".material");
+                   sampleProperty(writer, "castShadows", [&] { writer.leaf("value", values.boolean()); });
+               });
+    samplePool(writer, input, "Light", "", 0, LIGHT_EVERY,
+               [&](size_t)
+               {
+                   sampleProperty(writer, "type", [&] { writer.leaf("value", LIGHT_TYPES[random() % LIGHT_TYPES.size()]); });
+                   sampleProperty(writer, "intensity", [&] { writer.leaf("value", values.real()); });
+                   sampleProperty(writer, "range", [&] { writer.leaf("value", values.real()); });
+                   sampleProperty(writer, "color", [&] { writer.leaf("value", "#ffcc66"); });
+               });
+    samplePool(writer, input, "Spawner", "", 0, SPAWNER_EVERY,
+               [&](size_t)
+               {
+                   sampleProperty(writer, "prefabs",
+                                  [&]
+                                  {
+                                      writer.leaf("isAsset", "true");
+                                      writer.open("collection");
+                                      for (const char* nested :
+                                           {"examples/prefabs/turret.prefab", "examples/prefabs/drone.prefab"})
+                                      {
+                                          writer.open("item");
+                                          writer.leaf("isAsset", "true");
+                                          writer.leaf("value", nested);
+                                          writer.close("item");
+                                      }
+                                      writer.close("collection");
+                                  });
+                   sampleProperty(writer, "interval", [&] { writer.leaf("value", values.real()); });
+                   sampleProperty(writer, "maxAlive", [&] { writer.leaf("value", numberText(random() % 8)); });
+                   sampleProperty(writer, "spawnPoint", [&] { writer.leaf("link", values.link()); });
+               });
+    samplePool(writer, input, "Door", "", DOOR_EVERY - 1, DOOR_EVERY,
+               [&](size_t)
+               {
+                   sampleProperty(writer, "openAngle", [&] { writer.leaf("value", values.real()); });
+                   sampleProperty(writer, "speed", [&] { writer.leaf("value", values.real()); });
+                   sampleProperty(writer, "locked", [&] { writer.leaf("value", values.boolean()); });
+               });
+    writer.close("components");
+    writer.close("prefab");
+    return input;
 }
 
 } // namespace gos_bench

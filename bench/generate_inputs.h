@@ -47,4 +47,12 @@ PrefabInput generatePrefab(const PrefabShape& shape = PrefabShape());
 /// of the same kinds. Every component with an override gets its own "component" entry.
 std::string generateOverrides(const PrefabInput& prefab, size_t componentsPerObject, double fraction, uint32_t seed);
 
+/// A prefab of `objects` game objects made of the sample game module's component types, indented
+/// as a saved prefab is (about 2 KB per game object): the objects form a tree through "Hierarchy"
+/// links (eight children each); every object has a "Transform" and a "MeshRenderer" (asset paths
+/// drawn from 64 meshes and 16 materials); every 4th a "rotation" and a "Light", every 8th a
+/// "Door", every 16th a "Spawner" nesting the sample prefabs (paths relative to the repository
+/// root) with a link to another object of the prefab.
+PrefabInput generateSamplePrefab(size_t objects, uint32_t seed = 20261213);
+
 } // namespace gos_bench

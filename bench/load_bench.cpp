@@ -37,26 +37,7 @@ const gos_bench::PrefabInput& smallPrefab()
 
 using gos_bench::WalkTotals;
 
-void walk(pugi::xml_node node, WalkTotals& totals)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-    {
-        if (child.type() != pugi::node_element) continue;
-        ++totals.elements;
-        totals.bytes += std::strlen(child.name()) + std::strlen(child.text().get());
-        walk(child, totals);
-    }
-}
-
-void walk(const pt::ptree& tree, WalkTotals& totals)
-{
-    for (const auto& [key, child] : tree)
-    {
-        ++totals.elements;
-        totals.bytes += key.size() + child.data().size();
-        walk(child, totals);
-    }
-}
+using gos_bench::walk;
 
 void reportTotals(benchmark::State& state, const WalkTotals& totals, size_t textBytes)
 {

@@ -146,6 +146,11 @@ void visitItems(const VseComponentItem::Impl::Items& items, const std::function<
 
 void VseComponentItem::visitComponentConfig(std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
 {
+    visitComponentConfig(static_cast<const std::function<void(Tarn::Kiln::PropertyItem*)>&>(visitor));
+}
+
+void VseComponentItem::visitComponentConfig(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const
+{
     if (m_impl)
     {
         visitItems(m_impl->config(), visitor);

@@ -59,6 +59,8 @@ public:
     /// Each calls `visitor` once per item of its group, in order; nothing for an empty entry or an
     /// empty visitor. The items belong to the entry.
     void visitComponentConfig(std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const;
+    /// The same, taking the visitor as the other three do (so that a lambda can be passed directly).
+    void visitComponentConfig(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const;
     void visitComponentProps(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const;
     void visitComponentEvents(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const;
     void visitComponentMethods(const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor) const;

@@ -4,4 +4,5 @@ gos_add_test(gos_prefab_format_tests
 gos_add_test(gos_prefab_document_tests
   ${CMAKE_CURRENT_LIST_DIR}/prefab_format/prefab_format_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prefab_format/nested_assets_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/prefab_format/prefab_road_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/prefab_format/prefab_road_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prefab_format/prefab_editor_test.cpp)

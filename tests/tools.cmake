@@ -135,6 +135,16 @@ if(TARGET gos)
   gos_tool_test(assets_too_deep STATUS 1 STDOUT assets_deep.expected.txt
                 STDERR_TEXT "gos: error: Nested prefabs depth has exceeded limit. It can be result of recursive references."
                 ARGS assets ${broken}/deep/level1.prefab)
+  # Links to a uuid that two game objects share name the first; the walks behind these stay
+  # linear however many game objects and links a prefab has.
+  gos_tool_test(inspect_repeated_uuid_links STDOUT inspect_repeated_uuid_links.expected.txt
+                STDERR repeated_uuid_links.inspect.stderr.txt
+                ARGS inspect ${broken}/repeated_uuid_links.prefab)
+  gos_tool_test(validate_repeated_uuid_links STATUS 1 STDOUT validate_repeated_uuid_links.expected.txt
+                ARGS validate ${broken}/repeated_uuid_links.prefab)
+  gos_tool_test(instantiate_repeated_uuid_links STATUS 1 STDOUT instantiate_repeated_uuid_links.expected.txt
+                STDERR repeated_uuid_links.instantiate.stderr.txt
+                ARGS instantiate --no-timing ${broken}/repeated_uuid_links.prefab)
   gos_tool_test(instantiate_bad_overrides STATUS 1 STDOUT instantiate_outpost_bad_overrides.expected.txt
                 STDERR bad_overrides.instantiate.expected.txt
                 ARGS instantiate --overrides ${broken}/outpost_bad.overrides.xml --no-timing)

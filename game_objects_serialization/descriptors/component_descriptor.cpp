@@ -247,7 +247,7 @@ IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> op
 IComponentDescriptor::IComponentDescriptor(const IComponentDescriptor& other)
     : lumo::Object(other), SafeReferenceCount(other), m_instanceOptions(other.m_instanceOptions),
       m_prefabValues(other.m_prefabValues), m_prefabProperties(other.m_prefabProperties),
-      m_prefabConfig(other.m_prefabConfig), m_restoreWhole(other.m_restoreWhole), m_copyConfig(other.m_copyConfig),
+      m_revertedProperties(other.m_revertedProperties), m_prefabConfig(other.m_prefabConfig), m_restoreWhole(other.m_restoreWhole), m_copyConfig(other.m_copyConfig),
       m_assignConfig(other.m_assignConfig)
 {
     setReflectionMeta(&getStaticMetaObject());
@@ -258,6 +258,7 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
     m_instanceOptions = other.m_instanceOptions;
     m_prefabValues = other.m_prefabValues;
     m_prefabProperties = other.m_prefabProperties;
+    m_revertedProperties = other.m_revertedProperties;
     // The copiers stay: they belong to this descriptor's own configuration type. Another type's
     // snapshot (another copier) is not taken; its values name other meta properties and so are
     // restored from their sections.
@@ -393,6 +394,7 @@ void IComponentDescriptor::storePrefabProperties()
     lumo::ReflectedObject config = getConfig();
     m_prefabValues.clear();
     m_prefabProperties.clear();
+    m_revertedProperties.clear();
     m_appliedOverrides = {};
     m_convertedOverrides.clear();
     m_prefabConfig.reset();
@@ -565,11 +567,22 @@ void IComponentDescriptor::revertValueFromPrefab(const std::string& propertyName
     if (const PrefabValue* value = findPrefabValue(propertyName))
     {
         restoreProperty(*value, property);
+        m_revertedProperties.insert(propertyName);
+    }
+}
+
+void IComponentDescriptor::revertFromPrefab()
+{
+    restorePrefabProperties();
+    for (const PrefabValue& value : m_prefabValues)
+    {
+        m_revertedProperties.insert(value.name);
     }
 }
 
 void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records)
 {
+    m_revertedProperties.clear();
     if (records && applyKeptOverrides(*records))
     {
         return;
@@ -778,8 +791,10 @@ ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverr
         }
         SmartPointer<DataSection> section = makeRootSection();
         Kiln::PropertyItem(section).setValue(property);
-        // Once overridden, a property stays an override even when its value is the prefab's again.
-        const bool isOverride = (previous && previous->hasRecord(name)) || section->compare(prefabValue->section) != 0;
+        // Once overridden, a property stays an override even when its value is the prefab's again,
+        // unless the user reverted it.
+        const bool kept = previous && previous->hasRecord(name) && !m_revertedProperties.contains(name);
+        const bool isOverride = kept || section->compare(prefabValue->section) != 0;
         if (isOverride)
         {
             overrides.setRecord(name, section);

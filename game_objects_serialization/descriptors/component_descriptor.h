@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/gos_export.h"
@@ -99,16 +100,19 @@ public:
     /// Sets every serializable property that has a prefab value back to it; the others keep
     /// their values.
     void restorePrefabProperties();
-    void revertFromPrefab() { restorePrefabProperties(); }
-    /// Sets one serializable property back to its prefab value; nothing when it has none.
+    /// restorePrefabProperties(), the properties restored noted as reverted (see getOverrides).
+    void revertFromPrefab();
+    /// Sets one serializable property back to its prefab value, noted as reverted (see
+    /// getOverrides); nothing when it has none.
     void revertValueFromPrefab(const std::string& propertyName);
     /// Restores the prefab values, then applies `records` (when not null). A property the
     /// configuration lacks is reported as a warning and skipped; methods and non-serializable
     /// properties are skipped silently.
     void setupOverrides(const ComponentOverrideRecords* records);
     /// The properties whose current value differs from the prefab value, or that `previous`
-    /// already overrides; a record named after the type. "XmlData" and properties without a
-    /// prefab value are never overrides.
+    /// already overrides (unless reverted since the last setupOverrides or storePrefabProperties:
+    /// the user took the override back); a record named after the type. "XmlData" and properties
+    /// without a prefab value are never overrides.
     ComponentOverrideRecords getOverrides(const ComponentOverrideRecords* previous);
 
     /// What keeps the configuration from being read and written: its own type, or the type of a
@@ -256,6 +260,9 @@ private:
     /// The prefab values in property order, and their positions by property name.
     std::vector<PrefabValue> m_prefabValues;
     std::unordered_map<std::string, size_t> m_prefabProperties;
+    /// The properties reverted to their prefab values since the configuration was last set up for
+    /// an instance: no longer overrides merely because an earlier record held them.
+    std::unordered_set<std::string> m_revertedProperties;
     /// The configuration as restoring leaves it, taken when the values are stored (when some value
     /// is restored from it and the descriptor can copy its configuration). Never changed; shared
     /// by copies of the descriptor.

@@ -1343,6 +1343,39 @@ void DataSection::copy(const DataSectionPtr& source, bool)
     if (hasOwnText(target)) target.text().set("", 0);
 }
 
+void* DataSection::directChildNode(const DataSection* parent, const DataSectionPtr& child)
+{
+    const XMLSection* owner = parent ? parent->xmlSection() : nullptr;
+    const XMLSection* xml = child ? child->xmlSection() : nullptr;
+    const xml_node node = XMLSection::Impl::nodeOf(xml);
+    const xml_node parentNode = XMLSection::Impl::nodeOf(owner);
+    if (!node || !parentNode || xml->m_owner != owner->m_owner || node.parent() != parentNode) return nullptr;
+    return node.internal_object();
+}
+
+bool DataSection::removeSection(const DataSectionPtr& child)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node(static_cast<pugi::xml_node_struct*>(directChildNode(this, child)));
+    if (!node) return false;
+    const XMLSection::Impl::WriteLock lock(xml->m_owner);
+    xml->m_owner->removeChildren(node.parent(), node, node, false);
+    return true;
+}
+
+bool DataSection::moveSection(const DataSectionPtr& child, const DataSectionPtr& before)
+{
+    const XMLSection* xml = xmlSection();
+    const xml_node node(static_cast<pugi::xml_node_struct*>(directChildNode(this, child)));
+    const xml_node next(before ? static_cast<pugi::xml_node_struct*>(directChildNode(this, before)) : nullptr);
+    if (!node || (before && !next)) return false;
+    if (node == next) return true;
+    const XMLSection::Impl::WriteLock lock(xml->m_owner);
+    // Relinking keeps the node itself, so every handle on it or below it stays on it.
+    xml_node parent = node.parent();
+    return next ? static_cast<bool>(parent.insert_move_before(node, next)) : static_cast<bool>(parent.append_move(node));
+}
+
 uint64_t DataSection::changeStamp() const noexcept
 {
     const XMLSection* xml = xmlSection();

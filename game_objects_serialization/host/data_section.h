@@ -98,6 +98,13 @@ public:
     /// can be kept for as long as the stamp stays. 0 for a section whose changes are not tracked
     /// (not an XMLSection).
     uint64_t changeStamp() const noexcept;
+    /// Removes `child` when it is a direct child of this section (delChild removes only the first
+    /// child of a tag); handles to it stay valid. False, and nothing changes, otherwise.
+    bool removeSection(const DataSectionPtr& child);
+    /// Moves `child`, a direct child of this section, before `before`, another direct child, or to
+    /// the end when `before` is null. The moved section stays the same section: handles to it and
+    /// into it keep pointing at it. False, and nothing changes, when either is not a child.
+    bool moveSection(const DataSectionPtr& child, const DataSectionPtr& before);
     /// Writes this section's subtree, as asBinary renders it, to a native path the way
     /// FS::Utils::writeNativeFile writes a block (into a temporary file, then renamed over the
     /// path), rendering the text piece by piece instead of into one block first. False on failure.
@@ -177,6 +184,8 @@ private:
     /// then answers every non-virtual operation with its default).
     virtual const XMLSection* xmlSection() const noexcept;
     static DataSectionPtr childHandle(const DataSection* parent, void* node);
+    /// The node of `child` when it is a direct child of `parent`, in the same tree; null otherwise.
+    static void* directChildNode(const DataSection* parent, const DataSectionPtr& child);
 };
 
 /// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap

@@ -65,6 +65,20 @@ PropertyItem* ComponentItem::addConfigProperty(const std::string& name)
     return m_properties.back().get();
 }
 
+bool ComponentItem::removeConfigProperty(size_t index)
+{
+    if (index >= m_properties.size())
+    {
+        return false;
+    }
+    if (const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG))
+    {
+        config->removeSection(m_properties[index]->getRawData());
+    }
+    m_properties.erase(m_properties.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
 PropertyItem* ComponentItem::findProperty(const std::string& name) const
 {
     for (const std::unique_ptr<PropertyItem>& property : m_properties)
@@ -78,6 +92,11 @@ PropertyItem* ComponentItem::findProperty(const std::string& name) const
 }
 
 void ComponentItem::iterateConfigProperties(std::function<void(PropertyItem*)>& visitor)
+{
+    iterateConfigProperties(static_cast<const std::function<void(PropertyItem*)>&>(visitor));
+}
+
+void ComponentItem::iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor)
 {
     if (!visitor)
     {

@@ -41,11 +41,20 @@ public:
     /// Appends a "property" child named `name` to "config" (created when absent) and an empty
     /// property item over it. No check for an existing property of that name.
     virtual PropertyItem* addConfigProperty(const std::string& name);
+    /// The configuration properties in order; `index` below propertiesCount().
+    PropertyItem* getProperty(size_t index) const { return m_properties[index].get(); }
+    size_t propertiesCount() const { return m_properties.size(); }
+    /// Removes the configuration property at `index` and its section; false when `index` is not
+    /// below the count.
+    bool removeConfigProperty(size_t index);
     /// The first configuration property whose "name" is exactly `name`; null when none is.
     PropertyItem* findProperty(const std::string& name) const;
     /// Calls `visitor` with each configuration property, in order, followed by that property's
     /// direct sub-items. An empty visitor does nothing.
     void iterateConfigProperties(std::function<void(PropertyItem*)>& visitor);
+    /// The same, for a visitor passed as the other visitors of the library take theirs (a lambda
+    /// passed directly).
+    void iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor);
     /// Empties "config" (the empty child stays) and destroys the configuration properties.
     void clearConfig();
     /// clearConfig(), then removes every child of the component's section.

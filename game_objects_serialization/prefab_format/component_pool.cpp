@@ -31,6 +31,11 @@ ComponentItem* ComponentPool::addComponent(size_t gameObjectIndex)
     return item;
 }
 
+bool ComponentPool::removeComponent(size_t index)
+{
+    return detail::removePoolItem(*m_data, index, m_items);
+}
+
 std::string ComponentPool::getComponentType() const
 {
     return m_data->readString(TYPE_TAG);

@@ -32,6 +32,9 @@ public:
     /// an item over it.
     ComponentItem* addComponent(size_t gameObjectIndex);
 
+    /// Removes the component at `index` and its section; false when `index` is not below the count.
+    bool removeComponent(size_t index);
+
     /// "type", "" when absent.
     std::string getComponentType() const;
     void setComponentType(const std::string& type);

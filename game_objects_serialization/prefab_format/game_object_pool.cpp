@@ -32,6 +32,11 @@ SmartPointer<GameObjectDescriptor> GameObjectPool::getDescriptor(size_t index) c
     return gameObjectData(index)->getDescriptor();
 }
 
+bool GameObjectPool::removeGameObject(size_t index)
+{
+    return detail::removePoolItem(*m_data, index, m_items);
+}
+
 void GameObjectPool::clear()
 {
     m_data->delChildren();

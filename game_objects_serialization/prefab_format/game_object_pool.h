@@ -32,6 +32,10 @@ public:
     /// gameObjectData(index)->getDescriptor().
     SmartPointer<GameObjectDescriptor> getDescriptor(size_t index) const;
 
+    /// Removes the entry at `index` and its section; false when `index` is not below the count.
+    /// Components keep their "objectIndex": renumbering them is the caller's (PrefabEditor does).
+    bool removeGameObject(size_t index);
+
     /// Removes every child of the pool's section and destroys the entries.
     void clear();
     /// Makes `target` hold a copy of every entry, in order.

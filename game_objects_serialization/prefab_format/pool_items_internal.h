@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,20 @@ Item* appendPoolItem(DataSection& section, std::string_view tag, PoolItems<Item>
 {
     items.push_back(std::make_unique<Item>(section.newSection(tag)));
     return items.back().get();
+}
+
+/// Removes the item at `index` and its section (a child of `section`); false when `index` is not
+/// below the count.
+template <class Item>
+bool removePoolItem(DataSection& section, size_t index, PoolItems<Item>& items)
+{
+    if (index >= items.size())
+    {
+        return false;
+    }
+    section.removeSection(items[index]->getRawData());
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
 }
 
 } // namespace Tarn::Kiln::detail

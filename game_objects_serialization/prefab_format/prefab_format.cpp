@@ -1,10 +1,13 @@
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 
 namespace Tarn::Kiln
@@ -29,9 +32,19 @@ void removeChildren(DataSection& section, std::string_view tag)
 
 PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {
+    if (!m_data)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+            .messageText("Cannot build a prefab document: there is no data section (was the file opened?)");
+        return;
+    }
     if (SmartPointer<DataSection> gameObjects = m_data->findChild(GAME_OBJECTS_TAG))
     {
         m_gameObjects = std::make_unique<GameObjectPool>(std::move(gameObjects));
+        for (const RepeatedUuid& repeated : findRepeatedUuids())
+        {
+            DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).messageText(describeRepeatedUuid(repeated));
+        }
     }
     if (SmartPointer<DataSection> components = m_data->findChild(COMPONENTS_TAG))
     {
@@ -39,10 +52,51 @@ PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem
     }
 }
 
+std::vector<PrefabFormat::RepeatedUuid> PrefabFormat::findRepeatedUuids() const
+{
+    std::vector<RepeatedUuid> found;
+    if (!m_gameObjects)
+    {
+        return found;
+    }
+    std::unordered_map<Uuid, size_t> first;
+    const size_t count = m_gameObjects->gameObjectsCount();
+    first.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const Uuid uuid = m_gameObjects->gameObjectData(index)->getUuid();
+        // Entries without a uuid link to nothing and are found by no link.
+        if (uuid.isNil())
+        {
+            continue;
+        }
+        const auto [earlier, added] = first.try_emplace(uuid, index);
+        if (!added)
+        {
+            found.push_back(RepeatedUuid{uuid, earlier->second, index,
+                                         m_gameObjects->gameObjectData(earlier->second)->getName(),
+                                         m_gameObjects->gameObjectData(index)->getName()});
+        }
+    }
+    return found;
+}
+
+std::string PrefabFormat::describeRepeatedUuid(const RepeatedUuid& repeated)
+{
+    return tarn_format("Game object '%s' (entry %zu) repeats the uuid %s of game object '%s' (entry %zu); links to "
+                       "that uuid reach only the last of them",
+                       repeated.repeatedName.c_str(), repeated.repeated, repeated.uuid.toString().c_str(),
+                       repeated.firstName.c_str(), repeated.first);
+}
+
 PrefabFormat::~PrefabFormat() = default;
 
 GameObjectPool* PrefabFormat::createGameObjectPool()
 {
+    if (!m_data)
+    {
+        return nullptr;
+    }
     m_gameObjects.reset();
     removeChildren(*m_data, GAME_OBJECTS_TAG);
     m_gameObjects = std::make_unique<GameObjectPool>(m_data->newSection(GAME_OBJECTS_TAG));
@@ -51,6 +105,10 @@ GameObjectPool* PrefabFormat::createGameObjectPool()
 
 ComponentPoolStorage* PrefabFormat::createComponentPoolStorage()
 {
+    if (!m_data)
+    {
+        return nullptr;
+    }
     m_components.reset();
     removeChildren(*m_data, COMPONENTS_TAG);
     m_components = std::make_unique<ComponentPoolStorage>(m_data->newSection(COMPONENTS_TAG));
@@ -59,17 +117,23 @@ ComponentPoolStorage* PrefabFormat::createComponentPoolStorage()
 
 unsigned int PrefabFormat::getFormatVersion() const
 {
-    return m_data->readUInt(VERSION_TAG, DEFAULT_FORMAT_VERSION);
+    return m_data ? m_data->readUInt(VERSION_TAG, DEFAULT_FORMAT_VERSION) : DEFAULT_FORMAT_VERSION;
 }
 
 void PrefabFormat::setFormatVersion(unsigned int version)
 {
-    m_data->writeUInt(VERSION_TAG, version);
+    if (m_data)
+    {
+        m_data->writeUInt(VERSION_TAG, version);
+    }
 }
 
 void PrefabFormat::clear()
 {
-    m_data->delChildren();
+    if (m_data)
+    {
+        m_data->delChildren();
+    }
     m_gameObjects.reset();
     m_components.reset();
 }
@@ -77,7 +141,7 @@ void PrefabFormat::clear()
 void PrefabFormat::copyTo(PrefabFormat& target) const
 {
     // Clearing the target first would empty the source too.
-    if (&target == this)
+    if (&target == this || !target.m_data)
     {
         return;
     }

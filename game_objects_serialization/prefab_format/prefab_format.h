@@ -7,6 +7,7 @@
 #include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/component_pool_storage.h"
 #include "game_objects_serialization/prefab_format/game_object_pool.h"
 #include "game_objects_serialization/prefab_format/prefab_format_item.h"
@@ -37,9 +38,30 @@ public:
     /// walked.
     static constexpr unsigned int NESTED_PREFABS_DEPTH_LIMIT = 5;
 
-    /// Builds the document over `section` (not null).
+    /// Builds the document over `section`. Game objects that share a uuid are reported as a
+    /// warning each (describeRepeatedUuid), since links to that uuid reach only the last of them.
+    /// A null section (a file that did not open) gives an error message and an empty document
+    /// without pools that isValid() tells apart; every operation on it does nothing.
     explicit PrefabFormat(SmartPointer<DataSection> section);
     ~PrefabFormat() override;
+
+    /// False for a document built over a null section.
+    bool isValid() const { return static_cast<bool>(m_data); }
+
+    /// A game object entry whose uuid an earlier entry already has.
+    struct RepeatedUuid
+    {
+        Uuid uuid;
+        /// Entry indexes and names: the first entry with the uuid, and the one repeating it.
+        size_t first = 0;
+        size_t repeated = 0;
+        std::string firstName;
+        std::string repeatedName;
+    };
+    /// Every entry of the game object pool whose (non-nil) uuid an earlier entry has, in entry order.
+    std::vector<RepeatedUuid> findRepeatedUuids() const;
+    /// The warning text for one repeated uuid, the same wherever it is reported.
+    static std::string describeRepeatedUuid(const RepeatedUuid& repeated);
 
     /// The pools, or null when the prefab has none.
     GameObjectPool* getGameObjects() const { return m_gameObjects.get(); }

@@ -1,8 +1,10 @@
 #include "game_objects_serialization/prefab_format/property_item.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/link_config.h"
@@ -42,6 +44,26 @@ constexpr TypeTag TYPE_TAGS[] = {
     {COLLECTION_TAG, PropertyItem::PropertyType::Collection}, {LINK_TAG, PropertyItem::PropertyType::Link},
     {EVENT_TAG, PropertyItem::PropertyType::Event},          {METHOD_TAG, PropertyItem::PropertyType::Method},
 };
+
+/// The value child that holds a type's value ("value", "object", ...); empty for ItemType.
+std::string_view valueTagOf(PropertyItem::PropertyType type)
+{
+    for (const TypeTag& entry : TYPE_TAGS)
+    {
+        if (entry.type == type)
+        {
+            return entry.tag;
+        }
+    }
+    return {};
+}
+
+/// Whether the value child of `type` holds the sub-items.
+bool holdsSubItems(PropertyItem::PropertyType type)
+{
+    return type == PropertyItem::PropertyType::Object || type == PropertyItem::PropertyType::Collection ||
+           type == PropertyItem::PropertyType::Event;
+}
 
 /// Number of sub-item gathers running on this thread: the nesting level of the item now being
 /// built below the outermost one. Construction recurses through the section tree, so the level is
@@ -356,6 +378,122 @@ void PropertyItem::reDetectType()
     m_type = detectType();
 }
 
+SmartPointer<DataSection> PropertyItem::subItemsContainer() const
+{
+    return holdsSubItems(m_type) ? m_data->findChild(valueTagOf(m_type)) : SmartPointer<DataSection>();
+}
+
+bool PropertyItem::removeSubItem(size_t index)
+{
+    if (index >= m_subItems.size())
+    {
+        return false;
+    }
+    if (const SmartPointer<DataSection> container = subItemsContainer())
+    {
+        container->removeSection(m_subItems[index]->getRawData());
+    }
+    m_subItems.erase(m_subItems.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+bool PropertyItem::moveSubItem(size_t from, size_t to)
+{
+    const size_t count = m_subItems.size();
+    if (from >= count || to >= count)
+    {
+        return false;
+    }
+    if (from == to)
+    {
+        return true;
+    }
+    const SmartPointer<DataSection> container = subItemsContainer();
+    // The item that ends up right after the moved one; none when it goes last.
+    const size_t next = to < from ? to : to + 1;
+    const SmartPointer<DataSection> before = next < count ? m_subItems[next]->getRawData() : SmartPointer<DataSection>();
+    if (!container || !container->moveSection(m_subItems[from]->getRawData(), before))
+    {
+        return false;
+    }
+    const auto first = m_subItems.begin();
+    if (from < to)
+    {
+        std::rotate(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(from) + 1,
+                    first + static_cast<std::ptrdiff_t>(to) + 1);
+    }
+    else
+    {
+        std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
+                    first + static_cast<std::ptrdiff_t>(from) + 1);
+    }
+    return true;
+}
+
+PropertyItem* PropertyItem::insertSubItem(size_t index)
+{
+    PropertyItem* item = addSubItem();
+    if (item && index < m_subItems.size() - 1)
+    {
+        moveSubItem(m_subItems.size() - 1, index);
+    }
+    return item;
+}
+
+void PropertyItem::clearSubItems()
+{
+    if (!holdsSubItems(m_type))
+    {
+        return;
+    }
+    // Created when absent, so that the section reads back as the type it is held as.
+    if (const SmartPointer<DataSection> container = m_data->openSection(valueTagOf(m_type), true))
+    {
+        container->delChildren();
+    }
+    m_subItems.clear();
+}
+
+void PropertyItem::setSimpleValue(const std::string& text)
+{
+    dropValueExcept(PropertyType::Simple);
+    m_type = PropertyType::Simple;
+    m_data->writeString(VALUE_TAG, text);
+}
+
+void PropertyItem::setLinkValue(const std::string& uuidText)
+{
+    dropValueExcept(PropertyType::Link);
+    m_type = PropertyType::Link;
+    m_data->writeString(LINK_TAG, uuidText);
+}
+
+void PropertyItem::dropValueExcept(PropertyType kept)
+{
+    m_subItems.clear();
+    // A new section (every prefab value and override is written into one) has nothing to drop.
+    if (m_data->begin() == m_data->end())
+    {
+        return;
+    }
+    for (const TypeTag& entry : TYPE_TAGS)
+    {
+        std::vector<SmartPointer<DataSection>> children;
+        m_data->openSections(entry.tag, children);
+        // The first child of the kept kind stays where it is, so that a value written again over
+        // one of its kind changes no other line of the file.
+        const size_t first = entry.type == kept ? 1 : 0;
+        for (size_t index = first; index < children.size(); ++index)
+        {
+            m_data->removeSection(children[index]);
+        }
+        if (first == 1 && !children.empty() && holdsSubItems(kept))
+        {
+            children.front()->delChildren();
+        }
+    }
+}
+
 std::string PropertyItem::getPropertyName() const
 {
     return m_data->readString(NAME_TAG);
@@ -449,6 +587,10 @@ void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSecti
     };
     const stel::Variant value = property.get();
     m_type = detectType(value);
+    if (!newSection)
+    {
+        dropValueExcept(m_type);
+    }
     switch (m_type)
     {
     case PropertyType::Simple:

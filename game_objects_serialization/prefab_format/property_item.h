@@ -119,6 +119,25 @@ public:
     /// Re-detects the type from the section; sub-items are left as they are.
     void reDetectType();
 
+    // Editing operations: each changes the section and the sub-items together, so that a document
+    // built anew over the section holds what this item holds.
+    /// Removes the sub-item at `index` and its section. False when `index` is not below the count.
+    bool removeSubItem(size_t index);
+    /// Moves the sub-item at `from` (and its section) so that it ends up at `to`; both below the
+    /// count. False, and nothing changes, otherwise.
+    bool moveSubItem(size_t from, size_t to);
+    /// addSubItem(), then moved to `index` (at most the count). Null where addSubItem gives null.
+    PropertyItem* insertSubItem(size_t index);
+    /// Removes every sub-item and every child of the value's container, keeping the container, so
+    /// that an emptied collection stays a collection (and an emptied object an object). For other
+    /// types nothing changes.
+    void clearSubItems();
+    /// Makes this item a plain value holding `text`: any other value child goes with its
+    /// sub-items; "name", "isAsset" and the catalogue's tags stay.
+    void setSimpleValue(const std::string& text);
+    /// Makes this item a link to the game object with `uuidText`, in the same way.
+    void setLinkValue(const std::string& uuidText);
+
     /// The in-memory type only; the section is not touched.
     PropertyType getType() const { return m_type; }
     void setType(PropertyType type) { m_type = type; }
@@ -139,8 +158,10 @@ public:
     bool getAccess() const;
     void setAccess(bool readOnly);
 
-    /// Writes the live `property` into this (new, empty) item: its type, then its value, link,
-    /// sub-properties or elements.
+    /// Writes the live `property` into this item: its type, then its value, link, sub-properties or
+    /// elements. What the item held before as a value is replaced (a value child of another kind
+    /// goes, a container of the same kind is emptied and refilled), so that a filled item ends up
+    /// as a new one would; "name", "isAsset" and the catalogue's tags stay.
     void setValue(const lumo::BoundProperty& property);
     /// Writes this item into the live `property`. Plain values are set from their text (a text
     /// that does not convert leaves the property unchanged and is reported, see
@@ -202,6 +223,13 @@ private:
     void gatherChildren(const SmartPointer<DataSection>& container, const char* tag);
     /// Appends a `tag` child to `container` and an empty sub-item over it.
     PropertyItem* appendSubItem(DataSection& container, const char* tag);
+    /// Removes every value child but the first of `kept`'s tag, empties that one when it is a
+    /// container, and destroys the sub-items: what is left takes a value of type `kept` as a new
+    /// item would.
+    void dropValueExcept(PropertyType kept);
+    /// The container of the sub-items of the present type (null when the type has none or the
+    /// section lacks it).
+    SmartPointer<DataSection> subItemsContainer() const;
 };
 
 /// @brief True when the property's annotations hold Meta::View::Path or Meta::View::ImagePath.

@@ -8,4 +8,5 @@ list(APPEND GOS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/component_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/component_pool_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prefab_format.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/nested_assets_walk.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/nested_assets_walk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prefab_editor.cpp)

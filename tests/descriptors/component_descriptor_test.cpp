@@ -246,6 +246,39 @@ TEST_F(ComponentDescriptorTest, GetOverrides_ChangedPropertyOnly_StaysWhenPrevio
     EXPECT_EQ(names(descriptor->getOverrides(&unrelated)), std::vector<std::string>{"speed"});
 }
 
+TEST_F(ComponentDescriptorTest, GetOverrides_RevertedProperty_LeavesTheOverridesUntilSetUpAgain)
+{
+    // An instance placed with two overrides; the user reverts one, then saves the instance.
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->storePrefabProperties();
+    ComponentOverrideRecords previous(UNIT);
+    previous.setRecord("health", gos_test::section("<root><value>42</value></root>"));
+    previous.setRecord("title", gos_test::section("<root><value>edited</value></root>"));
+    descriptor->setupOverrides(&previous);
+    ASSERT_EQ(names(descriptor->getOverrides(&previous)), (std::vector<std::string>{"health", "title"}));
+
+    descriptor->revertValueFromPrefab("health");
+    EXPECT_EQ(names(descriptor->getOverrides(&previous)), std::vector<std::string>{"title"});
+    // Edited again after the revert, it is an override by its value.
+    descriptor->config().health = 7;
+    EXPECT_EQ(names(descriptor->getOverrides(&previous)), (std::vector<std::string>{"health", "title"}));
+    descriptor->config().health = 100;
+    EXPECT_EQ(names(descriptor->getOverrides(&previous)), std::vector<std::string>{"title"});
+
+    // Reverting all takes every override back; a copy of the descriptor keeps what was reverted.
+    descriptor->revertFromPrefab();
+    EXPECT_TRUE(descriptor->getOverrides(&previous).empty());
+    const SmartPointer<UnitDescriptor> copy = makeSmart<UnitDescriptor>(*descriptor);
+    EXPECT_TRUE(copy->getOverrides(&previous).empty());
+
+    // Setting the instance up again starts over: the record's overrides are overrides again.
+    descriptor->setupOverrides(&previous);
+    EXPECT_EQ(names(descriptor->getOverrides(&previous)), (std::vector<std::string>{"health", "title"}));
+    descriptor->revertValueFromPrefab("title");
+    descriptor->storePrefabProperties();
+    EXPECT_EQ(names(descriptor->getOverrides(&previous)), (std::vector<std::string>{"health", "title"}));
+}
+
 TEST_F(ComponentDescriptorTest, GetOverrides_NestedAndCollectionValues_XmlDataAndNonSerializableNever)
 {
     SmartPointer<UnitDescriptor> descriptor = make();

@@ -191,6 +191,12 @@ TEST_F(ComponentItemTest, IterateConfigProperties_VisitsPropertiesAndTheirDirect
 
     std::function<void(PropertyItem*)> empty;
     EXPECT_NO_THROW(item.iterateConfigProperties(empty));
+
+    // A lambda passed directly visits the same items; an empty one still does nothing.
+    std::vector<std::string> direct;
+    item.iterateConfigProperties([&](PropertyItem* property) { direct.push_back(property->getPropertyName()); });
+    EXPECT_EQ(direct, visited);
+    EXPECT_NO_THROW(item.iterateConfigProperties(nullptr));
 }
 
 TEST_F(ComponentItemTest, ClearConfigAndClear_EmptyTheSection)

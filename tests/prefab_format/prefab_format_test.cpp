@@ -10,6 +10,7 @@
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/uuid.h"
+#include "tests/common/message_capture.h"
 #include "tests/common/sample_types.h"
 #include "tests/common/section_text.h"
 
@@ -185,6 +186,65 @@ TEST_F(PrefabFormatTest, EmptySection_HasNoPoolsAndDefaultVersion)
     EXPECT_EQ(objects, prefab.getGameObjects());
     EXPECT_EQ(objects->gameObjectsCount(), 0U);
     EXPECT_EQ(renderSection(section), "<prefab>\n  <GameObjects />\n</prefab>\n");
+}
+
+TEST_F(PrefabFormatTest, NullSection_FailsClearlyAndEveryOperationDoesNothing)
+{
+    // What openXmlSection gives for a file that is missing, passed straight on.
+    gos_test::MessageCapture capture;
+    PrefabFormat prefab(Tarn::FS::Utils::openXmlSection("/nonexistent/folder/none.prefab", true));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                   "5||Cannot build a prefab document: there is no data section (was the file opened?)"}));
+    EXPECT_FALSE(prefab.isValid());
+    EXPECT_EQ(prefab.getGameObjects(), nullptr);
+    EXPECT_EQ(prefab.getComponents(), nullptr);
+    EXPECT_EQ(prefab.getFormatVersion(), PrefabFormat::DEFAULT_FORMAT_VERSION);
+    prefab.setFormatVersion(3);
+    EXPECT_EQ(prefab.createGameObjectPool(), nullptr);
+    EXPECT_EQ(prefab.createComponentPoolStorage(), nullptr);
+    EXPECT_TRUE(prefab.findRepeatedUuids().empty());
+    prefab.clear();
+
+    // Copying into it changes nothing; copying from it empties the target as any empty document.
+    DataSectionPtr section = parseSection("<prefab><GameObjects><GameObject/></GameObjects><components/></prefab>");
+    PrefabFormat sound(section);
+    EXPECT_TRUE(sound.isValid());
+    sound.copyTo(prefab);
+    prefab.copyTo(sound);
+    EXPECT_EQ(renderSection(section), "<prefab />\n");
+    EXPECT_EQ(capture.lines().size(), 1U);
+}
+
+TEST_F(PrefabFormatTest, RepeatedGameObjectUuids_WarnedOncePerRepeatOnLoad)
+{
+    // Two entries copied from one, a third with the same uuid, and entries without a uuid (which
+    // no link can reach) that repeat nothing.
+    const DataSectionPtr section = parseSection(R"(<prefab><GameObjects>
+      <GameObject><name>A</name><UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID></GameObject>
+      <GameObject><name>B</name><UUID>7c9e6679-7425-40de-944b-e07fc1f90ae7</UUID></GameObject>
+      <GameObject><name>A</name><UUID>0f8fad5b-d9cb-469f-a165-70867728950e</UUID></GameObject>
+      <GameObject><name>none</name></GameObject>
+      <GameObject><name>nil</name><UUID>00000000-0000-0000-0000-000000000000</UUID></GameObject>
+      <GameObject><name>A</name><UUID>0F8FAD5B-D9CB-469F-A165-70867728950E</UUID></GameObject>
+    </GameObjects><components/></prefab>)");
+    gos_test::MessageCapture capture;
+    const PrefabFormat prefab(section);
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "4||Game object 'A' (entry 2) repeats the uuid 0f8fad5b-d9cb-469f-a165-70867728950e of game "
+                  "object 'A' (entry 0); links to that uuid reach only the last of them",
+                  "4||Game object 'A' (entry 5) repeats the uuid 0f8fad5b-d9cb-469f-a165-70867728950e of game "
+                  "object 'A' (entry 0); links to that uuid reach only the last of them",
+              }));
+    const std::vector<PrefabFormat::RepeatedUuid> repeated = prefab.findRepeatedUuids();
+    ASSERT_EQ(repeated.size(), 2U);
+    EXPECT_EQ(repeated[1].first, 0U);
+    EXPECT_EQ(repeated[1].repeated, 5U);
+
+    // A sound prefab loads without a word.
+    capture.clear();
+    const PrefabFormat sound(parseSection(BUILT_PREFAB));
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST_F(PrefabFormatTest, IsPrefabDataSection_NeedsBothPools)

@@ -369,6 +369,143 @@ TEST_F(PropertyItemTest, SetValueOfLink_WritesTargetUuid)
     EXPECT_EQ(item.getLinkValue(), "7c9e6679-7425-40de-944b-e07fc1f90ae7");
 }
 
+TEST_F(PropertyItemTest, SetValueOnFilledItem_ReplacesWhatItHeld)
+{
+    // Every kind a value can have: plain values of several types, a nested object, collections
+    // of numbers and of objects, an object holding an empty collection, and a link. Each is
+    // written over an item already holding each other one.
+    const char* const kinds[] = {"int32", "text", "flag", "nested", "numbers", "items", "group", "target"};
+    m_config.group.points.clear();
+    for (const char* filled : kinds)
+    {
+        for (const char* value : kinds)
+        {
+            SCOPED_TRACE(std::string(filled) + " then " + value);
+            DataSectionPtr section = gos_test::makeSection();
+            PropertyItem item(section);
+            item.setPropertyName("p");
+            item.setIsAsset(true);
+            item.setValue(property(filled));
+            item.setValue(property(value));
+
+            DataSectionPtr fresh = gos_test::makeSection();
+            PropertyItem expected(fresh);
+            expected.setPropertyName("p");
+            expected.setIsAsset(true);
+            expected.setValue(property(value));
+            EXPECT_EQ(renderSection(section), renderSection(fresh));
+            EXPECT_EQ(item.getType(), expected.getType());
+            EXPECT_EQ(item.subItemsCount(), expected.subItemsCount());
+            // What is read back is the value written last, however often it is written.
+            item.setValue(property(value));
+            EXPECT_EQ(renderSection(section), renderSection(fresh));
+            EXPECT_EQ(PropertyItem(section).subItemsCount(), expected.subItemsCount());
+        }
+    }
+}
+
+TEST_F(PropertyItemTest, SetValueOfCollectionOnItsOwnItem_KeepsElementCount)
+{
+    // The editor's way: an item read from a file, the live collection applied to it again.
+    DataSectionPtr section = gos_test::makeSection();
+    PropertyItem(section).setValue(property("numbers"));
+    PropertyItem item(parseSection(renderSection(section)));
+    item.setValue(property("numbers"));
+    item.setValue(property("numbers"));
+    EXPECT_EQ(item.subItemsCount(), 3U);
+    EXPECT_EQ(renderSection(item.getRawData()), renderSection(section));
+
+    PropertyItem nested(parseSection("<root><name>nested</name><value>stale</value><link>x</link><object>"
+                                     "<property><name>old</name><value>1</value></property></object></root>"));
+    nested.setValue(property("nested"));
+    DataSectionPtr fresh = gos_test::makeSection();
+    PropertyItem(fresh).setValue(property("nested"));
+    EXPECT_EQ(renderSection(nested.getRawData()), renderSection(fresh).insert(7, "  <name>nested</name>\n"));
+    EXPECT_EQ(nested.getType(), Type::Object);
+}
+
+TEST_F(PropertyItemTest, EditingSubItems_KeepsSectionAndItemsInStep)
+{
+    const std::string xml = "<root><name>n</name><collection><item><value>a</value></item><x/>"
+                            "<item><value>b</value></item><item><value>c</value></item></collection></root>";
+    const auto values = [](const PropertyItem& item)
+    {
+        std::string text;
+        for (size_t index = 0; index < item.subItemsCount(); ++index)
+        {
+            text += item.getSubItem(index)->getSimpleValue();
+        }
+        return text;
+    };
+    // After each operation the items hold what a rebuilt item reads from the section.
+    struct Case
+    {
+        const char* name;
+        std::function<bool(PropertyItem&)> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"remove first", [](PropertyItem& item) { return item.removeSubItem(0); }, "bc"},
+        {"remove last", [](PropertyItem& item) { return item.removeSubItem(2); }, "ab"},
+        {"remove beyond", [](PropertyItem& item) { return !item.removeSubItem(3); }, "abc"},
+        {"move first to last", [](PropertyItem& item) { return item.moveSubItem(0, 2); }, "bca"},
+        {"move last to first", [](PropertyItem& item) { return item.moveSubItem(2, 0); }, "cab"},
+        {"move middle down", [](PropertyItem& item) { return item.moveSubItem(1, 2); }, "acb"},
+        {"move in place", [](PropertyItem& item) { return item.moveSubItem(1, 1); }, "abc"},
+        {"move beyond", [](PropertyItem& item) { return !item.moveSubItem(0, 3); }, "abc"},
+        {"insert first", [](PropertyItem& item) { item.insertSubItem(0)->setSimpleValue("z"); return true; }, "zabc"},
+        {"insert middle", [](PropertyItem& item) { item.insertSubItem(2)->setSimpleValue("z"); return true; }, "abzc"},
+        {"insert last", [](PropertyItem& item) { item.insertSubItem(3)->setSimpleValue("z"); return true; }, "abcz"},
+        {"clear", [](PropertyItem& item) { item.clearSubItems(); return true; }, ""},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        PropertyItem item(parseSection(xml));
+        const PropertyItem* kept = item.getSubItem(1);
+        EXPECT_TRUE(test.edit(item));
+        EXPECT_EQ(values(item), test.expected);
+        const PropertyItem reread(parseSection(renderSection(item.getRawData())));
+        EXPECT_EQ(values(reread), test.expected);
+        EXPECT_EQ(reread.getType(), Type::Collection);
+        // Items that stay are the same objects on the same sections.
+        for (size_t index = 0; index < item.subItemsCount(); ++index)
+        {
+            if (item.getSubItem(index) == kept)
+            {
+                EXPECT_EQ(kept->getSimpleValue(), "b");
+            }
+        }
+    }
+}
+
+TEST_F(PropertyItemTest, ValueSetters_ReplaceAnyValueKeepingNameAndAsset)
+{
+    PropertyItem item(parseSection("<root><name>n</name><isAsset>true</isAsset><object><property><name>a</name>"
+                                   "<value>1</value></property></object></root>"));
+    item.setSimpleValue("5");
+    EXPECT_EQ(item.getType(), Type::Simple);
+    EXPECT_EQ(item.subItemsCount(), 0U);
+    EXPECT_EQ(renderSection(item.getRawData()),
+              "<root>\n  <name>n</name>\n  <isAsset>true</isAsset>\n  <value>5</value>\n</root>\n");
+    item.setLinkValue("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    EXPECT_EQ(item.getType(), Type::Link);
+    EXPECT_EQ(renderSection(item.getRawData()), "<root>\n  <name>n</name>\n  <isAsset>true</isAsset>\n"
+                                                "  <link>7c9e6679-7425-40de-944b-e07fc1f90ae7</link>\n</root>\n");
+    item.setSimpleValue("6");
+    EXPECT_EQ(PropertyItem(item.getRawData()).getType(), Type::Simple);
+    EXPECT_EQ(item.getSimpleValue(), "6");
+
+    // An emptied collection stays a collection, even when its container was missing.
+    PropertyItem collection(parseSection("<root><name>c</name></root>"));
+    collection.setType(Type::Collection);
+    collection.clearSubItems();
+    EXPECT_EQ(PropertyItem(collection.getRawData()).getType(), Type::Collection);
+    PropertyItem plain(parseSection("<root><value>1</value></root>"));
+    plain.clearSubItems();
+    EXPECT_EQ(renderSection(plain.getRawData()), "<root>\n  <value>1</value>\n</root>\n");
+}
+
 // ---- setupProperty ----------------------------------------------------------------------------
 
 TEST_F(PropertyItemTest, SetupPlainValues_ConvertTextOrLeaveValueUnchanged)

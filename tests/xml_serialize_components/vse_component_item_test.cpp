@@ -77,6 +77,15 @@ TEST(VseComponentItem, SectionWithoutGroups_VisitsNothingAndEmptyVisitorsAreIgno
     const VseComponentItem full(parseSection(COMPONENT_XML));
     std::function<void(Tarn::Kiln::PropertyItem*)> none;
     EXPECT_NO_THROW(full.visitComponentConfig(none));
+    EXPECT_NO_THROW(full.visitComponentConfig(nullptr));
+    // A lambda passed directly sees the same config items the stored visitor sees.
+    std::vector<Tarn::Kiln::PropertyItem*> direct;
+    std::vector<Tarn::Kiln::PropertyItem*> stored;
+    std::function<void(Tarn::Kiln::PropertyItem*)> store = [&](Tarn::Kiln::PropertyItem* item) { stored.push_back(item); };
+    full.visitComponentConfig([&](Tarn::Kiln::PropertyItem* item) { direct.push_back(item); });
+    full.visitComponentConfig(store);
+    EXPECT_FALSE(direct.empty());
+    EXPECT_EQ(direct, stored);
     EXPECT_NO_THROW(full.visitComponentProps(nullptr));
     EXPECT_NO_THROW(full.visitComponentEvents(nullptr));
     EXPECT_NO_THROW(full.visitComponentMethods(nullptr));

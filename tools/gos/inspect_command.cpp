@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,20 @@ namespace
 using Tarn::Kiln::ComponentItem;
 using Tarn::Kiln::ComponentPool;
 
-void printComponent(std::string& out, const ComponentPool& pool, const ComponentItem& item, const LinkLabel& linkLabel,
+/// What a pool tells of each of its components, read once per pool: a pool without "version"
+/// would otherwise be searched through all its components for each of them.
+struct PoolHeading
+{
+    explicit PoolHeading(const ComponentPool& pool) : type(pool.getComponentType()), version(pool.getComponentVersion()) {}
+
+    std::string type;
+    unsigned int version;
+};
+
+void printComponent(std::string& out, const PoolHeading& pool, const ComponentItem& item, const LinkLabel& linkLabel,
                     bool withIndex)
 {
-    out += "  " + pool.getComponentType();
+    out += "  " + pool.type;
     if (withIndex)
     {
         out += " objectIndex=" + std::to_string(item.getGameObjectIndex());
@@ -33,9 +44,9 @@ void printComponent(std::string& out, const ComponentPool& pool, const Component
         std::snprintf(options, sizeof(options), "0x%02x", static_cast<unsigned>(item.getInstanceOptions().value()));
         out += std::string(" options=") + options;
     }
-    if (pool.getComponentVersion() != Tarn::Kiln::PrefabFormat::DEFAULT_COMPONENT_VERSION)
+    if (pool.version != Tarn::Kiln::PrefabFormat::DEFAULT_COMPONENT_VERSION)
     {
-        out += " version=" + std::to_string(pool.getComponentVersion());
+        out += " version=" + std::to_string(pool.version);
     }
     out += '\n';
     printConfig(out, item, 4, linkLabel);
@@ -50,7 +61,15 @@ int runInspect(const Arguments& args)
     const PrefabFile file = openPrefab(path);
     const size_t count = file.gameObjectsCount();
 
-    const LinkLabel linkLabel = [&file, count](const std::string& text)
+    // The first game object with each uuid, found once: a link names the first entry that has its
+    // target's uuid, and a prefab may hold as many links as game objects.
+    std::unordered_map<Tarn::Uuid, size_t> firstWithUuid;
+    firstWithUuid.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        firstWithUuid.emplace(file.gameObject(index).getUuid(), index);
+    }
+    const LinkLabel linkLabel = [&file, &firstWithUuid](const std::string& text)
     {
         std::string label = specialLinkLabel(text);
         if (!label.empty())
@@ -62,21 +81,21 @@ int runInspect(const Arguments& args)
         {
             return "'" + text + "' (not a uuid)";
         }
-        for (size_t index = 0; index < count; ++index)
-        {
-            if (file.gameObject(index).getUuid() == uuid)
-            {
-                return text + " \"" + file.gameObject(index).getName() + "\"";
-            }
-        }
-        return text + " (no game object of the prefab)";
+        const auto found = firstWithUuid.find(uuid);
+        return found == firstWithUuid.end() ? text + " (no game object of the prefab)"
+                                            : text + " \"" + file.gameObject(found->second).getName() + "\"";
     };
 
     // Components by the game object they belong to, in document order; the last list holds those
     // whose "objectIndex" is beyond the game objects.
-    std::vector<std::vector<std::pair<const ComponentPool*, const ComponentItem*>>> components(count + 1);
-    file.forEachComponent([&components, count](ComponentPool& pool, ComponentItem& item)
-                          { components[std::min(item.getGameObjectIndex(), count)].emplace_back(&pool, &item); });
+    std::vector<std::vector<std::pair<const PoolHeading*, const ComponentItem*>>> components(count + 1);
+    std::unordered_map<const ComponentPool*, PoolHeading> headings;
+    file.forEachComponent(
+        [&components, &headings, count](ComponentPool& pool, ComponentItem& item)
+        {
+            const PoolHeading& heading = headings.try_emplace(&pool, pool).first->second;
+            components[std::min(item.getGameObjectIndex(), count)].emplace_back(&heading, &item);
+        });
 
     std::string out = "Prefab " + path + " (format version " + std::to_string(file.document->getFormatVersion()) + ")\n";
     for (size_t index = 0; index < count; ++index)

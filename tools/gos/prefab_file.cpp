@@ -57,7 +57,19 @@ std::optional<PrefabFile> tryOpenPrefab(const std::string& path)
     {
         return std::nullopt;
     }
-    PrefabFile file{path, section, std::make_unique<Tarn::Kiln::PrefabFormat>(section)};
+    std::vector<LibraryMessageCapture::Message> said;
+    std::unique_ptr<Tarn::Kiln::PrefabFormat> document;
+    {
+        const LibraryMessageCapture capture;
+        document = std::make_unique<Tarn::Kiln::PrefabFormat>(section);
+        said = capture.messages();
+    }
+    PrefabFile file{path, section, std::move(document), {}};
+    for (const LibraryMessageCapture::Message& message : said)
+    {
+        Tarn::DebugMessageHelper(0, message.priority, "", 0).messageText(message.text);
+        file.openingMessages.push_back(message.text);
+    }
     return file;
 }
 
@@ -86,7 +98,9 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
         loaded.problems = std::move(result.problems);
         for (const LibraryMessageCapture::Message& message : capture.messages())
         {
-            if (std::find(loaded.problems.begin(), loaded.problems.end(), message.text) == loaded.problems.end())
+            const auto said = [&message](const std::vector<std::string>& texts)
+            { return std::find(texts.begin(), texts.end(), message.text) != texts.end(); };
+            if (!said(loaded.problems) && !said(file.openingMessages))
             {
                 others.push_back(message);
             }

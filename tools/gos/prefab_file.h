@@ -23,6 +23,9 @@ struct PrefabFile
     std::string path;
     Tarn::DataSectionPtr section;
     std::unique_ptr<Tarn::Kiln::PrefabFormat> document;
+    /// What the library said while the document was built (already passed on), so that a later
+    /// read of the same section does not say it twice.
+    std::vector<std::string> openingMessages;
 
     size_t gameObjectsCount() const;
     /// `index` below gameObjectsCount().

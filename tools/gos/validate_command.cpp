@@ -1,11 +1,11 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
@@ -43,7 +43,7 @@ private:
     std::set<std::string> m_seen;
 };
 
-/// The valid uuids of the game objects; missing, malformed and repeated ones are reported.
+/// The valid uuids of the game objects; missing and malformed ones are reported.
 std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
 {
     std::map<Tarn::Uuid, size_t> first;
@@ -59,13 +59,9 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
         {
             problems.add(file.location(index) + ": \"UUID\" is not a uuid");
         }
-        else if (const auto found = first.find(uuid); found != first.end())
-        {
-            problems.add(file.location(index) + ": the uuid repeats that of " + file.gameObjectLabel(found->second) +
-                         ", entry " + std::to_string(found->second));
-        }
         else
         {
+            // A repeated uuid is reported by the document when it is loaded, in the library's words.
             first.emplace(uuid, index);
         }
     }
@@ -287,12 +283,13 @@ int runValidate(const Arguments& args)
             std::vector<std::string> problems = validate(file, assetRoot(args));
             // The checks each build their own items over the document, so a text may come more than
             // once: it is reported once.
+            std::unordered_set<std::string> reported(problems.begin(), problems.end());
             for (const std::string& text : capture.texts())
             {
-                const std::string problem = path + ": " + text;
-                if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+                std::string problem = path + ": " + text;
+                if (reported.insert(problem).second)
                 {
-                    problems.push_back(problem);
+                    problems.push_back(std::move(problem));
                 }
             }
             for (const std::string& problem : problems)
