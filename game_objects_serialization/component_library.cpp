@@ -1,5 +1,6 @@
 #include "game_objects_serialization/component_library.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -99,6 +100,19 @@ void ComponentLibrary::registerComponent(unsigned short id, size_t index, const 
 
 void ComponentLibrary::registerComponent(size_t index, const ComponentRecord& record)
 {
+    // A name given twice (by one module or two) is accepted, but only the first record of it is
+    // ever found by name: the clash is named so that it is seen. Rewriting a record in place under
+    // its own name is no clash.
+    const ComponentRecord* replaced = index < m_components.size() ? &m_components[index] : nullptr;
+    const size_t named = findComponent([&](const ComponentRecord& other)
+                                       { return &other != replaced && other.serializeName == record.serializeName; });
+    if (named != INVALID_ID && (index == INVALID_ID || replaced))
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+            .message("Component type '%s' is registered again; lookups by that name find the first registration "
+                     "(index %zu)",
+                     record.serializeName.c_str(), std::min(named, index));
+    }
     if (index == INVALID_ID)
     {
         m_components.push_back(record);
@@ -111,6 +125,16 @@ void ComponentLibrary::registerComponent(size_t index, const ComponentRecord& re
     {
         // Indices are positions: writing past the end would leave holes with no record.
         errorMessage().message("%s %zu", OUT_OF_RANGE, index);
+    }
+}
+
+void ComponentLibrary::requireReflectedConfig(IComponentDescriptor& descriptor) const
+{
+    const std::string missing = descriptor.missingMetaObject();
+    if (!missing.empty())
+    {
+        errorMessage().message("Component type '%s': %s", descriptor.getName().c_str(), missing.c_str());
+        throw std::runtime_error(missing);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -110,6 +111,10 @@ public:
     /// A fresh descriptor, or null with an error message when the index is out of range, the
     /// record has no factory or the factory throws std::runtime_error. Other exceptions pass.
     SmartPointer<IComponentDescriptor> createDescriptor(size_t index) const;
+    /// Refuses a descriptor whose configuration cannot be read or written (missingMetaObject):
+    /// reports an error naming the type and what is missing, then throws std::runtime_error, which
+    /// createDescriptor turns into a null descriptor.
+    void requireReflectedConfig(IComponentDescriptor& descriptor) const;
 
     /// The services are the host's and are not owned. A service is set once: setting null or
     /// replacing a set one is refused with an error message; reset first to change it.
@@ -160,7 +165,18 @@ size_t registerNativeComponent(ComponentRecord record)
     const size_t index = library.componentsCount();
     record.factory = [index, &library]() -> SmartPointer<IComponentDescriptor> {
         const ComponentRecord& current = library.componentMeta(index);
-        return makeSmart<ComponentDescriptor<T>>(current.serializeName, current.category, current.options);
+        SmartPointer<IComponentDescriptor> descriptor =
+            makeSmart<ComponentDescriptor<T>>(current.serializeName, current.category, current.options);
+        // Meta objects may be registered after the record (another module's static initialiser):
+        // checked when a descriptor is made, again only once the registrations have changed.
+        static uint64_t checkedGeneration = 0;
+        const uint64_t generation = lumo::MetaObjectManager::instance().generation();
+        if (generation != checkedGeneration)
+        {
+            library.requireReflectedConfig(*descriptor);
+            checkedGeneration = generation;
+        }
+        return descriptor;
     };
     library.registerComponent(ComponentLibrary::INVALID_ID, record);
     return index;

@@ -41,4 +41,31 @@ for run in "${runs[@]}"; do
     exit 1
   fi
 done
-echo "gos: ${#runs[@]} runs on the sample prefabs clean under ASan (leaks included) and UBSan"
+
+# Bad content: every subcommand finds problems (status 1) or refuses the input (status 2) and says
+# so, never crashing; a sanitizer's report ends the process with another status.
+broken=tests/tools/broken
+bad_runs=(
+  "1 validate $broken/bad_values.prefab $broken/links.prefab $broken/uuids.prefab $broken/unknown_type.prefab"
+  "0 inspect $broken/bad_values.prefab"
+  "1 instantiate $broken/bad_values.prefab --count 5 --no-timing"
+  "1 instantiate examples/prefabs/drone.prefab --overrides $broken/stray_text.overrides.xml --no-timing"
+  "2 instantiate examples/prefabs/drone.prefab --overrides $broken/misspelled_root.overrides.xml"
+  "1 assets $broken/nested.prefab"
+  "1 diff examples/prefabs/drone.prefab $broken/bad_values.prefab"
+  "1 apply $broken/bad_values.prefab examples/prefabs/turret.overrides.xml -o $out/bad.prefab"
+  "2 validate $broken/malformed.prefab"
+)
+for entry in "${bad_runs[@]}"; do
+  expected=${entry%% *}
+  run=${entry#* }
+  status=0
+  # shellcheck disable=SC2086 # the run's words are its arguments
+  "$gos" $run >"$out/stdout" 2>"$out/stderr" || status=$?
+  if [ "$status" -ne "$expected" ]; then
+    echo "gos $run ended with status $status under the sanitizers, not $expected:"
+    cat "$out/stderr"
+    exit 1
+  fi
+done
+echo "gos: ${#runs[@]} runs on the sample prefabs clean and ${#bad_runs[@]} on bad content without a crash under ASan (leaks included) and UBSan"

@@ -245,6 +245,32 @@ TEST_F(ComponentLibraryTest, DuplicateNamesAndIds_LookupsReturnLowerIndex)
     EXPECT_THROW(library.findComponent(ComponentLibrary::Predicate{}), std::bad_function_call);
 }
 
+TEST_F(ComponentLibraryTest, NameRegisteredAgain_WarnsAndKeepsBothWithTheFirstFound)
+{
+    gos_test::MessageCapture capture;
+    library.registerComponent(ComponentLibrary::INVALID_ID, makeRecord("Physics", 5, factoryFor("first")));
+    // Rewriting a record in place under its own name, or renaming it to a free name, is no clash.
+    library.registerComponent(0, makeRecord("Physics", 5, factoryFor("first")));
+    library.registerComponent(ComponentLibrary::INVALID_ID, makeRecord("Audio", 6));
+    EXPECT_TRUE(capture.lines().empty());
+
+    // Another module registers the name again, natively or field by field; a record renamed onto
+    // a taken name clashes too.
+    Tarn::registerNativeComponent<AudioComponent>(ComponentRecord(std::in_place_type<AudioComponent>, "Physics"));
+    library.registerComponent(7, ComponentLibrary::INVALID_ID, "Physics", "PhysicsComponent", "Test",
+                              ComponentOptions(0x23u), factoryFor("third"), true, true, 1);
+    library.registerComponent(1, makeRecord("Physics", 6));
+    const std::string warning =
+        "4||Component type 'Physics' is registered again; lookups by that name find the first registration (index 0)";
+    EXPECT_EQ(capture.lines(), std::vector<std::string>(3, warning));
+
+    // The defined outcome: every record is kept at its index, lookups by name find the first.
+    ASSERT_EQ(library.componentsCount(), 4u);
+    EXPECT_EQ(library.findComponent("Physics"), 0u);
+    EXPECT_EQ(library.createDescriptor("Physics")->getName(), "first");
+    EXPECT_EQ(library.createDescriptor(size_t{3})->getName(), "third");
+}
+
 TEST_F(ComponentLibraryTest, FindByTypeInfo_UsesTheHostTypeId)
 {
     const unsigned short physicsId = Tarn::Kiln::NativeComponent<PhysicsComponent>::getType();

@@ -53,7 +53,8 @@ if(TARGET gos)
                 ARGS apply examples/prefabs/turret.prefab examples/prefabs/turret.overrides.xml)
   gos_tool_test(diff_one_prefab STATUS 2 STDERR_TEXT "gos diff: missing BASE and EDITED\nTry 'gos diff --help'."
                 ARGS diff examples/prefabs/turret.prefab)
-  gos_tool_test(missing_prefab STATUS 2 STDERR_TEXT "gos inspect: cannot read 'examples/prefabs/none.prefab' as XML"
+  gos_tool_test(missing_prefab STATUS 2
+                STDERR_TEXT "gos inspect: cannot read 'examples/prefabs/none.prefab' as XML: the file does not open"
                 ARGS inspect examples/prefabs/none.prefab)
   gos_tool_test(not_a_prefab STATUS 2
                 STDERR_TEXT "gos assets: '${broken}/not_a_prefab.prefab' is not a prefab: it needs both \"GameObjects\" and \"components\""
@@ -95,6 +96,34 @@ if(TARGET gos)
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(gos_tool.instantiate_timing PROPERTIES
                        PASS_REGULAR_EXPRESSION "Instance 1 of 200 .*\nTime per instance: [0-9]+\\.[0-9][0-9][0-9] us\n$")
+
+  # Files that do not read say why and where; an overrides file must hold "Overrides", and what
+  # lies outside its root element is a problem.
+  gos_tool_test(malformed_prefab STATUS 2
+                STDERR_TEXT "gos validate: cannot read '${broken}/malformed.prefab' as XML: ${broken}/malformed.prefab:3:3: Start-end tags mismatch"
+                STDOUT_TEXT "0 problems in 1 prefab"
+                ARGS validate ${broken}/malformed.prefab)
+  gos_tool_test(overrides_misspelled_root STATUS 2
+                STDERR_TEXT "gos instantiate: '${broken}/misspelled_root.overrides.xml' holds no \"Overrides\": its root element is 'Overides' and has no \"Overrides\" child"
+                ARGS instantiate examples/prefabs/drone.prefab --overrides ${broken}/misspelled_root.overrides.xml)
+  gos_tool_test(overrides_stray_text STATUS 1 STDOUT instantiate_drone.expected.txt
+                STDERR_TEXT "gos instantiate: ${broken}/stray_text.overrides.xml:3:1: text outside the root element is not read"
+                ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/stray_text.overrides.xml)
+  # An override value that does not convert is named and left out, never baked in as it stands.
+  gos_tool_test(apply_bad_value STATUS 1 STDOUT_TEXT "Wrote ${GOS_TOOL_OUT}/bad_value.prefab with 0 overrides applied"
+                STDERR_TEXT "gos apply: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS apply examples/prefabs/drone.prefab ${broken}/bad_value.overrides.xml -o ${GOS_TOOL_OUT}/bad_value.prefab)
+  gos_tool_test(instantiate_bad_value STATUS 1 STDOUT instantiate_drone.expected.txt
+                STDERR_TEXT "gos instantiate: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/bad_value.overrides.xml)
+  # A nested prefab that does not open is listed, named on stderr and makes the status 1.
+  gos_tool_test(assets_missing_nested STATUS 1 STDOUT_TEXT "${broken}/nowhere.prefab"
+                STDERR_TEXT "gos assets: nested prefab '${broken}/nowhere.prefab' is missing"
+                ARGS assets ${broken}/missing_nested.prefab)
+  # Every mistake of content in one prefab: one line each, with file, game object, component and
+  # property, status 1.
+  gos_tool_test(validate_bad_values STATUS 1 STDOUT validate_bad_values.expected.txt
+                ARGS validate ${broken}/bad_values.prefab)
 
   # Broken inputs: every problem named with its file and game object.
   gos_tool_test(validate_broken STATUS 1 STDOUT validate_broken.expected.txt
@@ -142,6 +171,16 @@ if(TARGET gos)
   gos_tool_test(diff_edited STDOUT diff_outpost_edited.expected.txt
                 ARGS diff examples/prefabs/outpost.prefab tests/tools/outpost_edited.prefab)
   gos_tool_test(diff_same STDOUT_TEXT "<Overrides />" ARGS diff examples/prefabs/drone.prefab examples/prefabs/drone.prefab)
+  # A property that one side leaves out has its default there, in both directions.
+  gos_tool_test(diff_property_left_out STDOUT diff_drone_unscaled.expected.txt
+                ARGS diff examples/prefabs/drone.prefab tests/tools/drone_unscaled.prefab)
+  gos_tool_test(diff_property_added STDOUT diff_drone_rescaled.expected.txt
+                ARGS diff tests/tools/drone_unscaled.prefab examples/prefabs/drone.prefab)
+  # Values of EDITED that do not convert are problems, not silently no change; an instance of
+  # EDITED would have the default there.
+  gos_tool_test(diff_bad_values STATUS 1 STDOUT diff_drone_unscaled.expected.txt
+                STDERR_TEXT "gos diff: ${broken}/bad_values_edit.prefab: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                ARGS diff examples/prefabs/drone.prefab ${broken}/bad_values_edit.prefab)
   add_test(NAME gos_tool.diff_then_apply
            COMMAND bash ${GOS_TOOL_TESTS}/round_trip.sh $<TARGET_FILE:gos> examples/prefabs/outpost.prefab
                    tests/tools/outpost_edited.prefab ${GOS_TOOL_OUT}/round_trip_outpost

@@ -157,6 +157,86 @@ bool readsWithoutReport(const SmartPointer<DataSection>& section)
     return true;
 }
 
+/// Types nested deeper than this below the configuration are not checked for a meta object: a
+/// type that holds itself through a collection would otherwise be walked without end.
+constexpr size_t MAX_CHECKED_DEPTH = 32;
+
+/// Whether `value` (not a reflected object) has a text form that configurations store.
+bool convertsToText(const stel::Variant& value)
+{
+    if (value.isEmpty() || value.tryGet<std::string>())
+    {
+        return true;
+    }
+    stel::Variant text{std::string()};
+    return stel::VariantConverter::convert(text, value);
+}
+
+std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const std::string& path, size_t depth);
+
+/// The first type without a meta object reached through `property` (at `path`), as
+/// missingMetaObject words it.
+std::string firstUnreflected(const lumo::BoundProperty& property, const std::string& path, size_t depth)
+{
+    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+    // A pointer may be null and says nothing of its pointee's registration.
+    if (!meta || meta->typeInfo().pointee() || depth > MAX_CHECKED_DEPTH)
+    {
+        return {};
+    }
+    lumo::ReflectedObject view(property);
+    if (!view.isValid())
+    {
+        return convertsToText(property.get())
+                   ? std::string()
+                   : "type '" + meta->typeName() + "' of '" + path +
+                         "' has no registered meta object and no text conversion";
+    }
+    const lumo::Annotations annotations = view.annotations();
+    if (annotations.contain<Meta::EventProp>() || Kiln::detail::linkValue(property.get()))
+    {
+        return {};
+    }
+    if (!annotations.contain<Meta::Collection>())
+    {
+        return firstUnreflectedMember(view, path, depth + 1);
+    }
+    const std::string elementPath = path + "[]";
+    if (view.propertyCount() > 0)
+    {
+        return firstUnreflected(view.propertyAt(0), elementPath, depth + 1);
+    }
+    // An empty collection shows its element type only through an element: one is added and
+    // removed again.
+    const lumo::BoundProperty element = view.addProperty(stel::Variant(), stel::Variant());
+    if (!element.isValid())
+    {
+        return {};
+    }
+    std::string missing = firstUnreflected(element, elementPath, depth + 1);
+    view.removePropertyAt(view.propertyCount() - 1);
+    return missing;
+}
+
+std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const std::string& path, size_t depth)
+{
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty member = object.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(member))
+        {
+            continue;
+        }
+        std::string missing = firstUnreflected(member, path.empty() ? member.name() : path + "." + member.name(), depth);
+        if (!missing.empty())
+        {
+            return missing;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> options) : m_instanceOptions(options)
@@ -282,6 +362,33 @@ IComponentDescriptor::PrefabValue IComponentDescriptor::makePrefabValue(const lu
     return value;
 }
 
+std::string IComponentDescriptor::missingMetaObject()
+{
+    const lumo::ReflectedObject config = getConfig();
+    if (!config.isValid())
+    {
+        return m_configType && m_configHoldsData ? "configuration type '" + stel::Utils::getTypePrettyName(*m_configType) +
+                                                       "' has no registered meta object"
+                                                 : std::string();
+    }
+    return firstUnreflectedMember(config, std::string(), 0);
+}
+
+bool IComponentDescriptor::configReflected(const lumo::ReflectedObject& config, const char* operation) const
+{
+    if (config.isValid())
+    {
+        return true;
+    }
+    if (m_configType && m_configHoldsData)
+    {
+        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
+            .message("Component '%s' cannot %s: its configuration type '%s' has no registered meta object",
+                     getName().c_str(), operation, stel::Utils::getTypePrettyName(*m_configType).c_str());
+    }
+    return false;
+}
+
 void IComponentDescriptor::storePrefabProperties()
 {
     lumo::ReflectedObject config = getConfig();
@@ -290,6 +397,12 @@ void IComponentDescriptor::storePrefabProperties()
     m_revertedProperties.clear();
     m_appliedOverrides = {};
     m_convertedOverrides.clear();
+    m_prefabConfig.reset();
+    m_restoreWhole = false;
+    if (!configReflected(config, "store its prefab values"))
+    {
+        return;
+    }
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -311,8 +424,6 @@ void IComponentDescriptor::storePrefabProperties()
             m_prefabValues[position->second].property.reset();
         }
     }
-    m_prefabConfig.reset();
-    m_restoreWhole = false;
     if (!m_copyConfig)
     {
         return;
@@ -382,7 +493,8 @@ void IComponentDescriptor::restoreProperty(const PrefabValue& value, lumo::Bound
             return;
         }
     }
-    value.item->setupProperty(property, nullptr);
+    Kiln::detail::ValueRead read{getName(), property.name(), nullptr, nullptr};
+    Kiln::detail::setupItem(*value.item, property, nullptr, read);
 }
 
 bool IComponentDescriptor::restoreByPosition(const lumo::ReflectedObject& config) const
@@ -416,6 +528,10 @@ void IComponentDescriptor::restorePrefabProperties()
         return;
     }
     const lumo::ReflectedObject config = getConfig();
+    if (!configReflected(config, "restore its prefab values"))
+    {
+        return;
+    }
     if (m_restoreWhole && m_prefabConfig)
     {
         m_assignConfig(config.instance(), m_prefabConfig.get());
@@ -478,6 +594,10 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         return;
     }
     lumo::ReflectedObject config = getConfig();
+    if (!configReflected(config, "apply overrides"))
+    {
+        return;
+    }
     // Only a configuration that restoring sets whole can be kept: the result then depends on
     // nothing but the prefab values and the record. So can each value applied to a data member.
     const bool keepable = m_restoreWhole && m_prefabConfig && !records->empty();
@@ -509,7 +629,15 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         {
             continue;
         }
-        Kiln::detail::setupPropertyFromSection(section, property);
+        size_t failures = 0;
+        Kiln::detail::ValueRead read{getName(), name, nullptr, &failures};
+        Kiln::detail::setupPropertyFromSection(section, property, read);
+        if (failures != 0)
+        {
+            // A value that does not convert is reported for every instance: it is never kept.
+            tracked = false;
+            continue;
+        }
         const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
         // A member held in place.
         if (stamp == 0 || meta->kind() != lumo::MetaProperty::Kind::Field || meta->typeInfo().pointee())
@@ -643,6 +771,10 @@ ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverr
         return overrides;
     }
     lumo::ReflectedObject config = getConfig();
+    if (!configReflected(config, "compare its values with the prefab's"))
+    {
+        return overrides;
+    }
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,6 +115,13 @@ public:
     /// without a prefab value are never overrides.
     ComponentOverrideRecords getOverrides(const ComponentOverrideRecords* previous);
 
+    /// What keeps the configuration from being read and written: its own type, or the type of a
+    /// member or collection element reached from it (named with its path, elements as "[]"), that
+    /// has no registered meta object and no text conversion either. Empty when nothing does. A
+    /// configuration type without data members needs no meta object. May add and remove one
+    /// element of an empty collection to learn its element type.
+    std::string missingMetaObject();
+
 protected:
     bool needToCreate() const { return m_instanceOptions.has(Kiln::ComponentOption::CREATE_IN_EDITOR); }
 
@@ -128,6 +136,13 @@ protected:
     {
         m_copyConfig = copier;
         m_assignConfig = assigner;
+    }
+    /// The native type of the configuration, and whether it holds any data: a configuration that
+    /// holds data but has no meta object is reported where it is used, never read or written.
+    void setConfigType(const std::type_info& type, bool holdsData)
+    {
+        m_configType = &type;
+        m_configHoldsData = holdsData;
     }
 
     /// Makes the live component from the configuration and adds it to the game object.
@@ -237,6 +252,9 @@ private:
     /// Whether restoring sets every part of the configuration: each property is a method (no
     /// state) or a serializable data member whose stored value is restored in full.
     bool restorableWhole(const lumo::ReflectedObject& config) const;
+    /// False when `config` is not a reflected object (the configuration type has no meta object):
+    /// reported as an error naming the operation unless the configuration holds no data.
+    bool configReflected(const lumo::ReflectedObject& config, const char* operation) const;
 
     quor::Flags<Kiln::ComponentOption> m_instanceOptions;
     /// The prefab values in property order, and their positions by property name.
@@ -253,6 +271,8 @@ private:
     bool m_restoreWhole = false;
     ConfigCopier m_copyConfig = nullptr;
     ConfigAssigner m_assignConfig = nullptr;
+    const std::type_info* m_configType = nullptr;
+    bool m_configHoldsData = true;
     /// Belongs to this descriptor's own configuration: never copied.
     AppliedOverrides m_appliedOverrides;
     /// By the value section's change stamp. Derived from the prefab values: dropped with them, and

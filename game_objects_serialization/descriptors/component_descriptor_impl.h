@@ -40,6 +40,7 @@ public:
                          { return std::make_shared<const Config>(*static_cast<const Config*>(config)); },
                          [](void* config, const void* from)
                          { *static_cast<Config*>(config) = *static_cast<const Config*>(from); });
+        setConfigType(typeid(Config), !std::is_empty_v<Config>);
     }
 
     // The base's constructors set the reflection data (a copy's included).

@@ -119,15 +119,24 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
             const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
-                reports.problem(where + ": component type '" + type + "' is not registered by the loaded modules");
+                reports.problem(where + ": component type '" + type + "' " +
+                                (library.findComponent(type) == ComponentLibrary::INVALID_ID
+                                     ? "is not registered by the loaded modules"
+                                     : "is registered, but no descriptor can be made for it"));
                 continue;
             }
             if (item.getInstanceOptions().value() != 0)
             {
                 descriptor->setInstanceOptions(item.getInstanceOptions());
             }
-            const Kiln::DeseriralizeErrorHandler handler{where + ": component '" + type + "'", nullptr,
-                                                         [&reports](const std::string& text) { reports.problem(text); }};
+            const std::string component = where + ": component '" + type + "'";
+            const Kiln::DeseriralizeErrorHandler handler{
+                component, nullptr, [&reports](const std::string& text) { reports.problem(text); },
+                [&](const Kiln::ValueConversionFailure& failure)
+                {
+                    reports.problem(component + ": property '" + failure.property + "': '" + failure.text +
+                                    "' does not convert to " + failure.expectedType);
+                }};
             lumo::ReflectedObject config = descriptor->getConfig();
             deserializeProperties(item.getRawData(), config, &handler);
             descriptor->storePrefabProperties();

@@ -136,7 +136,10 @@ void ComponentItem::constructConfig(lumo::ReflectedObject& object, const Deserir
         lumo::BoundProperty property = object.findPropertyByName(name);
         if (property.isValid())
         {
-            item->setupProperty(property, nullptr);
+            // Nested members that the object lacks are never reported; values that do not convert
+            // are, at any level.
+            detail::ValueRead read{object.typeName(), name, handler, nullptr};
+            detail::setupItem(*item, property, nullptr, read);
         }
         else if (handler)
         {

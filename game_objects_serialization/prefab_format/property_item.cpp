@@ -109,30 +109,52 @@ PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPo
     return PropertyItem::PropertyType::Simple;
 }
 
-/// Sets a plain value from its text (the "value" child's). The reflection converts the text to the property's type; a
-/// text that does not convert leaves the property as it was. A setter that converts by itself
-/// throws on such a text, which must not end the reading of the other properties.
-void setSimpleFromText(std::string text, lumo::BoundProperty& property)
+/// Sets a plain value from its text (the "value" child's). The reflection converts the text to the
+/// property's type; a text that does not convert leaves the property as it was and is reported. A
+/// setter that converts by itself throws on such a text, which must not end the reading of the
+/// other properties. A property without a setter is read-only: nothing is set and nothing reported.
+void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::ValueRead& read)
 {
+    bool set = false;
     try
     {
-        property.set(stel::Variant(std::move(text)));
+        set = property.set(stel::Variant(text));
     }
     catch (const stel::BadCast&)
     {
     }
+    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+    if (!set && meta && meta->hasSetter())
+    {
+        read.conversionFailed(text, property);
+    }
 }
 
-/// Gives the link that `property` holds the target uuid written in `section`.
-void setLinkFromSection(const DataSection& section, const lumo::BoundProperty& property)
+/// Gives the link that `property` holds the target uuid written in `section`; a text that is not a
+/// uuid leaves the link as it was and is reported.
+void setLinkFromSection(const DataSection& section, const lumo::BoundProperty& property, detail::ValueRead& read)
 {
     if (ILinkConfig* link = linkOf(property.get()))
     {
         Uuid uuid = link->getUuid();
-        uuid.fromString(section.readString(LINK_TAG));
-        link->setUuid(uuid);
+        const std::string text = section.readString(LINK_TAG);
+        if (uuid.fromString(text))
+        {
+            link->setUuid(uuid);
+        }
+        else
+        {
+            read.conversionFailed(text, property);
+        }
     }
 }
+
+/// What the data holds in place of a plain value, as a conversion failure names it.
+constexpr const char* OBJECT_TEXT = "<object>";
+constexpr const char* COLLECTION_TEXT = "<collection>";
+
+/// Texts longer than this are cut in messages: data may hold values of any length.
+constexpr size_t MAX_REPORTED_TEXT = 64;
 
 /// Whether the children of `container` are read at the present nesting level: it holds some, and
 /// the level is not too deep (reported when it is).
@@ -177,7 +199,43 @@ void forEachChildRead(const SmartPointer<DataSection>& container, std::string_vi
 namespace detail
 {
 
+void ValueRead::conversionFailed(const std::string& text, const lumo::BoundProperty& property)
+{
+    if (failures)
+    {
+        ++*failures;
+    }
+    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+    // A link's text is its target's uuid.
+    const bool link = linkOf(property.get()) != nullptr;
+    ValueConversionFailure failure{component, path, text,
+                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string()};
+    const std::string where = component.empty() ? path : component + "." + path;
+    const std::string shown = text.size() <= MAX_REPORTED_TEXT ? text : text.substr(0, MAX_REPORTED_TEXT) + "...";
+    if (handler && handler->reportConversion)
+    {
+        handler->reportConversion(failure);
+        return;
+    }
+    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+        .message("%s%sValue '%s' of '%s' does not convert to %s; the property keeps its value",
+                 handler ? handler->context.c_str() : "", handler ? ". " : "", shown.c_str(), where.c_str(),
+                 failure.expectedType.c_str());
+}
+
+bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+               ValueRead& read)
+{
+    return item.setupPropertyAt(property, handler, read);
+}
+
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property)
+{
+    ValueRead read{std::string(), property.name(), nullptr, nullptr};
+    return setupPropertyFromSection(section, property, read);
+}
+
+bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read)
 {
     // Each branch does what an item built over the section would do in setupProperty, reading the
     // children where the item would have gathered them (same nesting levels, same reports).
@@ -186,19 +244,25 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
     {
     case PropertyItem::PropertyType::Simple:
         // The "value" child that decided the type is the one its text is read from.
-        setSimpleFromText(container ? container->asString() : std::string(), property);
+        setSimpleFromText(container ? container->asString() : std::string(), property, read);
         return true;
     case PropertyItem::PropertyType::Object:
     {
         const lumo::ReflectedObject object(property.get());
+        if (!object.isValid())
+        {
+            read.conversionFailed(OBJECT_TEXT, property);
+        }
         bool result = true;
         forEachChildRead(container, SUB_PROPERTY_TAG,
                          [&](const SmartPointer<DataSection>& child)
                          {
-                             lumo::BoundProperty member = object.findPropertyByName(child->readString(NAME_TAG));
+                             const std::string name = child->readString(NAME_TAG);
+                             lumo::BoundProperty member = object.findPropertyByName(name);
                              if (member.isValid())
                              {
-                                 setupPropertyFromSection(child, member);
+                                 ValueRead memberRead = read.member(name);
+                                 setupPropertyFromSection(child, member, memberRead);
                                  return;
                              }
                              // The item would still have read the sub-property (and reported it
@@ -211,12 +275,18 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
     case PropertyItem::PropertyType::Collection:
     {
         lumo::ReflectedObject collection(property.get());
+        if (!collection.annotations().contain<Meta::Collection>())
+        {
+            read.conversionFailed(COLLECTION_TEXT, property);
+        }
         collection.clearProperties();
+        size_t index = 0;
         forEachChildRead(container, ELEMENT_TAG,
                          [&](const SmartPointer<DataSection>& child)
                          {
                              lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
-                             if (!setupPropertyFromSection(child, element))
+                             ValueRead elementRead = read.element(index++);
+                             if (!setupPropertyFromSection(child, element, elementRead))
                              {
                                  collection.removeProperty(stel::Variant(element.name()));
                              }
@@ -224,7 +294,7 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
         return true;
     }
     case PropertyItem::PropertyType::Link:
-        setLinkFromSection(*section, property);
+        setLinkFromSection(*section, property, read);
         return true;
     case PropertyItem::PropertyType::Event:
         // Nothing is set from an event; only its arguments are read (and reported when too deep).
@@ -578,14 +648,25 @@ void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSecti
 
 bool PropertyItem::setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const
 {
+    detail::ValueRead read{std::string(), property.name(), handler, nullptr};
+    return setupPropertyAt(property, handler, read);
+}
+
+bool PropertyItem::setupPropertyAt(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+                                   detail::ValueRead& read) const
+{
     switch (m_type)
     {
     case PropertyType::Simple:
-        setSimpleFromText(m_data->readString(VALUE_TAG), property);
+        setSimpleFromText(m_data->readString(VALUE_TAG), property, read);
         return true;
     case PropertyType::Object:
     {
         const lumo::ReflectedObject object(property.get());
+        if (!object.isValid())
+        {
+            read.conversionFailed(OBJECT_TEXT, property);
+        }
         bool result = true;
         for (const std::unique_ptr<PropertyItem>& subItem : m_subItems)
         {
@@ -593,7 +674,9 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
             lumo::BoundProperty member = object.findPropertyByName(name);
             if (member.isValid())
             {
-                subItem->setupProperty(member, nullptr);
+                // Missing members of nested objects are never reported; conversion failures are.
+                detail::ValueRead memberRead = read.member(name);
+                subItem->setupPropertyAt(member, nullptr, memberRead);
                 continue;
             }
             result = false;
@@ -607,11 +690,16 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
     case PropertyType::Collection:
     {
         lumo::ReflectedObject collection(property.get());
+        if (!collection.annotations().contain<Meta::Collection>())
+        {
+            read.conversionFailed(COLLECTION_TEXT, property);
+        }
         collection.clearProperties();
-        for (const std::unique_ptr<PropertyItem>& subItem : m_subItems)
+        for (size_t index = 0; index < m_subItems.size(); ++index)
         {
             lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
-            if (!subItem->setupProperty(element, nullptr))
+            detail::ValueRead elementRead = read.element(index);
+            if (!m_subItems[index]->setupPropertyAt(element, nullptr, elementRead))
             {
                 collection.removeProperty(stel::Variant(element.name()));
             }
@@ -619,7 +707,7 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
         return true;
     }
     case PropertyType::Link:
-        setLinkFromSection(*m_data, property);
+        setLinkFromSection(*m_data, property, read);
         return true;
     default:
         return true;

@@ -14,18 +14,57 @@
 namespace Tarn::Kiln
 {
 
+/// @brief A value of the data that does not convert to the type of the property it is read into.
+/// The property keeps the value it had.
+///
+/// Texts convert as the data-section layer reads them: numbers as the whole text (surrounding
+/// spaces, tabs and line breaks aside) in range of the property's type, "120.0" being no integer;
+/// bools from "true", "false", "1" or "0" exactly (white space aside). A plain value read into a
+/// nested object or a collection, and an object or collection read into a plain value, do not
+/// convert either; neither does link text that is not a uuid.
+struct ValueConversionFailure
+{
+    /// The component type's name where the reader knows it (descriptors), otherwise the reflected
+    /// type name of the configuration being read; empty for a single property read on its own.
+    std::string component;
+    /// The property's path below the component: members joined by ".", elements as "[index]", as
+    /// in "waypoints[2].x".
+    std::string property;
+    /// The text as the data holds it; "<object>" or "<collection>" for a nested object or
+    /// collection in the data.
+    std::string text;
+    /// The pretty name of the property's type ("Tarn::Uuid" for a link, whose text is its
+    /// target's uuid).
+    std::string expectedType;
+};
+
 /// @brief Where a caller learns of configuration properties that the data names but the object
-/// being read lacks. Supplied by the caller and only read here.
+/// being read lacks, and of values that do not convert. Supplied by the caller and only read here.
 struct DeseriralizeErrorHandler
 {
     /// Opens every report, e.g. the path or name of what is being loaded.
     std::string context;
     /// The caller's own data; never read by this library.
     void* userData = nullptr;
-    /// Receives each report; must be set whenever the handler is passed (an empty one throws
-    /// std::bad_function_call at the first report).
+    /// Receives each report of a missing property; must be set whenever the handler is passed (an
+    /// empty one throws std::bad_function_call at the first report).
     std::function<void(const std::string&)> report;
+    /// Receives each value that does not convert, at any nesting level; optional. Without it, each
+    /// such value is reported as a warning through the message facility (as it is when no handler
+    /// is given at all).
+    std::function<void(const ValueConversionFailure&)> reportConversion = nullptr;
 };
+
+namespace detail
+{
+struct ValueRead;
+}
+class PropertyItem;
+namespace detail
+{
+bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+               ValueRead& read);
+}
 
 /// @brief One reflected property written as a data section: a plain value, a link to another game
 /// object, a nested object with named sub-properties, a collection of elements, an event with its
@@ -128,7 +167,8 @@ public:
     /// as a new one would; "name", "isAsset" and the catalogue's tags stay.
     void setValue(const lumo::BoundProperty& property);
     /// Writes this item into the live `property`. Plain values are set from their text (a text
-    /// that does not convert leaves the property unchanged); objects are set in place, property
+    /// that does not convert leaves the property unchanged and is reported, see
+    /// ValueConversionFailure); objects are set in place, property
     /// by property; collections are rebuilt element by element (an element that cannot be set up
     /// is dropped); links get their target uuid. False when an object sub-property has no
     /// counterpart in the live object; each such miss is reported to `handler` when it is not
@@ -172,6 +212,12 @@ protected:
     PropertyType m_type = PropertyType::Simple;
 
 private:
+    friend bool detail::setupItem(const PropertyItem& item, lumo::BoundProperty& property,
+                                  const DeseriralizeErrorHandler* handler, detail::ValueRead& read);
+    /// setupProperty at the place `read` names: values that do not convert are reported there.
+    bool setupPropertyAt(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+                         detail::ValueRead& read) const;
+
     /// Detects the type and returns the value child that decided it (null for Simple).
     PropertyType detectTypeAndContainer(SmartPointer<DataSection>& container) const;
     void writeValue(const lumo::BoundProperty& property, bool newSection);

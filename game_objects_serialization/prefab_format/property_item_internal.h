@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "game_objects_serialization/gos_export.h"
@@ -19,10 +20,41 @@ bool isSerializableProperty(const lumo::BoundProperty& property);
 void reportMissingProperty(const DeseriralizeErrorHandler& handler, const std::string& name,
                            const lumo::ReflectedObject& object);
 
+/// The place of the value being read into a live property, and where a value that does not convert
+/// there is reported (ValueConversionFailure).
+struct ValueRead
+{
+    /// See ValueConversionFailure::component.
+    std::string component;
+    /// The path of the property now read (ValueConversionFailure::property).
+    std::string path;
+    /// Its reportConversion, when set, receives each failure; may be null.
+    const DeseriralizeErrorHandler* handler = nullptr;
+    /// Counts the failures reported through this read and the reads below it; may be null.
+    size_t* failures = nullptr;
+
+    /// Reports that `text` does not convert to the type of `property` (at `path`): a warning
+    /// through the message facility, then the handler's reportConversion.
+    GOS_API void conversionFailed(const std::string& text, const lumo::BoundProperty& property);
+    /// The read of a member or an element of the value now read.
+    ValueRead member(const std::string& name) const { return {component, path + "." + name, handler, failures}; }
+    ValueRead element(size_t index) const
+    {
+        return {component, path + "[" + std::to_string(index) + "]", handler, failures};
+    }
+};
+
+/// `item`.setupProperty(property, handler) at the place `read` names.
+GOS_API bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+                       ValueRead& read);
+
 /// Writes `section` (not null) into the live `property` as PropertyItem(section).setupProperty(
 /// property, nullptr) would, with the same result, value and reports, without building the item
 /// tree: children are read where the items would have been gathered. A report comes when its
 /// children are met, not before any value is set.
 GOS_API bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property);
+/// The same at the place `read` names.
+GOS_API bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property,
+                                      ValueRead& read);
 
 } // namespace Tarn::Kiln::detail

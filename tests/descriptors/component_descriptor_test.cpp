@@ -655,7 +655,11 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
             EXPECT_TRUE(descriptor->config().target.getUuid().isNil()) << where;
         }
     }
-    EXPECT_TRUE(capture.lines().empty());
+    // The text that does not convert is reported for every instance made with it (two edits of
+    // three rounds each), never kept as if it had been read.
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>(
+                  6, "4||Value 'many' of 'Snapshot.health' does not convert to int; the property keeps its value"));
 }
 
 TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEveryTime)
@@ -679,8 +683,11 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEve
     {
         capture.clear();
         descriptor->setupOverrides(&records);
-        EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Property sections nested deeper than 128 levels are not "
-                                                            "read; their sub-properties are skipped"})
+        // The outermost nested object lands on the float "x": reported as not converting.
+        EXPECT_EQ(capture.lines(),
+                  (std::vector<std::string>{
+                      "4||Value '<object>' of 'Snapshot.offset.x' does not convert to float; the property keeps its value",
+                      "5||Property sections nested deeper than 128 levels are not read; their sub-properties are skipped"}))
             << instance;
     }
 }

@@ -427,3 +427,121 @@ TEST_F(ConfigurationFunctionsTest, DeeplyNestedConfig_IsReadWithoutCrashing)
 }
 
 } // namespace
+
+namespace
+{
+
+/// One text read into an int, a float and a bool property, and through the data sections.
+struct TextCase
+{
+    const char* text;
+    bool intConverts;
+    bool floatConverts;
+    bool boolConverts;
+};
+
+constexpr TextCase TEXT_CASES[] = {
+    {"120", true, true, false},    {" 120 ", true, true, false},   {"\t120\n", true, true, false},
+    {"120.0", false, true, false}, {"abc", false, false, false},   {"99999999999", false, true, false},
+    {"", false, false, false},     {"1,5", false, false, false},   {" 1.5", false, true, false},
+    {"1", true, true, true},       {"0", true, true, true},        {"true", false, false, true},
+    {" false\n", false, false, true}, {"TRUE", false, false, false}, {"True", false, false, false},
+    {"yes", false, false, false},  {"1 2", false, false, false},
+};
+
+} // namespace
+
+TEST_F(ConfigurationFunctionsTest, TextForms_ConvertAsTheDataSectionsReadThem)
+{
+    for (const TextCase& c : TEXT_CASES)
+    {
+        SCOPED_TRACE(std::string("text '") + c.text + "'");
+        const std::string config = "<component><config>"
+                                   "<property><name>int32</name><value>" + std::string(c.text) + "</value></property>"
+                                   "<property><name>ratio</name><value>" + std::string(c.text) + "</value></property>"
+                                   "<property><name>flag</name><value>" + std::string(c.text) + "</value></property>"
+                                   "</config></component>";
+        const DataSectionPtr section = Tarn::XMLSection::createFromText("component", config);
+        ASSERT_TRUE(section);
+        RoundTripConfig read;
+        read.int32 = -7;
+        read.ratio = -7.0F;
+        read.flag = false;
+        std::vector<Tarn::Kiln::ValueConversionFailure> failures;
+        DeseriralizeErrorHandler handler{"ctx", nullptr, [](const std::string&) {},
+                                         [&](const Tarn::Kiln::ValueConversionFailure& f) { failures.push_back(f); }};
+        lumo::ReflectedObject object{stel::Variant(&read)};
+        Tarn::deserializeProperties(section, object, &handler);
+
+        // The data sections' own reads, with the same values standing for "does not convert".
+        const DataSectionPtr value = Tarn::XMLSection::createFromText(
+            "root", "<root><v>" + std::string(c.text) + "</v></root>");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(read.int32 != -7, c.intConverts);
+        EXPECT_EQ(value->readInt("v", -7) != -7, c.intConverts);
+        EXPECT_EQ(read.ratio != -7.0F, c.floatConverts);
+        EXPECT_EQ(value->readFloat("v", -7.0F) != -7.0F, c.floatConverts);
+        EXPECT_EQ(read.flag, value->readBool("v", false));
+        EXPECT_EQ(value->readBool("v", true) == value->readBool("v", false), c.boolConverts);
+
+        std::vector<std::string> failed;
+        for (const Tarn::Kiln::ValueConversionFailure& failure : failures)
+        {
+            EXPECT_EQ(failure.component, "gos_test::RoundTripConfig");
+            EXPECT_EQ(failure.text, c.text);
+            failed.push_back(failure.property + ":" + failure.expectedType);
+        }
+        std::vector<std::string> expected;
+        if (!c.intConverts) expected.push_back("int32:int");
+        if (!c.floatConverts) expected.push_back("ratio:float");
+        if (!c.boolConverts) expected.push_back("flag:bool");
+        EXPECT_EQ(failed, expected);
+        // Reported to the handler, which takes them, not as warnings.
+        EXPECT_TRUE(m_messages.messages().empty());
+    }
+}
+
+TEST_F(ConfigurationFunctionsTest, ValueThatDoesNotConvert_ReportedWithPathAndMissingNamesAsBefore)
+{
+    const DataSectionPtr section = parseSection(R"(<component>
+  <config>
+    <property><name>int32</name><value>abc</value></property>
+    <property><name>absent</name><value>1</value></property>
+    <property><name>items</name><collection>
+      <item><object><property><name>count</name><value>2</value></property></object></item>
+      <item><object><property><name>offset</name><object><property><name>y</name><value>high</value></property>
+        <property><name>nope</name><value>1</value></property></object></property></object></item>
+    </collection></property>
+  </config>
+</component>)");
+    RoundTripConfig config;
+    config.int32 = 42;
+    std::vector<std::string> failures;
+    std::vector<std::string> reports;
+    DeseriralizeErrorHandler handler{"level.prefab", nullptr, [&](const std::string& text) { reports.push_back(text); },
+                                     [&](const Tarn::Kiln::ValueConversionFailure& f)
+                                     { failures.push_back(f.component + "|" + f.property + "|" + f.text + "|" + f.expectedType); }};
+    lumo::ReflectedObject object{stel::Variant(&config)};
+    Tarn::deserializeProperties(section, object, &handler);
+
+    EXPECT_EQ(config.int32, 42);
+    ASSERT_EQ(config.items.size(), 2u);
+    EXPECT_EQ(config.items[0].count, 2);
+    EXPECT_EQ(failures, (std::vector<std::string>{"gos_test::RoundTripConfig|int32|abc|int",
+                                                  "gos_test::RoundTripConfig|items[1].offset.y|high|float"}));
+    // Missing names: the top-level one only, in the text it always had.
+    EXPECT_EQ(reports, std::vector<std::string>{"level.prefab. Property 'absent' is presented in the config but "
+                                                "missed in the 'gos_test::RoundTripConfig'"});
+    EXPECT_TRUE(m_messages.lines().empty());
+
+    // A handler written before conversion reports existed still gets its missing names, and the
+    // values that do not convert go out as warnings.
+    RoundTripConfig again;
+    EXPECT_EQ(read(section, again), std::vector<std::string>{"ctx. Property 'absent' is presented in the config but "
+                                                             "missed in the 'gos_test::RoundTripConfig'"});
+    EXPECT_EQ(m_messages.lines(),
+              (std::vector<std::string>{"4||ctx. Value 'abc' of 'gos_test::RoundTripConfig.int32' does not "
+                                        "convert to int; the property keeps its value",
+                                        "4||ctx. Value 'high' of 'gos_test::RoundTripConfig.items[1].offset.y' "
+                                        "does not convert to float; the property keeps its value"}));
+}

@@ -214,6 +214,8 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
         "broken.prefab: component 'SampleUnit' has \"objectIndex\" 7, but the prefab has 2 game objects",
         "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. Property "
         "'armour' is presented in the config but missed in the 'gos_test::SampleUnitComponent::Config'",
+        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': property "
+        "'speed': 'fast' does not convert to float",
     };
     EXPECT_EQ(loaded.problems, expected);
     EXPECT_EQ(handled, expected);

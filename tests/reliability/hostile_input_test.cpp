@@ -102,6 +102,13 @@ std::string prefabXml(const std::string& config, const std::string& version = "3
            "</config></component></ComponentPool></components></prefab>";
 }
 
+/// The warning for a value of the sample configuration that does not convert.
+std::string notConverted(const std::string& text, const std::string& path, const std::string& type)
+{
+    return "4||Value '" + text + "' of 'gos_test::RoundTripConfig." + path + "' does not convert to " + type +
+           "; the property keeps its value";
+}
+
 std::string assetProperty(const std::string& path)
 {
     return configProperty("asset", "<isAsset>true</isAsset>" + value(path));
@@ -326,10 +333,35 @@ std::vector<HostileCase> hostileCases()
          {DEPTH_MESSAGE, DEPTH_MESSAGE}},
         {"prefab: 50 MB text value", readPrefab, [] { return prefabXml(configProperty("text", hugeValue())); },
          "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=<50000000 chars>", {}},
-        // Numbers that do not fit their property or field read as the defaults; the rest is read.
+        // Numbers that do not fit their property or field leave the defaults, each property's
+        // reported; the rest is read.
         {"prefab: numbers out of range", readPrefab,
          [outOfRange] { return prefabXml(outOfRange, "4294967296", "", "4294967296", "-1"); },
-         "version 1; object crate " + NIL_UUID + " flags 0; pool Unit v1; component of 0: text=still read", {}},
+         "version 1; object crate " + NIL_UUID + " flags 0; pool Unit v1; component of 0: text=still read",
+         {notConverted("2", "flag", "bool"), notConverted("300", "int8", "signed char"),
+          notConverted("-1", "uint8", "unsigned char"), notConverted("40000", "int16", "short"),
+          notConverted("65536", "uint16", "unsigned short"), notConverted("2147483648", "int32", "int"),
+          notConverted("4294967296", "uint32", "unsigned int"), notConverted("9223372036854775808", "int64", "long"),
+          notConverted("18446744073709551616", "uint64", "unsigned long"), notConverted("1e39", "ratio", "float"),
+          notConverted("1e309", "precise", "double"), notConverted("256", "mode", "gos_test::SampleMode")}},
+        // Texts a person might write for a number or a bool, and values of the wrong kind: the
+        // property keeps its value and each is reported with its path; white space around a
+        // number is allowed, as the data sections read it.
+        {"prefab: values of the wrong form or kind", readPrefab,
+         [] {
+             return prefabXml(configProperty("int32", value("abc")) + configProperty("int16", value("120.0")) +
+                              configProperty("uint32", value(" 120 ")) + configProperty("flag", value("TRUE")) +
+                              configProperty("ratio", value("1,5")) + configProperty("numbers", value("5")) +
+                              configProperty("nested", value("5")) + configProperty("text", "<object/>") +
+                              configProperty("group", "<object>" + configProperty("points", std::string("<collection><item>") +
+                                                                  "<object>" + configProperty("x", value("yes")) +
+                                                                  "</object></item></collection>") + "</object>"));
+         },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: group=<626 chars> points=<403 chars> uint32=120",
+         {notConverted("abc", "int32", "int"), notConverted("120.0", "int16", "short"),
+          notConverted("TRUE", "flag", "bool"), notConverted("1,5", "ratio", "float"),
+          notConverted("5", "numbers", "std::vector<int>"), notConverted("5", "nested", "gos_test::SampleNested"),
+          notConverted("<object>", "text", "std::string"), notConverted("yes", "group.points[0].x", "float")}},
         // Entities of a document type are not expanded: the reference stays as text.
         {"prefab: entity expansion (billion laughs)", readPrefab,
          [] {
@@ -348,7 +380,9 @@ std::vector<HostileCase> hostileCases()
              return prefabXml(configProperty("id", value(UUID_35)) + configProperty("target", "<link>" + UUID_37 + "</link>"),
                               "3", UUID_37);
          },
-         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults", {}},
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults",
+         {notConverted(UUID_35, "id", "Tarn::Uuid"),
+          notConverted(UUID_37, "target", "Tarn::Uuid")}},
 
         // Nested assets of a prefab file.
         {"nested assets: empty file", collectAssets, [] { return std::string(); }, "assets 0", {}},

@@ -1,6 +1,7 @@
 // gos assets: every asset path that prefabs refer to, nested prefabs followed depth first.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,26 @@ int runAssets(const Arguments& args)
     {
         std::printf("%s\n", asset.c_str());
     }
-    return reportedLibraryProblems() == problemsBefore ? EXIT_OK : EXIT_PROBLEMS;
+    // The walk passes by a nested prefab that does not open: a build would miss its assets.
+    bool missing = false;
+    const std::string root = assetRoot(args);
+    for (const std::string& asset : assets)
+    {
+        if (Tarn::FS::Utils::getExtension(asset) != "prefab")
+        {
+            continue;
+        }
+        const std::string path = root.empty() ? asset : (std::filesystem::path(root) / asset).string();
+        if (!tryOpenPrefab(path))
+        {
+            std::error_code error;
+            std::fflush(stdout);
+            std::fprintf(stderr, "gos assets: nested prefab '%s' %s\n", asset.c_str(),
+                         std::filesystem::exists(path, error) ? "is not a prefab" : "is missing");
+            missing = true;
+        }
+    }
+    return !missing && reportedLibraryProblems() == problemsBefore ? EXIT_OK : EXIT_PROBLEMS;
 }
 
 } // namespace gos

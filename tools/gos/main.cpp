@@ -195,4 +195,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gos %s: %s\n", command->name, error.what());
         return gos::EXIT_USAGE;
     }
+    catch (const std::exception& error)
+    {
+        // Whatever escapes the library or a game module ends the command, never the process
+        // without a word.
+        std::fflush(stdout);
+        std::fprintf(stderr, "gos %s: %s\n", command->name, error.what());
+        return gos::EXIT_USAGE;
+    }
+    catch (...)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "gos %s: unknown exception\n", command->name);
+        return gos::EXIT_USAGE;
+    }
 }

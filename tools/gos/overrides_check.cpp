@@ -4,6 +4,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "tools/gos/tool.h"
+#include "tools/gos/xml_check.h"
 
 namespace gos
 {
@@ -16,6 +17,30 @@ bool hasStoredProperty(Tarn::IComponentDescriptor& descriptor, const std::string
 {
     const lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
     return property.isValid() && !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
+}
+
+/// Whether the override `value` of the property `name` converts to the property's type; each part
+/// that does not is a problem. The descriptor's configuration is left as it was.
+bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name, const Tarn::DataSectionPtr& value,
+                 const std::string& where, std::vector<std::string>& problems)
+{
+    if (!value)
+    {
+        return true;
+    }
+    bool converts = true;
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{
+        where, nullptr, [](const std::string&) {},
+        [&](const Tarn::Kiln::ValueConversionFailure& failure)
+        {
+            converts = false;
+            problems.push_back(where + ": property '" + failure.property + "': '" + failure.text +
+                               "' does not convert to " + failure.expectedType);
+        }};
+    lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
+    Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
+    descriptor.revertValueFromPrefab(name);
+    return converts;
 }
 
 template <class Records>
@@ -36,7 +61,13 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
     const Tarn::DataSectionPtr section = Tarn::FS::Utils::openXmlSection(path, true);
     if (!section)
     {
-        throw InputError("cannot read '" + path + "' as XML");
+        throw InputError(xmlReadFailure(path));
+    }
+    // Any other root would read as an empty set: a misspelled root must not pass as "no overrides".
+    if (section->sectionName() != "Overrides" && !section->findChild("Overrides"))
+    {
+        throw InputError("'" + path + "' holds no \"Overrides\": its root element is '" + section->sectionName() +
+                         "' and has no \"Overrides\" child");
     }
     Tarn::SmartPointer<Tarn::OverrideRecords> overrides = Tarn::OverrideRecords::create(section);
     if (!overrides)
@@ -49,7 +80,7 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
 std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
                                                      const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
 {
-    std::vector<std::string> problems;
+    std::vector<std::string> problems = contentOutsideRoot(overridesPath);
     for (const Tarn::Uuid& uuid : keysOf(overrides))
     {
         const auto entry = std::find_if(prefab.gameObjects().begin(), prefab.gameObjects().end(),
@@ -77,6 +108,11 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
                 if (!hasStoredProperty(*descriptor, name))
                 {
                     problems.push_back(where + ": component '" + type + "' has no property '" + name + "'");
+                    component.removeRecord(name);
+                }
+                else if (!convertsFor(*descriptor, name, component.getRecord(name), where + ": component '" + type + "'",
+                                      problems))
+                {
                     component.removeRecord(name);
                 }
             }

@@ -12,14 +12,15 @@ namespace gos
 
 /// Reads an overrides file: its root when that is "Overrides", else the root's "Overrides" child
 /// (a file without one is an empty set).
-/// @throws InputError when the file does not open or its overrides do not read (the reason has
-/// been reported as a library message).
+/// @throws InputError when the file does not open (with the parser's reason and place), holds no
+/// "Overrides" element, or its overrides do not read (the reason has been reported as a library
+/// message).
 Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path);
 
 /// Takes out of `overrides` what the prefab cannot take: game objects it does not have, component
 /// types those game objects do not have, properties those types do not have (methods and
-/// non-serializable properties included). Returns one line per removal, "OVERRIDES_PATH: ...",
-/// sorted.
+/// non-serializable properties included), values that do not convert to their property's type. Returns one line per removal, "OVERRIDES_PATH: ...",
+/// sorted, and one per piece of the file's content outside its root element.
 std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
                                                      const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/binary_block.h"
 #include "game_objects_serialization/host/data_section.h"
@@ -176,8 +177,22 @@ int runDiff(const Arguments& args)
                 problems.push_back(where + ": instance options changed; overrides cannot change them");
             }
             const Tarn::Kiln::DeseriralizeErrorHandler handler{
-                where, nullptr, [&problems](const std::string& text) { problems.push_back(text); }};
+                where, nullptr, [&problems](const std::string& text) { problems.push_back(text); },
+                [&](const Tarn::Kiln::ValueConversionFailure& failure)
+                {
+                    problems.push_back(where + ": property '" + failure.property + "': '" + failure.text +
+                                       "' does not convert to " + failure.expectedType);
+                }};
             lumo::ReflectedObject config = descriptor->getConfig();
+            // An instance of EDITED starts from the type's defaults, not from BASE's values: a
+            // property that EDITED leaves out has its default there.
+            if (const Tarn::SmartPointer<Tarn::IComponentDescriptor> fresh =
+                    Tarn::ComponentLibrary::instance().createDescriptor(type))
+            {
+                DataSectionPtr defaults(new Tarn::XMLSection("component"));
+                Tarn::serializeProperties(defaults, fresh->getConfig());
+                Tarn::deserializeProperties(defaults, config, nullptr);
+            }
             Tarn::deserializeProperties(item.getRawData(), config, &handler);
         });
 

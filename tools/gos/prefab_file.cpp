@@ -7,6 +7,7 @@
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/tool.h"
+#include "tools/gos/xml_check.h"
 
 namespace gos
 {
@@ -82,7 +83,7 @@ PrefabFile openPrefab(const std::string& path)
     }
     if (!Tarn::FS::Utils::openXmlSection(path, true))
     {
-        throw InputError("cannot read '" + path + "' as XML");
+        throw InputError(xmlReadFailure(path));
     }
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }

@@ -86,11 +86,8 @@ void checkLinks(const PropertyItem& item, const std::string& name, const std::se
         {
             return;
         }
-        if (!uuid.fromString(text))
-        {
-            problems.add(where + ": property '" + name + "' links to '" + text + "', which is not a uuid");
-        }
-        else if (uuids.count(uuid) == 0)
+        // Text that is no uuid is reported where the configuration is read.
+        if (uuid.fromString(text) && uuids.count(uuid) == 0)
         {
             problems.add(where + ": property '" + name + "' links to " + text + ", which no game object of the prefab has");
         }
@@ -103,6 +100,68 @@ void checkLinks(const PropertyItem& item, const std::string& name, const std::se
                                         ? name + "[" + std::to_string(index) + "]"
                                         : name + "." + subItem.getPropertyName();
         checkLinks(subItem, subName, uuids, where, problems);
+    }
+}
+
+/// Reports every game object whose chain of "Hierarchy" parents comes back to it: a game object
+/// that would be its own ancestor. Each cycle is reported once, at its first game object in entry
+/// order.
+void checkParentCycles(const PrefabFile& file, Problems& problems)
+{
+    const size_t count = file.gameObjectsCount();
+    std::map<Tarn::Uuid, size_t> entries;
+    for (size_t index = 0; index < count; ++index)
+    {
+        Tarn::Uuid uuid;
+        if (uuid.fromString(file.gameObject(index).getRawData()->readString("UUID")))
+        {
+            entries.emplace(uuid, index);
+        }
+    }
+    std::vector<size_t> parent(count, count);
+    file.forEachComponent(
+        [&](ComponentPool& pool, ComponentItem& item)
+        {
+            const size_t owner = item.getGameObjectIndex();
+            if (pool.getComponentType() != "Hierarchy" || owner >= count)
+            {
+                return;
+            }
+            Tarn::Uuid uuid;
+            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            {
+                if (property->getPropertyName() == "Parent" && property->getType() == PropertyType::Link &&
+                    uuid.fromString(property->getLinkValue()))
+                {
+                    const auto found = entries.find(uuid);
+                    parent[owner] = found == entries.end() ? count : found->second;
+                }
+            }
+        });
+    std::vector<bool> reported(count, false);
+    for (size_t start = 0; start < count; ++start)
+    {
+        // At most `count` steps: a chain longer than that has come back to a game object.
+        std::vector<size_t> chain{start};
+        for (size_t at = parent[start]; at < count && chain.size() <= count; at = parent[at])
+        {
+            if (at == start)
+            {
+                if (!reported[start])
+                {
+                    std::string text;
+                    for (const size_t member : chain)
+                    {
+                        reported[member] = true;
+                        text += "'" + file.gameObject(member).getName() + "' > ";
+                    }
+                    problems.add(file.location(start) + ": component 'Hierarchy': property 'Parent' makes a parent "
+                                                        "cycle (" + text + "'" + file.gameObject(start).getName() + "')");
+                }
+                break;
+            }
+            chain.push_back(at);
+        }
     }
 }
 
@@ -180,6 +239,7 @@ std::vector<std::string> validate(const PrefabFile& file, const std::string& ass
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
+    checkParentCycles(file, problems);
     for (const std::string& problem : loadDescriptors(file).problems)
     {
         problems.add(problem);

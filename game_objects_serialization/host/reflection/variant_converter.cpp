@@ -118,9 +118,19 @@ bool convertNumber(From from, To& to)
     }
 }
 
-template <class T>
-bool parseNumber(std::string_view text, T& out)
+/// Numbers and bools are read from their text with surrounding white space (spaces, tabs, line
+/// breaks) aside, as the data sections read them, so that a value reads the same through either.
+std::string_view withoutSurroundingSpace(std::string_view text)
 {
+    constexpr std::string_view SPACE = " \t\n\r";
+    const size_t first = text.find_first_not_of(SPACE);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}
+
+template <class T>
+bool parseNumber(std::string_view spaced, T& out)
+{
+    const std::string_view text = withoutSurroundingSpace(spaced);
     if constexpr (std::is_same_v<T, bool>)
     {
         if (text == "true" || text == "1")
