@@ -1739,9 +1739,9 @@ DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_vie
     detail::PreparedText prepared;
     if (!detail::prepareXmlText(text, prepared)) return {};
     auto document = makeSmart<Document>(false);
-    const pugi::xml_parse_result result =
-        document->document.load_buffer(prepared.text.data(), prepared.text.size(),
-                                       prepared.hasCdata ? PARSE_OPTIONS_CDATA : PARSE_OPTIONS, pugi::encoding_utf8);
+    const size_t size = prepared.size;
+    const pugi::xml_parse_result result = document->document.load_buffer_inplace_own(
+        prepared.release(), size, prepared.hasCdata ? PARSE_OPTIONS_CDATA : PARSE_OPTIONS, pugi::encoding_utf8);
     if (result && prepared.hasCdata) dropLayoutWhiteSpace(document->document);
     return Impl::adopt(std::move(document), result, name);
 }

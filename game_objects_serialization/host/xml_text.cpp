@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include <pugixml.hpp>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,11 +121,13 @@ bool readCharacterReference(std::string_view text, size_t i, uint32_t& character
 }
 
 /// Scans document text: UTF-8, only XML characters, character references to XML characters only
-/// (outside CDATA sections and comments, where "&#1;" is plain text). Notes CDATA sections.
+/// (outside CDATA sections and comments, where "&#1;" is plain text). Notes CDATA sections. Copies
+/// the text into `copy` (text.size() bytes) on the way, in the same pass: the parser needs a copy
+/// of its own anyway, and one pass over a large text costs little more than the copy alone.
 class DocumentScan
 {
 public:
-    explicit DocumentScan(std::string_view text) : m_text(text) {}
+    DocumentScan(std::string_view text, char* copy) : m_text(text), m_copy(copy) {}
 
     TextFault run()
     {
@@ -151,36 +156,45 @@ public:
                 return fault;
             }
         }
+        if (m_copied < m_text.size()) std::memcpy(m_copy + m_copied, m_text.data() + m_copied, m_text.size() - m_copied);
         return {};
     }
 
     bool hasCdata() const { return m_hasCdata; }
 
 private:
-    /// The next byte from `i` on that needs a look: not printable ASCII, '&' or '!'. Line feeds
-    /// and tabs are looked at too, which keeps the test to two comparisons per byte.
-    size_t skipPlain(size_t i) const noexcept
+    /// The next byte from `i` on that needs a look: not printable ASCII nor tab, line feed or
+    /// carriage return, or '&' or '!'. Copies what it passes (whole blocks, m_copied past them).
+    size_t skipPlain(size_t i) noexcept
     {
         const char* data = m_text.data();
         const size_t size = m_text.size();
 #if defined(__SSE2__)
         const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
         const __m128i ampersand = _mm_set1_epi8('&');
         const __m128i bang = _mm_set1_epi8('!');
         for (; i + 16 <= size; i += 16)
         {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_copy + i), bytes);
+            m_copied = i + 16;
             // Signed: bytes from 0x80 on compare below 0x20 too.
-            const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
-                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand),
-                                                              _mm_cmpeq_epi8(bytes, bang)));
+            const __m128i control = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, tab),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn))),
+                _mm_cmplt_epi8(bytes, space));
+            const __m128i special =
+                _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, bang)));
             if (const int mask = _mm_movemask_epi8(special)) return i + static_cast<size_t>(__builtin_ctz(mask));
         }
 #endif
         for (; i < size; ++i)
         {
             const auto c = static_cast<unsigned char>(data[i]);
-            if (!isPlainAscii(c) || c == '&' || c == '!') return i;
+            if (!(isPlainAscii(c) || c == '\t' || c == '\n' || c == '\r') || c == '&' || c == '!') return i;
         }
         return size;
     }
@@ -222,6 +236,9 @@ private:
     }
 
     std::string_view m_text;
+    char* m_copy;
+    /// Bytes of m_text copied so far, from the start.
+    size_t m_copied = 0;
     /// Where the literal text last entered ends; references are read only past it.
     size_t m_literalEnd = 0;
     bool m_hasCdata = false;
@@ -370,16 +387,26 @@ TextFault findValueFault(std::string_view text) noexcept
     return {};
 }
 
+PreparedText::~PreparedText()
+{
+    if (buffer) pugi::get_memory_deallocation_function()(buffer);
+}
+
+char* PreparedText::release() noexcept
+{
+    return std::exchange(buffer, nullptr);
+}
+
 bool prepareXmlText(std::string_view text, PreparedText& out)
 {
     size_t skip = 0;
     const std::string encoding = detectEncoding(text, skip);
     const std::string name = upper(encoding);
-    out.text = text;
+    std::string converted;
     if (!isUtf8Name(name))
     {
         // ISO-8859-1 and UTF-16/32 as much as any other: one conversion, then the one UTF-8 parser.
-        const Conversion conversion = convertToUtf8(text.substr(skip), encoding, out.converted);
+        const Conversion conversion = convertToUtf8(text.substr(skip), encoding, converted);
         if (conversion == Conversion::UnknownEncoding)
         {
             refusal().message("XML text in encoding \"%s\" refused: the encoding is not known", encoding.c_str());
@@ -390,12 +417,19 @@ bool prepareXmlText(std::string_view text, PreparedText& out)
             refusal().message("XML text in encoding \"%s\" refused: it does not convert to UTF-8", encoding.c_str());
             return false;
         }
-        out.text = out.converted;
+        text = converted;
     }
+    // The parser's own copy, with the terminator it wants after the text.
+    auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(text.size() + 1));
+    if (!buffer) return false;
+    if (out.buffer) pugi::get_memory_deallocation_function()(out.buffer);
+    out.buffer = buffer;
+    out.size = text.size() + 1;
     // Bytes that are not UTF-8 or characters XML does not allow make the text malformed, refused
     // as silently as any other malformed text: the caller reports what it could not read.
-    DocumentScan scan(out.text);
+    DocumentScan scan(text, buffer);
     if (scan.run()) return false;
+    buffer[text.size()] = '\0';
     out.hasCdata = scan.hasCdata();
     return true;
 }

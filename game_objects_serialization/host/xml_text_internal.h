@@ -40,12 +40,22 @@ constexpr bool isXmlChar(uint32_t character) noexcept
 TextFault findValueFault(std::string_view text) noexcept;
 
 /// XML text made ready for the UTF-8 parser: converted to UTF-8 when it came in another encoding,
-/// and checked to be UTF-8 holding only characters XML 1.0 allows, character references included.
+/// and checked to be UTF-8 holding only characters that XML 1.0 allows, character references
+/// included. The text is copied into a buffer from pugixml's allocator, terminated, for the
+/// parser to take over (xml_document::load_buffer_inplace_own).
 struct PreparedText
 {
-    /// The text to parse: the caller's text or `converted`.
-    std::string_view text;
-    std::string converted;
+    PreparedText() = default;
+    PreparedText(const PreparedText&) = delete;
+    PreparedText& operator=(const PreparedText&) = delete;
+    ~PreparedText();
+
+    /// Hands the buffer over; the caller frees it (or has the parser own it).
+    char* release() noexcept;
+
+    char* buffer = nullptr;
+    /// Bytes of `buffer`, the terminator included.
+    size_t size = 0;
     /// Whether the text has a CDATA section (white space beside one is character data).
     bool hasCdata = false;
 };
