@@ -257,4 +257,44 @@ void BM_CompareValue_PugixmlNode(benchmark::State& state)
 }
 BENCHMARK(BM_CompareValue_PugixmlNode);
 
+// ---- children by position: openChild(i) against the iterator ----------------------------------
+
+constexpr int INDEXED_CHILDREN = 10000;
+
+DataSectionPtr manyChildren()
+{
+    std::string text = "<r>";
+    for (int i = 0; i < INDEXED_CHILDREN; ++i) text += "<c>" + std::to_string(i) + "</c>";
+    text += "</r>";
+    return XMLSection::createFromText("", text);
+}
+
+/// The natural loop by index, countChildren() in its condition: one step per child, not a walk
+/// from the first child for each.
+void BM_ChildrenByIndex_DataSection(benchmark::State& state)
+{
+    const DataSectionPtr root = manyChildren();
+    int sum = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < root->countChildren(); ++i) sum += root->openChild(i)->asInt();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * INDEXED_CHILDREN);
+}
+BENCHMARK(BM_ChildrenByIndex_DataSection)->Unit(benchmark::kMicrosecond);
+
+void BM_ChildrenByIterator_DataSection(benchmark::State& state)
+{
+    const DataSectionPtr root = manyChildren();
+    int sum = 0;
+    for (auto _ : state)
+    {
+        for (DataSectionPtr child : *root) sum += child->asInt();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * INDEXED_CHILDREN);
+}
+BENCHMARK(BM_ChildrenByIterator_DataSection)->Unit(benchmark::kMicrosecond);
+
 } // namespace

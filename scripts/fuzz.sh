@@ -16,7 +16,7 @@ cmake --build --preset fuzz
 root="$PWD"
 build="$root/build/fuzz"
 mkdir -p "$build/findings"
-targets=(override_records_fuzzer prefab_document_fuzzer catalogue_fuzzer event_signature_fuzzer)
+targets=(override_records_fuzzer prefab_document_fuzzer catalogue_fuzzer event_signature_fuzzer text_round_trip_fuzzer)
 failed=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"

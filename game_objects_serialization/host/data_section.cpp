@@ -16,7 +16,9 @@
 
 #include <pugixml.hpp>
 
+#include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils_internal.h"
+#include "game_objects_serialization/host/xml_text_internal.h"
 
 // The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
 // when a caller asks for a section; reading a named child's value never makes one. Each tree has one
@@ -57,9 +59,16 @@ constexpr size_t MAX_TAG_TEMPLATES = 32;
 
 /// parse_embed_pcdata keeps an element's first text in the element itself instead of in a text
 /// node of its own: a typical data file (mostly leaves holding one value) parses into about half
-/// the nodes, which saves memory and time. An element's value is therefore its own text, when it
-/// has one, and otherwise its first text child (text written later goes into a child).
-constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+/// the nodes, which saves memory and time. An element's value is therefore its own text followed
+/// by its text children (text written later goes into a child). parse_fragment keeps text outside
+/// the root element as nodes, so that a document with such text can be refused rather than read
+/// without it.
+constexpr unsigned PARSE_OPTIONS =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata | pugi::parse_fragment;
+/// For text with CDATA sections: white space beside a CDATA section is character data, which the
+/// parser keeps only when it keeps all white space; layout white space is dropped after the parse.
+constexpr unsigned PARSE_OPTIONS_CDATA =
+    pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata | pugi::parse_fragment;
 
 /// Stamps of tree states (see DataSection::changeStamp): unique in the process and never 0. Each
 /// thread takes them in blocks from a shared counter, so that a change costs no atomic operation.
@@ -337,12 +346,51 @@ bool hasOwnText(xml_node node)
     return *node.value() != '\0';
 }
 
-/// The value of a section: its own text, else the text of its first text child, "" when none
-/// (pugixml's text() looks in that order).
-const char* valueOf(xml_node node)
+/// The first text node from `node` on (itself included).
+xml_node textFrom(xml_node node)
 {
-    return node.text().get();
+    while (node && !isText(node)) node = node.next_sibling();
+    return node;
 }
+
+/// The value of a section: all of its character data in order, its own text first, then its text
+/// and CDATA children; comments and processing instructions are not part of it. A value in one
+/// piece, the usual case, is handed out where it lies; only a value in pieces is joined. Not
+/// copyable: the view may point into the object.
+class ValueText
+{
+public:
+    /// No section: no value.
+    ValueText() = default;
+    explicit ValueText(xml_node node) : m_exists(true)
+    {
+        const char* own = node.value();
+        xml_node text = textFrom(node.first_child());
+        if (!text)
+        {
+            m_view = own;
+            return;
+        }
+        if (!*own && !textFrom(text.next_sibling()))
+        {
+            m_view = text.value();
+            return;
+        }
+        m_joined = own;
+        for (; text; text = textFrom(text.next_sibling())) m_joined += text.value();
+        m_view = m_joined;
+    }
+    ValueText(const ValueText&) = delete;
+    ValueText& operator=(const ValueText&) = delete;
+
+    bool exists() const { return m_exists; }
+    std::string_view view() const { return m_view; }
+
+private:
+    std::string_view m_view;
+    std::string m_joined;
+    bool m_exists = false;
+};
 
 bool isNameStart(unsigned char c)
 {
@@ -384,46 +432,37 @@ xml_node appendElement(xml_node parent, std::string_view tag)
     return child;
 }
 
-/// Makes `value` the node's only text: an existing text child is reused (so CDATA stays CDATA),
-/// further text children go, and an empty value leaves no text child at all.
+/// Makes `value` the node's only text: every text child goes (a value is all of them together),
+/// and an empty value leaves no text at all.
 bool setText(xml_node node, std::string_view value)
 {
-    if (hasOwnText(node))
+    for (xml_node child = textFrom(node.first_child()); child;)
     {
-        // The element's own text is its first; any text children come after it and go.
-        for (xml_node child = node.first_child(); child;)
-        {
-            const xml_node next = child.next_sibling();
-            if (isText(child)) node.remove_child(child);
-            child = next;
-        }
-        return node.text().set(value.data(), value.size());
-    }
-    xml_node text;
-    for (xml_node child = node.first_child(); child;)
-    {
-        const xml_node next = child.next_sibling();
-        if (isText(child))
-        {
-            if (!text && !value.empty())
-            {
-                text = child;
-            }
-            else
-            {
-                node.remove_child(child);
-            }
-        }
+        const xml_node next = textFrom(child.next_sibling());
+        node.remove_child(child);
         child = next;
     }
+    // The element's own text, when it has one, is set in place.
+    if (hasOwnText(node)) return node.text().set(value.data(), value.size());
     if (value.empty()) return true;
-    if (!text) text = node.prepend_child(pugi::node_pcdata);
+    xml_node text = node.prepend_child(pugi::node_pcdata);
     return text && text.set_value(value.data(), value.size());
 }
 
-std::string_view trimmed(const char* text)
+/// Whether `value` may become a value of the section tagged `tag`: text that XML 1.0 can hold, in
+/// UTF-8. A value that may not is refused with a warning rather than written into text that other
+/// parsers refuse, or cut at a NUL.
+bool acceptValue(std::string_view tag, std::string_view value)
 {
-    std::string_view view(text);
+    const detail::TextFault fault = detail::findValueFault(value);
+    if (!fault) return true;
+    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
+        .messageText("Value of \"" + std::string(tag) + "\" not written: " + fault.describe());
+    return false;
+}
+
+std::string_view trimmed(std::string_view view)
+{
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!view.empty() && isSpace(view.front())) view.remove_prefix(1);
     while (!view.empty() && isSpace(view.back())) view.remove_suffix(1);
@@ -432,7 +471,7 @@ std::string_view trimmed(const char* text)
 
 /// The whole text (surrounding white space aside) as a number, or `defaultValue`.
 template <class T>
-T parseNumber(const char* text, T defaultValue)
+T parseNumber(std::string_view text, T defaultValue)
 {
     const std::string_view view = trimmed(text);
     T value{};
@@ -440,7 +479,7 @@ T parseNumber(const char* text, T defaultValue)
     return error == std::errc() && end == view.data() + view.size() && !view.empty() ? value : defaultValue;
 }
 
-bool parseBool(const char* text, bool defaultValue)
+bool parseBool(std::string_view text, bool defaultValue)
 {
     const std::string_view view = trimmed(text);
     if (view == "true" || view == "1") return true;
@@ -478,6 +517,11 @@ int sign(int value)
 int compareText(const char* a, const char* b)
 {
     return sign(std::strcmp(a, b));
+}
+
+int compareValues(xml_node a, xml_node b)
+{
+    return sign(ValueText(a).view().compare(ValueText(b).view()));
 }
 
 /// Whether some node lies more than `limit` levels below `top`; stops at the first such node.
@@ -533,7 +577,7 @@ bool largerThan(xml_node top, size_t limit)
 int compareTrees(xml_node a, xml_node b)
 {
     if (a == b) return 0;
-    if (const int c = compareText(valueOf(a), valueOf(b))) return c;
+    if (const int c = compareValues(a, b)) return c;
     xml_node parentA = a;
     xml_node parentB = b;
     xml_node childA = firstElement(a);
@@ -552,28 +596,13 @@ int compareTrees(xml_node a, xml_node b)
             continue;
         }
         if (const int c = compareText(childA.name(), childB.name())) return c;
-        if (const int c = compareText(valueOf(childA), valueOf(childB))) return c;
+        if (const int c = compareValues(childA, childB)) return c;
         parentA = childA;
         parentB = childB;
         childA = firstElement(childA);
         childB = firstElement(childB);
     }
 }
-
-/// Stops at the first node deeper than the limit below the starting node.
-class DepthProbe final : public pugi::xml_tree_walker
-{
-public:
-    bool for_each(xml_node&) override
-    {
-        m_tooDeep = depth() >= static_cast<int>(MAX_INDENTED_DEPTH);
-        return !m_tooDeep;
-    }
-    bool tooDeep() const { return m_tooDeep; }
-
-private:
-    bool m_tooDeep = false;
-};
 
 class StringWriter final : public pugi::xml_writer
 {
@@ -626,13 +655,253 @@ private:
     bool m_failed = false;
 };
 
-/// The text form of asBinary: indented, or on one line for a tree too deep to indent.
-void render(xml_node node, pugi::xml_writer& writer)
+/// Whether `node` is text that is only white space.
+bool isWhiteSpaceText(xml_node node)
 {
-    DepthProbe probe;
-    node.traverse(probe);
-    const unsigned layout = probe.tooDeep() ? pugi::format_raw : pugi::format_indent;
-    node.print(writer, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (!isText(node) || node.type() == pugi::node_cdata) return false;
+    for (const char* c = node.value(); *c; ++c)
+    {
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    }
+    return true;
+}
+
+/// After a parse that kept all white space: drops the white space that is layout, as a parse
+/// without CDATA sections does. White-space text is kept when it is an element's only content or
+/// sits beside other text (a CDATA section, say); elsewhere, between tags, it is layout.
+void dropLayoutWhiteSpace(pugi::xml_document& document)
+{
+    xml_node node = document;
+    for (;;)
+    {
+        // The element's own text counts as the first piece, before its first child.
+        const bool ownIsText = hasOwnText(node) && node.type() == pugi::node_element;
+        if (ownIsText && node.first_child())
+        {
+            bool blank = true;
+            for (const char* c = node.value(); *c && blank; ++c) blank = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r';
+            if (blank && !isText(node.first_child())) node.text().set("", 0);
+        }
+        for (xml_node child = node.first_child(); child;)
+        {
+            const xml_node next = child.next_sibling();
+            if (isWhiteSpaceText(child))
+            {
+                const xml_node previous = child.previous_sibling();
+                const bool besideText = (previous ? isText(previous) : hasOwnText(node)) || (next && isText(next));
+                const bool onlyContent = !previous && !next && !hasOwnText(node);
+                if (!besideText && !onlyContent) node.remove_child(child);
+            }
+            child = next;
+        }
+        if (const xml_node child = firstElement(node))
+        {
+            node = child;
+            continue;
+        }
+        while (node != document && !nextElement(node)) node = node.parent();
+        if (node == document) return;
+        node = nextElement(node);
+    }
+}
+
+/// Collects rendered text and hands it to a pugi writer in large pieces.
+class Output
+{
+public:
+    explicit Output(pugi::xml_writer& writer) : m_writer(writer) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { flush(); }
+
+    void put(std::string_view text)
+    {
+        if (text.size() > m_buffer.size() - m_used)
+        {
+            flush();
+            if (text.size() > m_buffer.size())
+            {
+                m_writer.write(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void put(char c)
+    {
+        if (m_used == m_buffer.size()) flush();
+        m_buffer[m_used++] = c;
+    }
+    void indent(unsigned depth)
+    {
+        for (unsigned i = 0; i < depth; ++i) put(std::string_view("  "));
+    }
+    void flush()
+    {
+        if (m_used) m_writer.write(m_buffer.data(), m_used);
+        m_used = 0;
+    }
+
+private:
+    pugi::xml_writer& m_writer;
+    std::array<char, 16 * 1024> m_buffer;
+    size_t m_used = 0;
+};
+
+/// Characters written as references: markup characters, and in attribute values the white space
+/// that attribute-value normalisation would turn into spaces. A carriage return is always a
+/// reference, since a parser turns a written one (and a CR LF pair) into a line feed.
+enum : uint8_t
+{
+    ESCAPE_IN_TEXT = 1,
+    ESCAPE_IN_ATTRIBUTE = 2,
+};
+
+constexpr std::array<uint8_t, 256> escapeTable()
+{
+    std::array<uint8_t, 256> table{};
+    for (const unsigned char c : {'&', '<', '>', '\r'}) table[c] = ESCAPE_IN_TEXT | ESCAPE_IN_ATTRIBUTE;
+    for (const unsigned char c : {'"', '\t', '\n'}) table[c] = ESCAPE_IN_ATTRIBUTE;
+    return table;
+}
+constexpr std::array<uint8_t, 256> ESCAPES = escapeTable();
+
+std::string_view reference(char c)
+{
+    switch (c)
+    {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return "&#32;";
+    }
+}
+
+void putEscaped(Output& out, std::string_view text, uint8_t escapes)
+{
+    size_t runStart = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (ESCAPES[static_cast<unsigned char>(text[i])] & escapes)
+        {
+            out.put(text.substr(runStart, i - runStart));
+            out.put(reference(text[i]));
+            runStart = i + 1;
+        }
+    }
+    out.put(text.substr(runStart));
+}
+
+bool isWhiteSpace(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+/// The start tag of `node`, up to and without its closing '>' or " />".
+void putStartTag(Output& out, xml_node node)
+{
+    out.put('<');
+    out.put(std::string_view(node.name()));
+    for (const pugi::xml_attribute attribute : node.attributes())
+    {
+        out.put(' ');
+        out.put(std::string_view(attribute.name()));
+        out.put(std::string_view("=\""));
+        putEscaped(out, attribute.value(), ESCAPE_IN_ATTRIBUTE);
+        out.put('"');
+    }
+}
+
+void putEndTag(Output& out, xml_node node)
+{
+    out.put(std::string_view("</"));
+    out.put(std::string_view(node.name()));
+    out.put('>');
+}
+
+/// The text form of asBinary, made so that parsing it gives back every value and child: each
+/// section one element; its value, all of its character data, as one run of escaped text right
+/// after the start tag; then its children. Indented two spaces per level with a line feed after
+/// each element, except inside a section that has both a value and children: there any white
+/// space would join the value, so its children follow on the same line. A value that is only
+/// white space beside children starts with a reference, as the parser drops white space between
+/// tags. Trees deeper than MAX_INDENTED_DEPTH go on one line. Written without recursion.
+void render(xml_node top, pugi::xml_writer& writer)
+{
+    constexpr unsigned NONE = ~0u;
+    const bool indented = !deeperThan(top, MAX_INDENTED_DEPTH);
+    Output out(writer);
+    // The depth of the outermost open element with both a value and children, whose content is
+    // written without layout.
+    unsigned mixedDepth = NONE;
+    xml_node node = top;
+    unsigned depth = 0;
+    for (;;)
+    {
+        const bool layout = indented && (mixedDepth == NONE || mixedDepth >= depth);
+        if (layout) out.indent(depth);
+        putStartTag(out, node);
+        const ValueText value(node);
+        const xml_node child = firstElement(node);
+        if (child)
+        {
+            out.put('>');
+            if (!value.view().empty())
+            {
+                if (mixedDepth == NONE) mixedDepth = depth;
+                const std::string_view text = value.view();
+                if (isWhiteSpace(text))
+                {
+                    out.put(reference(text.front()));
+                    putEscaped(out, text.substr(1), ESCAPE_IN_TEXT);
+                }
+                else
+                {
+                    putEscaped(out, text, ESCAPE_IN_TEXT);
+                }
+            }
+            else if (layout)
+            {
+                out.put('\n');
+            }
+            node = child;
+            ++depth;
+            continue;
+        }
+        if (value.view().empty())
+        {
+            out.put(std::string_view(" />"));
+        }
+        else
+        {
+            out.put('>');
+            putEscaped(out, value.view(), ESCAPE_IN_TEXT);
+            putEndTag(out, node);
+        }
+        if (layout) out.put('\n');
+        // Close the elements whose last child this was, then go on with the next sibling.
+        for (;;)
+        {
+            if (node == top) return;
+            if (const xml_node next = nextElement(node))
+            {
+                node = next;
+                break;
+            }
+            node = node.parent();
+            --depth;
+            const bool contentLayout = indented && mixedDepth == NONE;
+            if (contentLayout) out.indent(depth);
+            putEndTag(out, node);
+            if (mixedDepth == depth) mixedDepth = NONE;
+            if (indented && (mixedDepth == NONE || mixedDepth >= depth)) out.put('\n');
+        }
+    }
 }
 
 /// A small set of nodes; its inline room covers the immediate-sweep case without allocating.
@@ -888,8 +1157,9 @@ struct XMLSection::Impl final
     {
         if (!result) return {};
         const xml_node root = document->document.document_element();
-        // More than one root element is not well-formed XML; reading only the first would drop data.
-        if (!root || nextElement(root)) return {};
+        // More than one root element, or text outside it, is not well-formed XML; reading only the
+        // root would drop data.
+        if (!root || nextElement(root) || textFrom(document->document.first_child())) return {};
         if (!name.empty() && !setName(root, name)) return {};
         auto* impl = new Impl;
         impl->document = std::move(document);
@@ -1154,36 +1424,36 @@ void DataSection::openSections(std::string_view name, std::vector<DataSectionPtr
 
 namespace
 {
-/// The value text of the child tagged `name`, or null when there is no such child.
-const char* childValue(const XMLSection* xml, std::string_view name)
+/// The value of the child tagged `name`; none when there is no such child.
+ValueText childValue(const XMLSection* xml, std::string_view name)
 {
     const xml_node child = childWithTag(XMLSection::Impl::nodeOf(xml), name);
-    return child ? valueOf(child) : nullptr;
+    return child ? ValueText(child) : ValueText();
 }
 
-/// The value text of the section itself, or null for a section without a node.
-const char* ownValue(const XMLSection* xml)
+/// The value of the section itself; none for a section without a node.
+ValueText ownValue(const XMLSection* xml)
 {
     const xml_node node = XMLSection::Impl::nodeOf(xml);
-    return node ? valueOf(node) : nullptr;
+    return node ? ValueText(node) : ValueText();
 }
 
 template <class T>
-T numberOrDefault(const char* text, T defaultValue)
+T numberOrDefault(const ValueText& text, T defaultValue)
 {
-    return text ? parseNumber(text, defaultValue) : defaultValue;
+    return text.exists() ? parseNumber(text.view(), defaultValue) : defaultValue;
 }
 
-bool boolOrDefault(const char* text, bool defaultValue)
+bool boolOrDefault(const ValueText& text, bool defaultValue)
 {
-    return text ? parseBool(text, defaultValue) : defaultValue;
+    return text.exists() ? parseBool(text.view(), defaultValue) : defaultValue;
 }
 } // namespace
 
 std::string DataSection::readString(std::string_view name, const std::string& defaultValue, int) const
 {
-    const char* text = childValue(xmlSection(), name);
-    return text ? std::string(text) : defaultValue;
+    const ValueText text = childValue(xmlSection(), name);
+    return text.exists() ? std::string(text.view()) : defaultValue;
 }
 
 unsigned int DataSection::readUInt(std::string_view name, unsigned int defaultValue) const
@@ -1220,7 +1490,7 @@ bool DataSection::writeString(std::string_view name, std::string_view value)
 {
     const XMLSection* xml = xmlSection();
     const xml_node node = XMLSection::Impl::nodeOf(xml);
-    if (!node) return false;
+    if (!node || !acceptValue(name, value)) return false;
     const xml_node child = childWithTag(node, name);
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     if (!child) return xml->m_owner->appendText(node, name, value);
@@ -1261,7 +1531,7 @@ bool DataSection::appendString(std::string_view name, std::string_view value)
 {
     const XMLSection* xml = xmlSection();
     const xml_node node = XMLSection::Impl::nodeOf(xml);
-    if (!node) return false;
+    if (!node || !acceptValue(name, value)) return false;
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     return xml->m_owner->appendText(node, name, value);
 }
@@ -1273,8 +1543,8 @@ bool DataSection::appendBool(std::string_view name, bool value)
 
 std::string DataSection::asString(const std::string& defaultValue) const
 {
-    const char* text = ownValue(xmlSection());
-    return text ? std::string(text) : defaultValue;
+    const ValueText text = ownValue(xmlSection());
+    return text.exists() ? std::string(text.view()) : defaultValue;
 }
 
 unsigned int DataSection::asUInt(unsigned int defaultValue) const
@@ -1296,7 +1566,7 @@ bool DataSection::setString(std::string_view value)
 {
     const XMLSection* xml = xmlSection();
     const xml_node node = XMLSection::Impl::nodeOf(xml);
-    if (!node) return false;
+    if (!node || !acceptValue(node.name(), value)) return false;
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     return setText(node, value);
 }
@@ -1406,6 +1676,11 @@ int DataSection::compare(const DataSectionPtr& other) const
     return compareTrees(mine, theirs);
 }
 
+DataSection::iterator::iterator(const DataSection* owner, void* node) : m_owner(owner), m_node(node)
+{
+    if (owner && owner->refCount() > 0) m_keepOwner = const_cast<DataSection*>(owner);
+}
+
 const DataSectionPtr& DataSection::iterator::operator*() const
 {
     auto* handle = static_cast<XMLSection*>(m_handle.get()); // childHandle makes XML sections only
@@ -1438,7 +1713,8 @@ DataSection::iterator DataSection::begin() const
 
 DataSection::iterator DataSection::end() const
 {
-    return iterator(this, nullptr);
+    // Iterators compare by node only: the end needs no owner.
+    return iterator(nullptr, nullptr);
 }
 
 // ---- XMLSection -------------------------------------------------------------------------------
@@ -1493,8 +1769,13 @@ DataSectionPtr XMLSection::createFromBinary(std::string_view name, const BinaryP
 
 DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_view text)
 {
+    detail::PreparedText prepared;
+    if (!detail::prepareXmlText(text, prepared)) return {};
     auto document = makeSmart<Document>(false);
-    const pugi::xml_parse_result result = document->document.load_buffer(text.data(), text.size(), PARSE_OPTIONS);
+    const size_t size = prepared.size;
+    const pugi::xml_parse_result result = document->document.load_buffer_inplace_own(
+        prepared.release(), size, prepared.hasCdata ? PARSE_OPTIONS_CDATA : PARSE_OPTIONS, pugi::encoding_utf8);
+    if (result && prepared.hasCdata) dropLayoutWhiteSpace(document->document);
     return Impl::adopt(std::move(document), result, name);
 }
 
@@ -1503,17 +1784,76 @@ std::string XMLSection::sectionName() const
     return Impl::nodeOf(this).name();
 }
 
+namespace
+{
+/// Where the last walks by position stopped, per thread: `for (i = 0; i < countChildren(); ++i)
+/// openChild(i)` then costs O(1) per step instead of a walk from the first child each time. An
+/// entry holds for one parent in one state of its tree (a change stamp is never reused), so a
+/// change anywhere invalidates it. A few entries, so that nested loops keep theirs.
+struct ChildCursor
+{
+    xml_node_struct* parent = nullptr;
+    uint64_t stamp = 0;
+    int index = -1; // of `child`; -1 when only the count is known
+    xml_node_struct* child = nullptr;
+    int count = -1;
+};
+constexpr size_t CHILD_CURSORS = 4;
+struct ChildCursors
+{
+    std::array<ChildCursor, CHILD_CURSORS> entries;
+    unsigned next = 0;
+
+    ChildCursor& find(xml_node_struct* parent, uint64_t stamp)
+    {
+        for (ChildCursor& entry : entries)
+        {
+            if (entry.parent == parent && entry.stamp == stamp) return entry;
+        }
+        ChildCursor& entry = entries[next++ % CHILD_CURSORS];
+        entry = ChildCursor{parent, stamp};
+        return entry;
+    }
+};
+constinit thread_local ChildCursors t_childCursors __attribute__((tls_model("initial-exec")));
+} // namespace
+
 int XMLSection::countChildren() const
 {
-    int count = 0;
-    for (xml_node child = firstElement(Impl::nodeOf(this)); child; child = nextElement(child)) ++count;
-    return count;
+    const xml_node node = Impl::nodeOf(this);
+    if (!node) return 0;
+    ChildCursor& cursor = t_childCursors.find(node.internal_object(), m_owner->changeStamp);
+    if (cursor.count < 0)
+    {
+        int count = 0;
+        for (xml_node child = firstElement(node); child; child = nextElement(child)) ++count;
+        cursor.count = count;
+    }
+    return cursor.count;
 }
 
 DataSectionPtr XMLSection::openChild(int index)
 {
-    xml_node child = index >= 0 ? firstElement(Impl::nodeOf(this)) : xml_node();
-    for (; child && index > 0; --index) child = nextElement(child);
+    const xml_node node = Impl::nodeOf(this);
+    if (!node || index < 0) return {};
+    ChildCursor& cursor = t_childCursors.find(node.internal_object(), m_owner->changeStamp);
+    int at = 0;
+    xml_node child;
+    if (cursor.index >= 0 && cursor.index <= index)
+    {
+        at = cursor.index;
+        child = xml_node(cursor.child);
+    }
+    else
+    {
+        child = firstElement(node);
+    }
+    for (; child && at < index; ++at) child = nextElement(child);
+    if (child)
+    {
+        cursor.index = at;
+        cursor.child = child.internal_object();
+    }
     return Impl::handle(m_owner, child);
 }
 
@@ -1582,9 +1922,9 @@ DataSectionPtr openXmlSection(const std::string& path, bool)
     // (the parser would ask for that much memory), and a pipe or device may never end.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return {};
-    auto document = makeSmart<Document>(false);
-    const pugi::xml_parse_result result = document->document.load_file(path.c_str(), PARSE_OPTIONS);
-    return XMLSection::Impl::adopt(std::move(document), result, {});
+    std::string text;
+    if (!FS::Utils::detail::readAll(path, text)) return {};
+    return XMLSection::createFromText({}, text);
 }
 } // namespace FS::Utils
 

@@ -19,15 +19,28 @@ using DataSectionPtr = SmartPointer<DataSection>;
 /// Unused hook of the host's section factories; callers pass nullptr.
 class DataSectionCreator;
 
+class HeldSection;
+/// `*pointer` on a DataSectionPtr gives a HeldSection.
+template <>
+struct SmartPointerDereference<DataSection>
+{
+    static HeldSection get(DataSection* section) noexcept;
+};
+
 /// @brief A node of the host's data-section tree: a tag, a text value and ordered children.
 ///
 /// Handles never dangle: a section removed from its parent, or whose document was replaced, stays
 /// a valid (detached) section while a SmartPointer holds it. An operation on a missing child answers
 /// with the default, an empty pointer or false; nothing here throws.
 ///
-/// A name argument selects the first direct child with that tag. A section's value is the text of
-/// its first text child ("" when it has none); its children are its child elements only. Tags that
-/// are not XML names (empty, "1st", "two words") are refused: nothing is created, writes give false.
+/// A name argument selects the first direct child with that tag. A section's value is all of its
+/// character data, text and CDATA in document order ("" when it has none; comments and processing
+/// instructions are not part of it); its children are its child elements only. Tags that are not
+/// XML names (empty, "1st", "two words") are refused: nothing is created, writes give false.
+///
+/// Values are UTF-8 text that XML 1.0 can hold: a write of a value with a character it cannot
+/// (a C0 control other than tab, line feed and carriage return, NUL included; U+FFFE, U+FFFF) or
+/// with bytes that are not UTF-8 is refused: false, a warning, the old value kept.
 ///
 /// Text forms: numbers are written as the shortest text that reads back the same value
 /// (std::to_chars) and read with std::from_chars over the whole text, surrounding white space
@@ -58,7 +71,7 @@ public:
     bool readBool(std::string_view name, bool defaultValue = false) const;
 
     /// Create the child when needed and set its value (an empty value leaves the child without
-    /// text). False only when the section cannot be written (an invalid tag).
+    /// text). False when the section cannot be written (an invalid tag) or the value is refused.
     bool writeString(std::string_view name, std::string_view value);
     bool writeUInt(std::string_view name, unsigned int value);
     bool writeInt(std::string_view name, int value);
@@ -68,7 +81,7 @@ public:
     bool writeBool(std::string_view name, bool value);
     /// Always append a new child with that value, even when one with that tag exists, as
     /// newSection appends sections: for filling a section known to lack the child, without the
-    /// lookup of the write operations. False only for an invalid tag.
+    /// lookup of the write operations. False for an invalid tag or a refused value.
     bool appendString(std::string_view name, std::string_view value);
     bool appendBool(std::string_view name, bool value);
 
@@ -115,9 +128,11 @@ public:
     // the handles it is given makes one handle in all: when the iterator moves on and nobody else
     // holds its handle, the handle is moved to the next child rather than dropped and made anew.
     // Keep a handle by copying the pointer (as `for (DataSectionPtr child : *section)` does); a
-    // reference or raw pointer to the dereferenced handle follows the iterator. Adding or removing
-    // children of the section while walking it is not supported: collect the handles first
-    // (openSections), then change.
+    // reference or raw pointer to the dereferenced handle follows the iterator. An iterator from
+    // begin() keeps the walked section alive, and `*pointer` gives a HeldSection that does, so
+    // `for (auto child : *parent->openSection("x"))` is safe. Adding or removing children of the
+    // section while walking it is not supported: collect the handles first (openSections), then
+    // change.
     class GOS_HOST_API iterator
     {
     public:
@@ -142,8 +157,10 @@ public:
     private:
         friend class DataSection;
         friend class XMLSection;
-        iterator(const DataSection* owner, void* node) : m_owner(owner), m_node(node) {}
+        iterator(const DataSection* owner, void* node);
         const DataSection* m_owner = nullptr;
+        /// Holds m_owner while a pointer holds it anywhere (a section made on the stack has none).
+        DataSectionPtr m_keepOwner;
         void* m_node = nullptr;
         /// The handle last given out; on m_node's child once dereferenced there.
         mutable DataSectionPtr m_handle;
@@ -154,7 +171,9 @@ public:
     // ---- virtual operations ----------------------------------------------------------------
     virtual std::string sectionName() const = 0;
     virtual int countChildren() const = 0;
-    /// The child at `index` (document order); an empty pointer when out of range.
+    /// The child at `index` (document order); an empty pointer when out of range. Walking the
+    /// children by increasing index, with countChildren() in the loop's condition, costs O(1) per
+    /// step while the tree does not change.
     virtual DataSectionPtr openChild(int index) = 0;
     /// Always appends a new child with that tag and returns it.
     virtual DataSectionPtr newSection(std::string_view tag, DataSectionCreator* creator = nullptr) = 0;
@@ -170,9 +189,12 @@ public:
     virtual void delChildren() = 0;
     /// This section's subtree as UTF-8 XML text: no declaration, one element per section with its
     /// value as element text, two spaces of indentation per level, "\n" after each line (the last
-    /// included), an empty section as `<tag />`, text escaped (&amp; &lt; &gt;). Trees deeper than
-    /// 256 levels are written on one line without indentation (indented text would grow with the
-    /// square of the depth).
+    /// included), an empty section as `<tag />`, text escaped (&amp; &lt; &gt;, a carriage return
+    /// as &#13;). Parsing the text gives back every value and child. A section with both a value
+    /// and children has its value first, then its children on the same line (white space there
+    /// would join the value). Trees deeper than 256 levels are written on one line without
+    /// indentation (indented text would grow with the square of the depth). The same tree always
+    /// renders to the same text.
     virtual BinaryPtr asBinary() const = 0;
 
 protected:
@@ -207,9 +229,12 @@ public:
 
     /// Parses XML text into a tree whose root section is named `name` (the text's root element,
     /// renamed; an empty `name` keeps the element's tag). White space that is the whole text of a
-    /// section is kept; white space between elements is layout and dropped. An empty pointer when
-    /// the block is empty or does not hold well-formed XML with exactly one root element. `flag` is
-    /// unused.
+    /// section, or beside other text (a CDATA section), is kept; white space between tags is
+    /// layout and dropped. Text in another encoding than UTF-8 (by its byte order mark or its
+    /// declaration) is converted with iconv first. An empty pointer when the block is empty or
+    /// does not hold well-formed XML (in UTF-8, only characters that XML 1.0 allows) with exactly
+    /// one root element and no text outside it; with an error message naming the encoding when the
+    /// encoding is not known or the text does not convert from it. `flag` is unused.
     static DataSectionPtr createFromBinary(std::string_view name, const BinaryPtr& block, bool flag = true);
     static DataSectionPtr createFromText(std::string_view name, std::string_view text);
 
@@ -241,6 +266,26 @@ private:
     XMLSection* m_prevHandle = nullptr;
     XMLSection* m_nextHandle = nullptr;
 };
+
+/// @brief What `*pointer` gives for a DataSectionPtr: the section, held for as long as this lives,
+/// so that `for (auto child : *parent->openSection("x"))` walks a section whose only handle was the
+/// temporary pointer. Converts to DataSection& wherever one is wanted.
+class HeldSection
+{
+public:
+    explicit HeldSection(DataSection* section) noexcept : m_section(section) {}
+    operator DataSection&() const noexcept { return *m_section.get(); }
+    DataSection::iterator begin() const { return m_section->begin(); }
+    DataSection::iterator end() const { return m_section->end(); }
+
+private:
+    DataSectionPtr m_section;
+};
+
+inline HeldSection SmartPointerDereference<DataSection>::get(DataSection* section) noexcept
+{
+    return HeldSection(section);
+}
 
 namespace FS::Utils
 {

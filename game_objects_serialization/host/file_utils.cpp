@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +47,29 @@ bool writeThroughTemporary(const std::string& path, const std::function<bool(int
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
+}
+bool readAll(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) out.reserve(static_cast<size_t>(status.st_size));
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok;
 }
 } // namespace detail
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal to the host library: the file writing shared by writeNativeFile and the data sections.
+// Internal to the host library: the file reading and writing shared by writeNativeFile and the
+// data sections.
 
 #include <cstddef>
 #include <functional>
@@ -17,5 +18,8 @@ bool writeAll(int fd, const char* data, size_t size);
 /// write never leaves a half-written file. False (and the temporary removed) when `path` is empty,
 /// the temporary cannot be made, `fill` fails or the file cannot be synced or renamed.
 bool writeThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill);
+
+/// Reads the whole file at `path` into `out`. False when it cannot be opened or read.
+bool readAll(const std::string& path, std::string& out);
 
 } // namespace Tarn::FS::Utils::detail

@@ -49,6 +49,15 @@ private:
     mutable std::atomic<int> m_refCount{0};
 };
 
+/// @brief What `*pointer` gives for a SmartPointer<T>: a reference to the object, unless the class
+/// specialises this to give a holder that keeps the object alive (see DataSection), so that a
+/// range-for over `*temporaryPointer` walks a live object.
+template <class T>
+struct SmartPointerDereference
+{
+    static T& get(T* object) noexcept { return *object; }
+};
+
 /// @brief Intrusive reference-counted pointer to a SafeReferenceCount-derived object.
 template <class T>
 class SmartPointer
@@ -95,7 +104,7 @@ public:
 
     T* get() const noexcept { return m_object; }
     T* operator->() const noexcept { return m_object; }
-    T& operator*() const noexcept { return *m_object; }
+    decltype(auto) operator*() const noexcept { return SmartPointerDereference<T>::get(m_object); }
     explicit operator bool() const noexcept { return m_object != nullptr; }
     bool exists() const noexcept { return m_object != nullptr; }
 

@@ -17,7 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include <expat.h>
+
 #include "game_objects_serialization/host/data_section.h"
+#include "tests/common/message_capture.h"
+#include "tests/common/nasty_values.h"
 
 using Tarn::BinaryBlock;
 using Tarn::BinaryPtr;
@@ -89,6 +93,40 @@ void runOnSmallStack(std::function<void()> work)
     ASSERT_EQ(pthread_create(&thread, &attributes, entry, &work), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
+}
+
+/// The value at `path` below `root`: a child's value by its tag, or the root's own for "".
+std::string valueAt(const DataSectionPtr& root, const std::string& path)
+{
+    return path.empty() ? root->asString() : root->readString(path);
+}
+
+/// Whether expat, an independent parser, takes `text` as a well-formed XML 1.0 document.
+::testing::AssertionResult expatAccepts(const std::string& text)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+    XML_ParserFree(parser);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expat: " << error << " in " << ::testing::PrintToString(text);
+}
+
+/// Renders `root`, parses the text and renders again: the value at `path` must come back as
+/// `expected`, the reparsed tree equal the original, the second rendering be the first byte for
+/// byte and expat take it.
+void expectRoundTrip(const DataSectionPtr& root, const std::string& path, const std::string& expected)
+{
+    ASSERT_TRUE(root);
+    EXPECT_EQ(valueAt(root, path), expected) << "before the round trip";
+    const std::string text = render(root);
+    EXPECT_EQ(render(root), text) << "rendering the same tree twice";
+    const DataSectionPtr reparsed = parse(text);
+    ASSERT_TRUE(reparsed) << text;
+    EXPECT_EQ(valueAt(reparsed, path), expected) << text;
+    EXPECT_EQ(reparsed->compare(root), 0) << text;
+    EXPECT_EQ(render(reparsed), text) << "a tree parsed from a rendering renders to the same bytes";
+    EXPECT_TRUE(expatAccepts(text));
 }
 
 } // namespace
@@ -344,22 +382,21 @@ TEST(DataSectionNamedChild, ParsedValues_AreRewrittenClearedAndCopiedLikeWritten
     // Parsed text sits in the element itself, written text in a text child: both must behave alike.
     const DataSectionPtr root = parse("<r><a>1</a><m>x<b>2</b>y</m><e>  </e></r>");
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->readString("m"), "x") << "the first text is the value";
+    EXPECT_EQ(root->readString("m"), "xy") << "all of the text is the value";
     EXPECT_TRUE(root->writeString("a", "22"));
     EXPECT_TRUE(root->findChild("m")->setString("z")) << "one text remains, the children stay";
     EXPECT_TRUE(root->writeString("e", ""));
     EXPECT_TRUE(root->writeString("added", "w"));
     EXPECT_EQ(render(root), "<root>\n"
                             "  <a>22</a>\n"
-                            "  <m>z<b>2</b>\n"
-                            "  </m>\n"
+                            "  <m>z<b>2</b></m>\n"
                             "  <e />\n"
                             "  <added>w</added>\n"
                             "</root>\n");
 
     const DataSectionPtr target = parse("<t>old<c /></t>");
     target->copy(root->findChild("m"));
-    EXPECT_EQ(render(target), "<root>z<b>2</b>\n</root>\n");
+    EXPECT_EQ(render(target), "<root>z<b>2</b></root>\n");
     EXPECT_EQ(target->compare(root->findChild("m")), 0);
     target->copy(makeRoot());
     EXPECT_EQ(render(target), "<root />\n") << "a copy of an empty section leaves no text";
@@ -443,7 +480,7 @@ TEST(DataSectionHandles, RemovedChildren_StayValidWhileHeld)
     EXPECT_EQ(a->asString(), "1");
     EXPECT_EQ(deep->asString(), "d");
     EXPECT_TRUE(a->writeString("added", "x"));
-    EXPECT_EQ(render(a), "<a>1<deep>d</deep>\n  <added>x</added>\n</a>\n");
+    EXPECT_EQ(render(a), "<a>1<deep>d</deep><added>x</added></a>\n");
 
     root->delChildren();
     EXPECT_EQ(root->countChildren(), 0);
@@ -542,7 +579,7 @@ TEST(DataSectionCopy, DeepCopy_IsIndependentOfItsSource)
     const DataSectionPtr target = makeRoot();
     target->writeString("stale", "s");
     target->copy(source, true);
-    const std::string copied = "<root>v<a>1<b>2</b>\n  </a>\n  <c />\n</root>\n";
+    const std::string copied = "<root>v<a>1<b>2</b></a><c /></root>\n";
     EXPECT_EQ(render(target), copied);
     EXPECT_EQ(target->compare(source), 0);
 
@@ -570,7 +607,7 @@ TEST(DataSectionCopy, FromOwnDescendant_ReplacesContent)
     const DataSectionPtr root = parse("<r>x<a>1<b>2</b></a><c /></r>");
     const DataSectionPtr a = root->findChild("a");
     root->copy(a);
-    EXPECT_EQ(render(root), "<root>1<b>2</b>\n</root>\n");
+    EXPECT_EQ(render(root), "<root>1<b>2</b></root>\n");
     EXPECT_EQ(a->readString("b"), "2") << "the source was removed but its handle stays valid";
 }
 
@@ -929,4 +966,303 @@ TEST(DataSectionDetachedRoots, HandlesOfAnEndedThread_AreUsedAndReleasedOnAnothe
     const DataSectionPtr after(new XMLSection("root"));
     EXPECT_TRUE(after->writeString("still", "works"));
     EXPECT_EQ(after->readString("still"), "works");
+}
+
+// ---- round trips keep every character -------------------------------------------------------------
+
+TEST(XmlRoundTrip, ReportedLosses_KeepEveryCharacter)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<DataSectionPtr()> make;
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a written carriage return", [] {
+             const DataSectionPtr root = makeRoot();
+             root->writeString("v", "line1\r\nline2");
+             return root;
+         }, "v", "line1\r\nline2"},
+        {"a parsed carriage return reference", [] { return parse("<a>x&#13;y</a>"); }, "", "x\ry"},
+        {"CDATA overwritten with ]]>", [] {
+             const DataSectionPtr root = parse("<a><v><![CDATA[x]]></v></a>");
+             root->writeString("v", "keep ]]> this");
+             return root;
+         }, "v", "keep ]]> this"},
+        {"text around a comment", [] { return parse("<a>abc<!-- note -->def</a>"); }, "", "abcdef"},
+        {"text around a processing instruction", [] { return parse("<a>abc<?pi x?>def</a>"); }, "", "abcdef"},
+        {"text then CDATA", [] { return parse("<a>abc<![CDATA[def]]></a>"); }, "", "abcdef"},
+        {"CDATA then text", [] { return parse("<a><![CDATA[<x>]]>&amp;y</a>"); }, "", "<x>&y"},
+        {"text around a child", [] { return parse("<a>x<b>1</b>y</a>"); }, "", "xy"},
+        {"written white space beside a child", [] {
+             const DataSectionPtr root = makeRoot();
+             root->writeString("v", "   ");
+             root->openSection("v")->newSection("kid");
+             return root;
+         }, "v", "   "},
+        {"a space reference between children", [] { return parse("<a><b/>&#32;<b/></a>"); }, "", " "},
+        {"a space between CDATA and the end tag", [] { return parse("<a><![CDATA[x]]> </a>"); }, "", "x "},
+        {"a space between the start tag and CDATA", [] { return parse("<a>\t<![CDATA[x]]></a>"); }, "", "\tx"},
+        {"white space alone in a leaf", [] { return parse("<a><v> \t </v></a>"); }, "v", " \t "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        expectRoundTrip(c.make(), c.path, c.expected);
+    }
+}
+
+TEST(XmlRoundTrip, LayoutWhiteSpaceBesideCdata_IsStillDropped)
+{
+    const DataSectionPtr root = parse("<a>\n  <b><![CDATA[1]]></b>\n  <c> </c>\n</a>\n");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->asString(), "");
+    EXPECT_EQ(root->readString("b"), "1");
+    EXPECT_EQ(root->readString("c"), " ");
+    EXPECT_EQ(render(root), "<root>\n  <b>1</b>\n  <c> </c>\n</root>\n");
+}
+
+TEST(XmlRoundTrip, NastyValues_ComeBackByteForByteInEveryPlace)
+{
+    for (const std::string& value : gos_test::nastyValues())
+    {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        const DataSectionPtr leaf = makeRoot();
+        ASSERT_TRUE(leaf->writeString("v", value));
+        expectRoundTrip(leaf, "v", value);
+
+        const DataSectionPtr appended = makeRoot();
+        ASSERT_TRUE(appended->appendString("v", value));
+        expectRoundTrip(appended, "v", value);
+
+        // A value beside children: no layout may join it.
+        const DataSectionPtr mixed = makeRoot();
+        ASSERT_TRUE(mixed->setString(value));
+        mixed->newSection("kid")->writeString("grandchild", value);
+        mixed->newSection("empty");
+        expectRoundTrip(mixed, "", value);
+        EXPECT_EQ(parse(render(mixed))->openSection("kid")->readString("grandchild"), value);
+
+        // Overwriting parsed CDATA and parsed text.
+        const DataSectionPtr parsed = parse("<a><v><![CDATA[old]]>more</v></a>");
+        ASSERT_TRUE(parsed->writeString("v", value));
+        expectRoundTrip(parsed, "v", value);
+    }
+}
+
+TEST(XmlRoundTrip, RefusedValues_AreNotWrittenAndWarn)
+{
+    for (const gos_test::RefusedValue& refused : gos_test::refusedValues())
+    {
+        SCOPED_TRACE(::testing::PrintToString(refused.value));
+        gos_test::MessageCapture capture;
+        const DataSectionPtr root = parse("<r><v>old</v><w>own</w></r>");
+        ASSERT_TRUE(root);
+        const std::string before = render(root);
+        EXPECT_FALSE(root->writeString("v", refused.value));
+        EXPECT_FALSE(root->writeString("fresh", refused.value));
+        EXPECT_FALSE(root->appendString("v", refused.value));
+        EXPECT_FALSE(root->findChild("w")->setString(refused.value));
+        EXPECT_EQ(render(root), before) << "the old values stay and nothing is added";
+        EXPECT_EQ(root->readString("v"), "old");
+        const std::string warning = "4||Value of \"";
+        EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                       warning + "v\" not written: " + refused.fault,
+                                       warning + "fresh\" not written: " + refused.fault,
+                                       warning + "v\" not written: " + refused.fault,
+                                       warning + "w\" not written: " + refused.fault,
+                                   }));
+    }
+}
+
+TEST(XmlText, ForbiddenCharactersInText_AreRefusedLikeAnyMalformedText)
+{
+    using namespace std::string_literals;
+    gos_test::MessageCapture capture;
+    for (const std::string& text : {"<a>&#1;</a>"s, "<a>&#x1F;</a>"s, "<a>&#0;</a>"s, "<a>&#xFFFE;</a>"s,
+                                    "<a>&#1114112;</a>"s, "<a b=\"&#2;\"/>"s, "<a>\x01</a>"s, "<a>x\0</a>"s,
+                                    "<a>\xff</a>"s, "<a>\xed\xa0\x80</a>"s, "<a>\xcf\xf0\xe8</a>"s})
+    {
+        EXPECT_FALSE(parse(text)) << ::testing::PrintToString(text);
+    }
+    EXPECT_TRUE(capture.lines().empty());
+    // Inside CDATA and comments a reference is plain text.
+    const DataSectionPtr literal = parse("<a><!-- &#1; --><![CDATA[&#1;]]>&#9;</a>");
+    ASSERT_TRUE(literal);
+    EXPECT_EQ(literal->asString(), "&#1;\t");
+}
+
+TEST(XmlText, TextOutsideTheRootElement_IsRefused)
+{
+    for (const char* text : {"junk<a>1</a>more", "junk<a>1</a>", "<a>1</a>more", "<a/><![CDATA[x]]>", "&amp;<a/>"})
+    {
+        EXPECT_FALSE(parse(text)) << text;
+    }
+    for (const char* text : {"  <a>1</a>\n", "<?xml version=\"1.0\"?>\n<a>1</a>", "<!-- c --><a>1</a><!-- d -->\n",
+                             "\xef\xbb\xbf<a>1</a>", "<?xml version=\"1.0\"?><a><![CDATA[1]]></a>\n  "})
+    {
+        const DataSectionPtr root = parse(text);
+        ASSERT_TRUE(root) << text;
+        EXPECT_EQ(root->asString(), "1") << text;
+    }
+}
+
+TEST(XmlText, Encodings_AreConvertedToUtf8OrRefusedNamingThem)
+{
+    using namespace std::string_literals;
+    const auto utf16le = [](std::string_view ascii, bool bom) {
+        std::string out = bom ? "\xff\xfe"s : ""s;
+        for (const char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const auto utf16be = [](std::string_view ascii) {
+        std::string out;
+        for (const char c : ascii) out += std::string{'\0', c};
+        return out;
+    };
+    const auto utf32le = [](std::string_view ascii) {
+        std::string out = "\xff\xfe\0\0"s;
+        for (const char c : ascii) out += std::string{c, '\0', '\0', '\0'};
+        return out;
+    };
+    struct Case
+    {
+        std::string text;
+        std::string value;
+    };
+    const std::vector<Case> converted{
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xcf\xf0\xe8</a>", "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>caf\xe9</a>", "caf\xc3\xa9"},
+        {"<?xml version=\"1.0\" encoding=\"koi8-r\" standalone=\"yes\"?><a>\xf0\xd2\xc9</a>", "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xc3\xa9</a>", "\xc3\xa9"},
+        {utf16le("<a>x\r\ny</a>", true), "x\ny"},
+        {utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>1</a>", false), "1"},
+        {utf16be("<a>2</a>"), "2"},
+        {utf32le("<a>3</a>"), "3"},
+    };
+    for (const Case& c : converted)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        gos_test::MessageCapture capture;
+        const DataSectionPtr root = parse(c.text);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->asString(), c.value);
+        const std::string rendered = render(root);
+        EXPECT_EQ(rendered.find("<?xml"), std::string::npos);
+        EXPECT_TRUE(expatAccepts(rendered)) << "renderings are UTF-8";
+        EXPECT_TRUE(capture.lines().empty());
+    }
+
+    struct Refused
+    {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Refused> refused{
+        {"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a>1</a>",
+         "5||XML text in encoding \"x-no-such-encoding\" refused: the encoding is not known"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\x98</a>",
+         "5||XML text in encoding \"windows-1251\" refused: it does not convert to UTF-8"},
+        {"\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0"s, "5||XML text in encoding \"UTF-16LE\" refused: it does not convert to UTF-8"},
+    };
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(::testing::PrintToString(r.text));
+        gos_test::MessageCapture capture;
+        EXPECT_FALSE(parse(r.text));
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{r.message});
+    }
+}
+
+TEST_F(TempDir, FileInAnotherEncoding_OpensAsUtf8)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<a><b>\xcf\xf0\xe8</b></a>\r\n";
+    const std::filesystem::path path = m_dir / "cp1251.xml";
+    std::ofstream(path, std::ios::binary) << text;
+    const DataSectionPtr root = Tarn::FS::Utils::openXmlSection(path.string());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->readString("b"), "\xd0\x9f\xd1\x80\xd0\xb8");
+    EXPECT_EQ(render(root), "<a>\n  <b>\xd0\x9f\xd1\x80\xd0\xb8</b>\n</a>\n");
+}
+
+TEST(DataSectionIteration, LoopOverATemporaryHandle_WalksALiveSection)
+{
+    DataSectionPtr root = parse("<r><x><a>1</a><b>2</b><c>3</c></x></r>");
+    std::vector<std::string> seen;
+    for (auto child : *root->openSection("x")) seen.push_back(child->sectionName() + child->asString());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2", "c3"}));
+
+    // Chained temporaries, and a tree whose every other handle goes during the loop.
+    seen.clear();
+    for (const DataSectionPtr& child : *parse("<r><x><y><a/><b/></y></x></r>")->openSection("x")->openSection("y"))
+    {
+        root = nullptr;
+        seen.push_back(child->sectionName());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+
+    // An iterator keeps its section alive on its own.
+    auto it = parse("<r><only>4</only></r>")->begin();
+    EXPECT_EQ((*it)->asInt(), 4);
+    ++it;
+    EXPECT_TRUE(it == Tarn::DataSection::iterator());
+
+    // A section made without a pointer is walked without being held (and so never released).
+    XMLSection onStack("s");
+    onStack.newSection("k");
+    int count = 0;
+    for (DataSectionPtr child : onStack) count += child->sectionName() == "k";
+    EXPECT_EQ(count, 1);
+}
+
+TEST(DataSectionIteration, OpenChildByIndex_MatchesTheIteratorThroughChanges)
+{
+    const DataSectionPtr root = makeRoot();
+    for (int i = 0; i < 10; ++i) root->newSection("c")->setUInt(static_cast<unsigned>(i));
+    const auto values = [&root] {
+        std::vector<unsigned> out;
+        for (int i = 0; i < root->countChildren(); ++i) out.push_back(root->openChild(i)->asUInt());
+        return out;
+    };
+    EXPECT_EQ(values(), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(root->openChild(7)->asUInt(), 7u);
+    EXPECT_EQ(root->openChild(3)->asUInt(), 3u) << "going back";
+    EXPECT_FALSE(root->openChild(10));
+    EXPECT_FALSE(root->openChild(-1));
+
+    // Every change invalidates what the walks remembered.
+    EXPECT_EQ(root->openChild(5)->asUInt(), 5u);
+    root->delChild("c");
+    EXPECT_EQ(root->countChildren(), 9);
+    EXPECT_EQ(root->openChild(5)->asUInt(), 6u);
+    root->openChild(2)->setUInt(20);
+    root->newSection("c")->setUInt(10);
+    EXPECT_EQ(values(), (std::vector<unsigned>{1, 2, 20, 4, 5, 6, 7, 8, 9, 10}));
+
+    // Nested walks by index, and the same positions in another tree.
+    const DataSectionPtr other = parse("<r><c>a</c><c>b</c><c>c</c></r>");
+    std::string walked;
+    for (int i = 0; i < other->countChildren(); ++i)
+    {
+        walked += other->openChild(i)->asString();
+        for (int j = 0; j < root->countChildren(); ++j) root->openChild(j);
+        walked += std::to_string(root->openChild(i)->asUInt());
+    }
+    EXPECT_EQ(walked, "a1b2c20");
+}
+
+TEST(DataSectionIteration, WalkByIndexOverManyChildren_IsLinear)
+{
+    // 200 000 children: a walk from the first child per index would take some 2 * 10^10 steps,
+    // far beyond the test's time limit; a remembered position takes one step per index.
+    std::string text = "<r>";
+    for (int i = 0; i < 200000; ++i) text += "<c/>";
+    text += "</r>";
+    const DataSectionPtr root = parse(text);
+    ASSERT_TRUE(root);
+    int visited = 0;
+    for (int i = 0; i < root->countChildren(); ++i) visited += root->openChild(i) ? 1 : 0;
+    EXPECT_EQ(visited, 200000);
 }
