@@ -97,8 +97,8 @@ if(TARGET gos)
   set_tests_properties(gos_tool.instantiate_timing PROPERTIES
                        PASS_REGULAR_EXPRESSION "Instance 1 of 200 .*\nTime per instance: [0-9]+\\.[0-9][0-9][0-9] us\n$")
 
-  # Files that do not read say why and where; an overrides file must hold "Overrides", and what
-  # lies outside its root element is a problem.
+  # Files that do not read say why and where; an overrides file must hold "Overrides"; what lies
+  # outside the root element makes a file unreadable, as a second root element does.
   gos_tool_test(malformed_prefab STATUS 2
                 STDERR_TEXT "gos validate: cannot read '${broken}/malformed.prefab' as XML: ${broken}/malformed.prefab:3:3: Start-end tags mismatch"
                 STDOUT_TEXT "0 problems in 1 prefab"
@@ -106,8 +106,8 @@ if(TARGET gos)
   gos_tool_test(overrides_misspelled_root STATUS 2
                 STDERR_TEXT "gos instantiate: '${broken}/misspelled_root.overrides.xml' holds no \"Overrides\": its root element is 'Overides' and has no \"Overrides\" child"
                 ARGS instantiate examples/prefabs/drone.prefab --overrides ${broken}/misspelled_root.overrides.xml)
-  gos_tool_test(overrides_stray_text STATUS 1 STDOUT instantiate_drone.expected.txt
-                STDERR_TEXT "gos instantiate: ${broken}/stray_text.overrides.xml:3:1: text outside the root element is not read"
+  gos_tool_test(overrides_stray_text STATUS 2
+                STDERR_TEXT "gos instantiate: cannot read '${broken}/stray_text.overrides.xml' as XML: ${broken}/stray_text.overrides.xml:3:1: text outside the root element"
                 ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/stray_text.overrides.xml)
   # An override value that does not convert is named and left out, never baked in as it stands.
   gos_tool_test(apply_bad_value STATUS 1 STDOUT_TEXT "Wrote ${GOS_TOOL_OUT}/bad_value.prefab with 0 overrides applied"
@@ -135,7 +135,7 @@ if(TARGET gos)
   gos_tool_test(assets_too_deep STATUS 1 STDOUT assets_deep.expected.txt
                 STDERR_TEXT "gos: error: Nested prefabs depth has exceeded limit. It can be result of recursive references."
                 ARGS assets ${broken}/deep/level1.prefab)
-  # Links to a uuid that two game objects share name the first; the walks behind these stay
+  # Links to a uuid that two game objects share name the last, as they lead in an instance; the walks behind these stay
   # linear however many game objects and links a prefab has.
   gos_tool_test(inspect_repeated_uuid_links STDOUT inspect_repeated_uuid_links.expected.txt
                 STDERR repeated_uuid_links.inspect.stderr.txt
