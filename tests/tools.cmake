@@ -109,6 +109,10 @@ if(TARGET gos)
   gos_tool_test(overrides_stray_text STATUS 2
                 STDERR_TEXT "gos instantiate: cannot read '${broken}/stray_text.overrides.xml' as XML: ${broken}/stray_text.overrides.xml:3:1: text outside the root element"
                 ARGS instantiate examples/prefabs/drone.prefab --no-timing --overrides ${broken}/stray_text.overrides.xml)
+  # A link that does not resolve is named with its place beside the library's own report of it.
+  gos_tool_test(instantiate_dangling_link STATUS 1 STDOUT instantiate_links.expected.txt
+                STDERR links.instantiate.stderr.txt
+                ARGS instantiate --no-timing ${broken}/links.prefab)
   # An override value that does not convert is named and left out, never baked in as it stands.
   gos_tool_test(apply_bad_value STATUS 1 STDOUT_TEXT "Wrote ${GOS_TOOL_OUT}/bad_value.prefab with 0 overrides applied"
                 STDERR_TEXT "gos apply: ${broken}/bad_value.overrides.xml: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
