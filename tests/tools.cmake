@@ -166,7 +166,7 @@ if(TARGET gos)
                 ARGS assets ${outpost} --root ${PROJECT_SOURCE_DIR})
   gos_tool_test(validate_root STDOUT_TEXT "0 problems in 1 prefab" CD ${elsewhere}
                 ARGS validate ${outpost} --root=${PROJECT_SOURCE_DIR})
-  set(spawner "${outpost}: game object 'SpawnPad' (6632b420-7214-420d-8780-31f1a59c30a4): component 'Spawner'")
+  set(spawner "${outpost}:19:5: game object 'SpawnPad' (6632b420-7214-420d-8780-31f1a59c30a4): component 'Spawner'")
   gos_tool_test(validate_missing_nested_names_root STATUS 1 CD ${elsewhere}
                 STDOUT_TEXT "${spawner}: nested prefab 'examples/prefabs/turret.prefab' is missing (asset root: '${elsewhere}')\n${spawner}: nested prefab 'examples/prefabs/drone.prefab' is missing (asset root: '${elsewhere}')\n2 problems in 1 prefab"
                 ARGS validate ${outpost} --root ${elsewhere})
@@ -183,7 +183,7 @@ if(TARGET gos)
   # Values of EDITED that do not convert are problems, not silently no change; an instance of
   # EDITED would have the default there.
   gos_tool_test(diff_bad_values STATUS 1 STDOUT diff_drone_unscaled.expected.txt
-                STDERR_TEXT "gos diff: ${broken}/bad_values_edit.prefab: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
+                STDERR_TEXT "gos diff: ${broken}/bad_values_edit.prefab:4:5: game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': property 'scale': 'abc' does not convert to float"
                 ARGS diff examples/prefabs/drone.prefab ${broken}/bad_values_edit.prefab)
   add_test(NAME gos_tool.diff_then_apply
            COMMAND bash ${GOS_TOOL_TESTS}/round_trip.sh $<TARGET_FILE:gos> examples/prefabs/outpost.prefab
