@@ -17,8 +17,8 @@
 #include <pugixml.hpp>
 
 #include "game_objects_serialization/host/debug_message.h"
-#include "game_objects_serialization/host/file_utils_internal.h"
-#include "game_objects_serialization/host/xml_text_internal.h"
+#include "game_objects_serialization/host/detail/file_utils.h"
+#include "game_objects_serialization/host/detail/xml_text.h"
 
 // The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
 // when a caller asks for a section; reading a named child's value never makes one. Each tree has one
