@@ -9,7 +9,7 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/string_format.h"
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 
 namespace Tarn::Kiln
 {
@@ -285,6 +285,8 @@ template <class Node>
 bool readProperty(const Node& node, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
                   detail::ValueRead& read)
 {
+    // The reports name the place of the property now read.
+    read.section = &node.section();
     switch (node.type())
     {
     case PropertyItem::PropertyType::Simple:
@@ -367,7 +369,8 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
     // A link's text is its target's uuid.
     const bool link = linkOf(property.get()) != nullptr;
     ValueConversionFailure failure{component, path, text,
-                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string()};
+                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string(),
+                                   section ? section->textPosition() : DataSection::TextPosition{}};
     const std::string where = component.empty() ? path : component + "." + path;
     const std::string shown = text.size() <= MAX_REPORTED_TEXT ? text : text.substr(0, MAX_REPORTED_TEXT) + "...";
     if (handler && handler->reportConversion)
