@@ -480,6 +480,49 @@ TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryIn
     EXPECT_TRUE(copy->getOverrides(nullptr).empty());
 }
 
+TEST_F(ComponentDescriptorTest, Revert_ConfigurationRestoredWhole_OneValueAtATime)
+{
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    const Uuid target = Uuid::generate();
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->config().target.setUuid(target);
+    descriptor->storePrefabProperties();
+
+    SnapshotComponent::Config& config = descriptor->config();
+    config.health = 99;
+    config.offset = {7.0F, 8.0F};
+    config.weights.assign(3, 1.0F);
+    config.target.setUuid(Uuid::generate());
+    // Each revert takes back its own property and leaves the others as edited.
+    descriptor->revertValueFromPrefab("health");
+    EXPECT_EQ(config.health, 10);
+    EXPECT_EQ(config.offset.x, 7.0F);
+    EXPECT_EQ(names(descriptor->getOverrides(nullptr)), (std::vector<std::string>{"offset", "target", "weights"}));
+    descriptor->revertValueFromPrefab("offset");
+    EXPECT_EQ(config.offset.x, 1.5F);
+    EXPECT_EQ(config.offset.y, -2.0F);
+    EXPECT_EQ(config.weights, std::vector<float>(3, 1.0F));
+    descriptor->revertValueFromPrefab("target");
+    EXPECT_EQ(config.target.getUuid(), target);
+    descriptor->revertValueFromPrefab("weights");
+    EXPECT_EQ(config.weights, (std::vector<float>{0.25F, 4.0F}));
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+
+    // A descriptor of another configuration type given these values restores the properties it
+    // shares with them by name.
+    SmartPointer<UnitDescriptor> unit = make();
+    static_cast<IComponentDescriptor&>(*unit) = *descriptor;
+    unit->config().health = 1;
+    unit->config().title = "edited";
+    unit->restorePrefabProperties();
+    EXPECT_EQ(unit->config().health, 10);
+    EXPECT_EQ(unit->config().title, "edited");
+    unit->config().health = 1;
+    unit->revertValueFromPrefab("health");
+    EXPECT_EQ(unit->config().health, 10);
+}
+
 TEST_F(ComponentDescriptorTest, GetConfig_FollowsEveryRegistrationOfTheConfigurationType)
 {
     using Config = SnapshotComponent::Config;
