@@ -435,14 +435,22 @@ const lumo::StaticMetaObject<SnapshotComponent::Config>& snapshotConfigMeta()
     return meta;
 }
 
+/// A SnapshotComponent descriptor whose prefab values are stored, its link naming `target`. The
+/// snapshot types must be registered.
+SmartPointer<Tarn::ComponentDescriptor<SnapshotComponent>> storedSnapshot(const Uuid& target)
+{
+    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    descriptor->config().target.setUuid(target);
+    descriptor->storePrefabProperties();
+    return descriptor;
+}
+
 TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryInstanceStartsFromThePrefab)
 {
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
     const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
     const Uuid target = Uuid::generate();
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
-    descriptor->config().target.setUuid(target);
-    descriptor->storePrefabProperties();
+    auto descriptor = storedSnapshot(target);
 
     ComponentOverrideRecords records("Snapshot");
     records.setRecord("weights", gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
@@ -485,9 +493,7 @@ TEST_F(ComponentDescriptorTest, Revert_ConfigurationRestoredWhole_OneValueAtATim
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
     const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
     const Uuid target = Uuid::generate();
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
-    descriptor->config().target.setUuid(target);
-    descriptor->storePrefabProperties();
+    auto descriptor = storedSnapshot(target);
 
     SnapshotComponent::Config& config = descriptor->config();
     config.health = 99;
