@@ -107,10 +107,8 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
     // of a type that can hold no link, which are then not even read. A fixed property list is read
     // in place, so that a property passed by costs no bound property.
     const auto* fixed = dynamic_cast<const lumo::BaseStaticMetaObject*>(config.metaObject());
-    const detail::PrefabValues* values = m_prefabValues.get();
-    size_t position = 0;
-    const auto linkFree = [&](size_t index, const std::shared_ptr<lumo::MetaProperty>& property)
-    { return values && values->linkFree(position, index, property); };
+    detail::PrefabValues::LinkFreeWalk linkFree =
+        m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
     const size_t count = fixed ? fixed->properties().size() : config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {

@@ -35,27 +35,6 @@ bool readsWithoutReport(const SmartPointer<DataSection>& section)
 
 } // namespace
 
-const OverrideCache::KeptRecord* OverrideCache::keptFor(const ComponentOverrideRecords& records) const
-{
-    if (!m_record.config || records.size() != m_record.entries.size())
-    {
-        return nullptr;
-    }
-    // The record's entries, in its order, hold the same names and value sections in the same
-    // state: an unchanged stamp is an unchanged tree.
-    auto entry = m_record.entries.begin();
-    for (const auto& [name, section] : records)
-    {
-        const uint64_t stamp = section ? section->changeStamp() : 0;
-        if (entry->name != name || entry->stamp != stamp || (section && stamp == 0))
-        {
-            return nullptr;
-        }
-        ++entry;
-    }
-    return &m_record;
-}
-
 void OverrideCache::keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,
                                const lumo::ReflectedObject& config, ConfigCopier copy)
 {

@@ -11,11 +11,7 @@
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
-
-namespace Tarn
-{
-class ComponentOverrideRecords;
-}
+#include "game_objects_serialization/override_records/component_override_records.h"
 
 namespace Tarn::detail
 {
@@ -59,7 +55,27 @@ public:
 
     /// The kept configuration when `records` are, in their present state, the state it was kept
     /// for; null otherwise. The caller checks that its configuration is of the kept meta object.
-    const KeptRecord* keptFor(const ComponentOverrideRecords& records) const;
+    /// Inline: asked for every component of every instance made with overrides.
+    const KeptRecord* keptFor(const ComponentOverrideRecords& records) const
+    {
+        if (!m_record.config || records.size() != m_record.entries.size())
+        {
+            return nullptr;
+        }
+        // The record's entries, in its order, hold the same names and value sections in the same
+        // state: an unchanged stamp is an unchanged tree.
+        auto entry = m_record.entries.begin();
+        for (const auto& [name, section] : records)
+        {
+            const uint64_t stamp = section ? section->changeStamp() : 0;
+            if (entry->name != name || entry->stamp != stamp || (section && stamp == 0))
+            {
+                return nullptr;
+            }
+            ++entry;
+        }
+        return &m_record;
+    }
     /// Remembers the record state just applied to `config` (every value section's changes tracked);
     /// keeps a copy of the configuration when the same state was applied the time before.
     void keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,

@@ -213,16 +213,6 @@ bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const st
                        { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
 }
 
-bool PrefabValues::empty() const
-{
-    return m_stored->values.empty();
-}
-
-bool PrefabValues::restoresWhole() const
-{
-    return m_stored->whole && m_stored->snapshot;
-}
-
 PrefabValues PrefabValues::withoutSnapshot() const
 {
     auto stored = std::make_shared<Stored>(*m_stored);
@@ -317,14 +307,12 @@ void PrefabValues::restoreEach(const lumo::ReflectedObject& config, const std::s
     }
 }
 
-void PrefabValues::restore(const lumo::ReflectedObject& config, const std::string& component) const
+PrefabValues::LinkFreeWalk PrefabValues::linkFreeWalk() const
 {
-    if (restoresWhole())
-    {
-        m_stored->assign(config.instance(), m_stored->snapshot.get());
-        return;
-    }
-    restoreEach(config, component);
+    LinkFreeWalk walk;
+    walk.m_next = m_stored->values.data();
+    walk.m_end = walk.m_next + m_stored->values.size();
+    return walk;
 }
 
 void PrefabValues::revert(lumo::BoundProperty& property, const std::string& component)

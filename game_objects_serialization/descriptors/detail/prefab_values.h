@@ -48,23 +48,33 @@ using ConfigAssigner = void (*)(void* config, const void* from);
 ///   the values were taken from, by name otherwise.
 class PrefabValues
 {
+    struct Value;
+
 public:
     /// Takes the values of `config` (reflected; its properties may be set to what restoring gives).
     /// `copy` and `assign` copy the configuration whole; null when the descriptor cannot.
     PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                  ConfigAssigner assign);
 
-    bool empty() const;
+    bool empty() const { return m_stored->values.empty(); }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
-    bool restoresWhole() const;
+    bool restoresWhole() const { return m_stored->whole && m_stored->snapshot; }
     /// These values without the snapshot, for a descriptor of another configuration type: their
     /// meta properties are not its own, so they are restored from what each value holds.
     PrefabValues withoutSnapshot() const;
 
     /// Sets every serializable property of `config` (reflected) that has a value back to it; values
     /// that do not convert are reported as properties of `component`.
-    void restore(const lumo::ReflectedObject& config, const std::string& component) const;
+    void restore(const lumo::ReflectedObject& config, const std::string& component) const
+    {
+        if (restoresWhole())
+        {
+            m_stored->assign(config.instance(), m_stored->snapshot.get());
+            return;
+        }
+        restoreEach(config, component);
+    }
     /// Restores one serializable property of `config` and notes it reverted; nothing when it has no
     /// value.
     void revert(lumo::BoundProperty& property, const std::string& component);
@@ -78,20 +88,30 @@ public:
     void collectOverrides(const lumo::ReflectedObject& config, const ComponentOverrideRecords* previous,
                           ComponentOverrideRecords& overrides) const;
 
-    /// Whether the property at `index` of the configuration, of meta property `property`, is of a
-    /// type that can hold no link, so that resolving links passes it by. Asked in property order
-    /// (`index` never decreasing), with `position` starting at 0 and kept between the calls.
-    /// Inline: asked for every property of every component created.
-    bool linkFree(size_t& position, size_t index, const std::shared_ptr<lumo::MetaProperty>& property) const
+    /// Tells, walked alongside the configuration's properties in order, which properties are of a
+    /// type that can hold no link, so that resolving links passes them by. Inline and by pointer:
+    /// asked for every property of every component created.
+    class LinkFreeWalk
     {
-        const std::vector<Value>& values = m_stored->values;
-        while (position < values.size() && values[position].index < index)
+    public:
+        LinkFreeWalk() = default;
+        /// Whether the property at `index` (never below the index asked before), of meta property
+        /// `property`, can hold no link.
+        bool operator()(size_t index, const std::shared_ptr<lumo::MetaProperty>& property)
         {
-            ++position;
+            while (m_next != m_end && m_next->index < index)
+            {
+                ++m_next;
+            }
+            return m_next != m_end && m_next->index == index && m_next->linkFree && m_next->property == property;
         }
-        return position < values.size() && values[position].index == index && values[position].linkFree &&
-               values[position].property == property;
-    }
+
+    private:
+        friend class PrefabValues;
+        const Value* m_next = nullptr;
+        const Value* m_end = nullptr;
+    };
+    LinkFreeWalk linkFreeWalk() const;
 
 private:
     struct Value
