@@ -22,11 +22,6 @@ constexpr const char* SOURCE_FILE = "game_objects_serialization/xml_serialize_co
 constexpr const char* ROOT_TAG = "components";
 constexpr const char* COMPONENT_TAG = "component";
 
-Tarn::DebugMessageHelper errorMessage()
-{
-    return Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_ERROR, "", 0);
-}
-
 /// A catalogue is one large tree written and released as a whole: it gets a document of its own
 /// rather than a place among the thread's small detached roots, so its writes take no lock and its
 /// release frees the document at once instead of node by node.
@@ -279,7 +274,7 @@ bool ComponentSerializer::readFromFile(Tarn::BasicStringRef path) const
     m_impl->m_root = Tarn::FS::Utils::openXmlSection(fullPath, true);
     if (!m_impl->m_root)
     {
-        errorMessage().message("readFromFile: Failed to open xml section of file: %s", fullPath.c_str());
+        Tarn::logError("readFromFile: Failed to open xml section of file: %s", fullPath.c_str());
         return false;
     }
     return true;
@@ -289,14 +284,14 @@ bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
 {
     if (!m_impl || !m_impl->m_root)
     {
-        errorMessage().message("Expected valid DataSection");
+        Tarn::logError("Expected valid DataSection");
         return false;
     }
     // Rendered straight into the file: a catalogue's text is not held in memory as a whole.
     const std::string fullPath = resolvePath(path);
     if (!m_impl->m_root->writeToNativeFile(fullPath))
     {
-        errorMessage().message("Failed to write file %s", fullPath.c_str());
+        Tarn::logError("Failed to write file %s", fullPath.c_str());
         return false;
     }
     return true;

@@ -294,8 +294,7 @@ void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property
         entry.appendText(LINK_TAG, "");
         break;
     case PropertyType::Event:
-        Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("Events from python don't supported now");
+        Tarn::logWarning("Events from python don't supported now");
         break;
     default:
         break;

@@ -132,8 +132,7 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
 
 void warnPropertyNotFound(const std::string& component, const std::string& property)
 {
-    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-        .message("Cannot override '%s::%s' - property not found.", component.c_str(), property.c_str());
+    logWarning("Cannot override '%s::%s' - property not found.", component.c_str(), property.c_str());
 }
 
 /// Whether a property item reads `section` without a report: its sections nest no deeper than an
@@ -382,9 +381,8 @@ bool IComponentDescriptor::configReflected(const lumo::ReflectedObject& config, 
     }
     if (m_configType && m_configHoldsData)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Component '%s' cannot %s: its configuration type '%s' has no registered meta object",
-                     getName().c_str(), operation, stel::Utils::getTypePrettyName(*m_configType).c_str());
+        logError("Component '%s' cannot %s: its configuration type '%s' has no registered meta object",
+                 getName().c_str(), operation, stel::Utils::getTypePrettyName(*m_configType).c_str());
     }
     return false;
 }

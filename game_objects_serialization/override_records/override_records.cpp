@@ -162,7 +162,7 @@ SmartPointer<OverrideRecords> OverrideRecords::create(const DataSectionPtr& sect
     if (!ok)
     {
         // The message may quote document text: never let it act as a format.
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).messageText(message);
+        logError(message);
         return nullptr;
     }
     return records;

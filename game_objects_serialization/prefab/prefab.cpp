@@ -25,20 +25,21 @@ public:
     void problem(const std::string& text) const
     {
         m_result.problems.push_back(text);
-        deliver(MESSAGE_PRIORITY_WARNING, text);
+        // The text may quote document content: passed as a string, it never acts as a format.
+        logWarning(text);
+        relay(text);
     }
 
     void failure(const std::string& text) const
     {
         m_result.error = text;
-        deliver(MESSAGE_PRIORITY_ERROR, text);
+        logError(text);
+        relay(text);
     }
 
 private:
-    void deliver(int priority, const std::string& text) const
+    void relay(const std::string& text) const
     {
-        // The text may quote document content: never let it act as a format.
-        DebugMessageHelper(0, priority, "", 0).messageText(text);
         if (m_options.handler && m_options.handler->report)
         {
             m_options.handler->report(text);

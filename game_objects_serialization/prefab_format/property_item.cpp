@@ -166,9 +166,8 @@ bool childrenRead(const SmartPointer<DataSection>& container)
     }
     if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
-                     PropertyItem::MAX_NESTING_DEPTH);
+        logError("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
+                 PropertyItem::MAX_NESTING_DEPTH);
         return false;
     }
     return true;
@@ -217,10 +216,9 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
         handler->reportConversion(failure);
         return;
     }
-    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-        .message("%s%sValue '%s' of '%s' does not convert to %s; the property keeps its value",
-                 handler ? handler->context.c_str() : "", handler ? ". " : "", shown.c_str(), where.c_str(),
-                 failure.expectedType.c_str());
+    logWarning("%s%sValue '%s' of '%s' does not convert to %s; the property keeps its value",
+               handler ? handler->context.c_str() : "", handler ? ". " : "", shown.c_str(), where.c_str(),
+               failure.expectedType.c_str());
 }
 
 bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
