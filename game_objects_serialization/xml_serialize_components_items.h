@@ -71,8 +71,8 @@ private:
     void writeElementType(lumo::ReflectedObject& collection, Tarn::SmartPointer<Tarn::DataSection>& container);
     /// Appends a `childTag` section to `container` (the `containerTag` child, opened or created on
     /// first use and kept for the next appends) and a sub-item over it.
-    VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, const char* containerTag,
-                                 const char* childTag);
+    VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, std::string_view containerTag,
+                                 std::string_view childTag);
     void addEventArgument(std::string_view typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
 };
 
@@ -116,8 +116,8 @@ public:
 
 private:
     void gatherScriptMembers(const lumo::ReflectedObject& object);
-    VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, const char* groupTag,
-                              const char* entryTag, const std::string& name);
+    VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, std::string_view groupTag,
+                              std::string_view entryTag, const std::string& name);
 
     // Destroyed in reverse order: methods, events, properties, configuration, then the section.
     Items m_config;

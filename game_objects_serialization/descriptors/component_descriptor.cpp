@@ -79,7 +79,7 @@ const lumo::ScopedTypeRegistration metaObjectRegistration(IComponentDescriptor::
 
 SmartPointer<DataSection> makeRootSection()
 {
-    return SmartPointer<DataSection>(new XMLSection("root"));
+    return SmartPointer<DataSection>(new XMLSection(ROOT_SECTION_TAG));
 }
 
 bool allSimple(const Kiln::PropertyItem& item)

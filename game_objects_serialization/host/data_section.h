@@ -210,6 +210,11 @@ private:
     static void* directChildNode(const DataSection* parent, const DataSectionPtr& child);
 };
 
+/// The tag of the small detached sections that hold one value apart from any document (a prefab
+/// value, an override value, an editor snapshot): the host keeps a ready template of it, which
+/// makes such sections cheap to create.
+inline constexpr std::string_view ROOT_SECTION_TAG = "root";
+
 /// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap
 /// (about 550 bytes with a value child and a name child), meant for the many small scratch trees
 /// ("root") the library keeps. The root's tag is taken as given.

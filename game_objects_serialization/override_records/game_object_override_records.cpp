@@ -2,11 +2,14 @@
 
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/override_records_internal.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
 
 #include <vector>
 
 namespace Tarn
 {
+
+using namespace OverrideTags;
 
 GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid)
 {
@@ -102,17 +105,17 @@ void GameObjectOverrideRecords::merge(const GameObjectOverrideRecords& other)
 
 std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "GameObject");
+    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, GAME_OBJECT_TAG);
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag("GameObject");
+        return OverrideRecordsInternal::missingTag(GAME_OBJECT_TAG);
     }
     return readElement(*element);
 }
 
 std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection& element)
 {
-    const std::string uuidText = element.readString("UUID");
+    const std::string uuidText = element.readString(UUID_TAG);
     if (uuidText.empty())
     {
         return {false, "UUID can't be empty"};
@@ -126,7 +129,7 @@ std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection&
     m_uuid = uuid;
 
     std::vector<DataSectionPtr> components;
-    element.openSections("component", components);
+    element.openSections(COMPONENT_TAG, components);
     for (const DataSectionPtr& section : components)
     {
         ComponentOverrideRecords record;
@@ -155,8 +158,8 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     {
         return;
     }
-    const DataSectionPtr gameObject = parent->newSection("GameObject");
-    gameObject->writeString("UUID", m_uuid.toString());
+    const DataSectionPtr gameObject = parent->newSection(GAME_OBJECT_TAG);
+    gameObject->writeString(UUID_TAG, m_uuid.toString());
     for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
     {
         entry->second.serialize(gameObject);

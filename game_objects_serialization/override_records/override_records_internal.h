@@ -18,7 +18,7 @@ namespace Tarn::OverrideRecordsInternal
 DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag);
 
 /// (false, "DataSection does not contain '<tag>' tag").
-std::pair<bool, std::string> missingTag(const char* tag);
+std::pair<bool, std::string> missingTag(std::string_view tag);
 
 /// The value stored under `key`, or null; never inserts. Const-ness follows the map.
 template <class Map, class Key>

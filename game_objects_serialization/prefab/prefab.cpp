@@ -9,6 +9,7 @@
 #include "game_objects_serialization/prefab/prefab_instance.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn
 {
@@ -96,7 +97,8 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
         prefab->m_gameObjects.push_back(entry.getDescriptor());
         // The uuid as the file holds it: one that does not parse is shown as it stands.
         const SmartPointer<DataSection> raw = entry.getRawData();
-        prefab->m_labels.push_back("game object '" + raw->readString("name") + "' (" + raw->readString("UUID") + ")");
+        prefab->m_labels.push_back("game object '" + raw->readString(Kiln::PrefabTags::NAME_TAG) + "' (" +
+                                   raw->readString(Kiln::PrefabTags::UUID_TAG) + ")");
     }
 
     const ComponentLibrary& library = ComponentLibrary::instance();

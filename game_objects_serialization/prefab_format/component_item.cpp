@@ -3,18 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item_internal.h"
 
 namespace Tarn::Kiln
 {
 
-namespace
-{
-constexpr std::string_view OBJECT_INDEX_TAG = "objectIndex";
-constexpr std::string_view FLAGS_TAG = "flags";
-constexpr std::string_view CONFIG_TAG = "config";
-constexpr std::string_view PROPERTY_TAG = "property";
-} // namespace
+using namespace PrefabTags;
 
 ComponentItem::ComponentItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {

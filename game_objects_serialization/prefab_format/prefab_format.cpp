@@ -8,15 +8,14 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
 namespace
 {
-constexpr std::string_view VERSION_TAG = "version";
-constexpr std::string_view GAME_OBJECTS_TAG = "GameObjects";
-constexpr std::string_view COMPONENTS_TAG = "components";
+using namespace PrefabTags;
 
 /// Removes every child of `section` tagged `tag`.
 void removeChildren(DataSection& section, std::string_view tag)

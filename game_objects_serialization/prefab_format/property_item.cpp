@@ -9,6 +9,7 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item_internal.h"
 
 namespace Tarn::Kiln
@@ -17,21 +18,7 @@ namespace Tarn::Kiln
 namespace
 {
 
-constexpr std::string_view NAME_TAG = "name";
-constexpr std::string_view IS_ASSET_TAG = "isAsset";
-constexpr std::string_view VALUE_TAG = "value";
-constexpr std::string_view LINK_TAG = "link";
-constexpr std::string_view OBJECT_TAG = "object";
-constexpr std::string_view COLLECTION_TAG = "collection";
-constexpr std::string_view EVENT_TAG = "event";
-constexpr std::string_view METHOD_TAG = "method";
-constexpr std::string_view PROPERTY_TYPE_TAG = "propertyType";
-constexpr std::string_view ASSET_TYPE_TAG = "assetType";
-constexpr std::string_view READ_ONLY_TAG = "readOnly";
-
-constexpr const char* SUB_PROPERTY_TAG = "property";
-constexpr const char* ELEMENT_TAG = "item";
-constexpr const char* ARGUMENT_TAG = "args";
+using namespace PrefabTags;
 
 /// Value children in the order that decides a section's type: the first one present wins.
 struct TypeTag
@@ -252,7 +239,7 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
             read.conversionFailed(OBJECT_TEXT, property);
         }
         bool result = true;
-        forEachChildRead(container, SUB_PROPERTY_TAG,
+        forEachChildRead(container, PROPERTY_TAG,
                          [&](const SmartPointer<DataSection>& child)
                          {
                              const std::string name = child->readString(NAME_TAG);
@@ -279,7 +266,7 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
         }
         collection.clearProperties();
         size_t index = 0;
-        forEachChildRead(container, ELEMENT_TAG,
+        forEachChildRead(container, ITEM_TAG,
                          [&](const SmartPointer<DataSection>& child)
                          {
                              lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
@@ -332,16 +319,16 @@ PropertyItem::~PropertyItem() = default;
 PropertyItem* PropertyItem::addSubItem()
 {
     std::string_view containerTag;
-    const char* childTag = nullptr;
+    std::string_view childTag;
     switch (m_type)
     {
     case PropertyType::Collection:
         containerTag = COLLECTION_TAG;
-        childTag = ELEMENT_TAG;
+        childTag = ITEM_TAG;
         break;
     case PropertyType::Object:
         containerTag = OBJECT_TAG;
-        childTag = SUB_PROPERTY_TAG;
+        childTag = PROPERTY_TAG;
         break;
     default:
         return nullptr;
@@ -734,7 +721,7 @@ void PropertyItem::setObjectValue(const lumo::BoundProperty& property)
             }
             m_subItems.reserve(m_subItems.size() + count - index);
         }
-        PropertyItem* subItem = appendSubItem(*container, SUB_PROPERTY_TAG);
+        PropertyItem* subItem = appendSubItem(*container, PROPERTY_TAG);
         subItem->setPropertyName(member.name());
         subItem->setIsAsset(propertyIsAsset(member));
         subItem->setNewValue(member);
@@ -755,7 +742,7 @@ void PropertyItem::setCollectionValue(const lumo::BoundProperty& property)
     m_subItems.reserve(m_subItems.size() + count);
     for (size_t index = 0; index < count; ++index)
     {
-        appendSubItem(*container, ELEMENT_TAG)->setNewValue(collection.propertyAt(index));
+        appendSubItem(*container, ITEM_TAG)->setNewValue(collection.propertyAt(index));
     }
 }
 
@@ -802,12 +789,12 @@ void PropertyItem::initFromDataSection()
 
 void PropertyItem::gatherObjectSubProperties()
 {
-    gatherChildren(m_data->findChild(OBJECT_TAG), SUB_PROPERTY_TAG);
+    gatherChildren(m_data->findChild(OBJECT_TAG), PROPERTY_TAG);
 }
 
 void PropertyItem::gatherCollectionItems()
 {
-    gatherChildren(m_data->findChild(COLLECTION_TAG), ELEMENT_TAG);
+    gatherChildren(m_data->findChild(COLLECTION_TAG), ITEM_TAG);
 }
 
 void PropertyItem::gatherEventProperties()
@@ -820,10 +807,10 @@ void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
     switch (m_type)
     {
     case PropertyType::Object:
-        gatherChildren(container, SUB_PROPERTY_TAG);
+        gatherChildren(container, PROPERTY_TAG);
         break;
     case PropertyType::Collection:
-        gatherChildren(container, ELEMENT_TAG);
+        gatherChildren(container, ITEM_TAG);
         break;
     case PropertyType::Event:
         gatherChildren(container, ARGUMENT_TAG);
@@ -833,7 +820,7 @@ void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
     }
 }
 
-void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, const char* tag)
+void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, std::string_view tag)
 {
     if (container)
     {
@@ -843,7 +830,7 @@ void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, co
                      { m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child))); });
 }
 
-PropertyItem* PropertyItem::appendSubItem(DataSection& container, const char* tag)
+PropertyItem* PropertyItem::appendSubItem(DataSection& container, std::string_view tag)
 {
     m_subItems.push_back(std::unique_ptr<PropertyItem>(new PropertyItem(container.newSection(tag), NewSection())));
     return m_subItems.back().get();
