@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
 
 namespace Tarn::Kiln
 {
