@@ -64,6 +64,11 @@ struct ComponentRecord
 /// record's position is its component index, stable until the registry is cleared. Lookups are
 /// linear scans in index order; the first match wins. Used from one thread at a time, except
 /// for the first call of instance().
+///
+/// Errors follow two rules: searching (by name, id, type or predicate) finds nothing silently,
+/// with INVALID_ID, an empty optional or null; indexing out of range is the caller's mistake and
+/// is reported, with an error message and an empty value where the result type has one
+/// ("INVALID_NAME", null), with std::runtime_error where the result is a reference.
 class GOS_API ComponentLibrary : public Kiln::IService
 {
 public:
