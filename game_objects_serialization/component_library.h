@@ -65,10 +65,11 @@ struct ComponentRecord
 /// linear scans in index order; the first match wins. Used from one thread at a time, except
 /// for the first call of instance().
 ///
-/// Errors follow two rules: searching (by name, id, type or predicate) finds nothing silently,
-/// with INVALID_ID, an empty optional or null; indexing out of range is the caller's mistake and
-/// is reported, with an error message and an empty value where the result type has one
-/// ("INVALID_NAME", null), with std::runtime_error where the result is a reference.
+/// Errors follow three rules: a search by name, id, type or predicate that finds nothing answers
+/// silently (INVALID_ID, an empty optional, a null descriptor); an index out of range given to an
+/// operation is the caller's mistake and is reported with an error message, then a fallback
+/// ("INVALID_NAME", null, nothing registered); and componentMeta by id or index, which hands out a
+/// record and has no empty one to give, throws std::runtime_error.
 class GOS_API ComponentLibrary : public Kiln::IService
 {
 public:
