@@ -5,6 +5,7 @@
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/prefab/prefab_instance.h"
 #include "game_objects_serialization/prefab_format/component_item.h"

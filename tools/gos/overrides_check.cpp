@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tools/gos/tool.h"
 #include "tools/gos/xml_check.h"
 
