@@ -20,6 +20,7 @@
 #include <expat.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/nasty_values.h"
 

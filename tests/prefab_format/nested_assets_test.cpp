@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 
 #include <string>

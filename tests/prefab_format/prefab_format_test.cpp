@@ -8,6 +8,7 @@
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/uuid.h"
 #include "tests/common/message_capture.h"

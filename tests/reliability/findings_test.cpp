@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "game_objects_serialization/xml_serialize_components.h"
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/xml_serialize_components.h"
 #include "tests/common/section_text.h"
 #include "tests/xml_serialize_components/catalogue_fixture.h"

@@ -12,6 +12,7 @@
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/binary_block.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/overrides_check.h"
