@@ -47,6 +47,9 @@ struct ValueRead
     }
 };
 
+// One reader writes a property section into a live property; it reads either an item tree or a
+// section as it stands, and PropertyItem::setupProperty is setupItem at the property's own place.
+
 /// `item`.setupProperty(property, handler) at the place `read` names.
 GOS_API bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
                        ValueRead& read);
