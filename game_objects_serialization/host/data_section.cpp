@@ -306,6 +306,19 @@ uint64_t DataSection::changeStamp() const noexcept
     return xml ? xml->m_owner->changeStamp : 0;
 }
 
+DataSection::TextPosition DataSection::textPosition() const
+{
+    const XMLSection* xml = xmlSection();
+    if (!xml) return {};
+    Document& document = *xml->m_owner->document;
+    if (!document.source) return {};
+    // The parser knows the offset of an element whose tag still points into the parsed text.
+    const ptrdiff_t offset = XMLSection::Impl::nodeOf(xml).offset_debug();
+    if (offset < 0 || static_cast<size_t>(offset) >= document.sourceSize) return {};
+    // Past the "<" that opens the element.
+    return document.positionOf(static_cast<size_t>(offset) - (offset > 0 ? 1 : 0));
+}
+
 bool DataSection::writeToNativeFile(const std::string& path) const
 {
     const XMLSection* xml = xmlSection();
@@ -427,6 +440,8 @@ DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_vie
     if (!detail::prepareXmlText(text, prepared)) return {};
     auto document = makeSmart<Document>(false);
     const size_t size = prepared.size;
+    document->source = prepared.buffer;
+    document->sourceSize = size - 1; // without the terminator
     const pugi::xml_parse_result result = document->document.load_buffer_inplace_own(
         prepared.release(), size, prepared.hasCdata ? PARSE_OPTIONS_CDATA : PARSE_OPTIONS, pugi::encoding_utf8);
     if (result && prepared.hasCdata) dropLayoutWhiteSpace(document->document);

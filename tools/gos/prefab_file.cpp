@@ -36,9 +36,19 @@ std::string PrefabFile::gameObjectLabel(size_t index) const
     return "game object '" + entry->readString("name") + "' (" + entry->readString("UUID") + ")";
 }
 
-std::string PrefabFile::location(size_t gameObjectIndex) const
+std::string PrefabFile::location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at) const
 {
-    return gameObjectIndex < gameObjectsCount() ? path + ": " + gameObjectLabel(gameObjectIndex) : path;
+    if (gameObjectIndex >= gameObjectsCount())
+    {
+        return path;
+    }
+    Tarn::DataSection::TextPosition position = at ? at->textPosition() : Tarn::DataSection::TextPosition{};
+    if (!position)
+    {
+        position = gameObject(gameObjectIndex).getRawData()->textPosition();
+    }
+    const std::string place = position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : "";
+    return path + place + ": " + gameObjectLabel(gameObjectIndex);
 }
 
 void PrefabFile::forEachComponent(const std::function<void(ComponentPool&, ComponentItem&)>& visit) const
@@ -139,7 +149,7 @@ namespace
 /// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
 /// "members[1]") whose target is no game object of the prefab.
 void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                          const std::string& where, std::vector<std::string>& problems)
+                          const std::function<std::string(const PropertyItem&)>& where, std::vector<std::string>& problems)
 {
     if (item.getType() == PropertyItem::PropertyType::Link)
     {
@@ -148,7 +158,8 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
         // Text that is no uuid is reported where the configuration is read.
         if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
         {
-            problems.push_back(where + ": property '" + name + "' links to " + text + ", which no game object of the prefab has");
+            problems.push_back(where(item) + ": property '" + name + "' links to " + text +
+                               ", which no game object of the prefab has");
         }
         return;
     }
@@ -189,7 +200,8 @@ std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Ta
             {
                 return;
             }
-            const std::string where = file.location(item.getGameObjectIndex()) + ": component '" + pool.getComponentType() + "'";
+            const auto where = [&](const PropertyItem& link)
+            { return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" + pool.getComponentType() + "'"; };
             for (const std::unique_ptr<PropertyItem>& property : configItems(item))
             {
                 collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);

@@ -34,8 +34,9 @@ struct PrefabFile
     Tarn::Kiln::GameObjectData& gameObject(size_t index) const;
     /// "game object 'NAME' (UUID)", the uuid as the file stores it.
     std::string gameObjectLabel(size_t index) const;
-    /// "PATH: game object 'NAME' (UUID)" for an entry, "PATH" past the entries.
-    std::string location(size_t gameObjectIndex) const;
+    /// "PATH:LINE:COLUMN: game object 'NAME' (UUID)" for an entry, "PATH" past the entries. The
+    /// line and column are those of `at` where it was read from the file, else of the entry.
+    std::string location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at = nullptr) const;
     /// Calls `visit` with every component item and its pool, in document order.
     void forEachComponent(const std::function<void(Tarn::Kiln::ComponentPool&, Tarn::Kiln::ComponentItem&)>& visit) const;
 };

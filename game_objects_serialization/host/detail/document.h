@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/detail/xml_tree.h"
 #include "game_objects_serialization/host/smart_pointer.h"
 
@@ -73,6 +74,14 @@ struct Document final : SafeReferenceCount
     const bool arena;
     std::mutex mutex;
     pugi::xml_document document;
+    /// The text the document was parsed from, as the parser left it (owned by `document`); null
+    /// for an arena.
+    const char* source = nullptr;
+    size_t sourceSize = 0;
+
+    /// Line and column of a byte offset into `source`. The offsets of the line starts are found on
+    /// the first question, so a document nobody asks about costs nothing more.
+    DataSection::TextPosition positionOf(size_t offset);
 
     /// An empty element tagged "root": a copy of it is a new detached root whose tag string is
     /// shared, not allocated.
@@ -106,6 +115,9 @@ struct Document final : SafeReferenceCount
     }
 
 private:
+    std::once_flag m_linesFound;
+    std::vector<size_t> m_lineStarts;
+
     /// Parses the templates of `tag` (free `slot` of `key`), when the tag may have them.
     __attribute__((noinline)) xml_node makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot);
 
