@@ -9,7 +9,7 @@
 namespace Tarn
 {
 
-using OverrideRecordsInternal::copyValue;
+using detail::copyValue;
 using namespace OverrideTags;
 
 ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component)
@@ -66,7 +66,7 @@ DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name)
 
 DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name) const
 {
-    const DataSectionPtr* value = OverrideRecordsInternal::findRecord(m_records, name);
+    const DataSectionPtr* value = detail::findRecord(m_records, name);
     return value ? *value : nullptr;
 }
 
@@ -103,10 +103,10 @@ void ComponentOverrideRecords::merge(const ComponentOverrideRecords& other)
 
 std::pair<bool, std::string> ComponentOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, COMPONENT_TAG);
+    const DataSectionPtr element = detail::findElement(section, COMPONENT_TAG);
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag(COMPONENT_TAG);
+        return detail::missingTag(COMPONENT_TAG);
     }
     return readElement(*element);
 }
@@ -147,7 +147,7 @@ void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr component = parent->newSection(COMPONENT_TAG);
     component->writeString(TYPE_TAG, m_component);
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         const auto& [name, value] = *entry;
         const DataSectionPtr property = component->newSection(PROPERTY_OVERRIDE_TAG);

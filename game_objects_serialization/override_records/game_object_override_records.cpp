@@ -73,12 +73,12 @@ void GameObjectOverrideRecords::mergeRecord(const std::string& component, const 
 
 ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component)
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 const ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component) const
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 bool GameObjectOverrideRecords::hasRecord(const std::string& component) const
@@ -105,10 +105,10 @@ void GameObjectOverrideRecords::merge(const GameObjectOverrideRecords& other)
 
 std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, GAME_OBJECT_TAG);
+    const DataSectionPtr element = detail::findElement(section, GAME_OBJECT_TAG);
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag(GAME_OBJECT_TAG);
+        return detail::missingTag(GAME_OBJECT_TAG);
     }
     return readElement(*element);
 }
@@ -160,7 +160,7 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr gameObject = parent->newSection(GAME_OBJECT_TAG);
     gameObject->writeString(UUID_TAG, m_uuid.toString());
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         entry->second.serialize(gameObject);
     }
