@@ -16,7 +16,7 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include "fuzz/fuzz_support.h"
-#include "game_objects_serialization/xml_serialize_components_items.h"
+#include "game_objects_serialization/detail/xml_serialize_components_items.h"
 
 namespace
 {

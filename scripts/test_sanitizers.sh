@@ -49,7 +49,7 @@ bad_runs=(
   "1 validate $broken/bad_values.prefab $broken/links.prefab $broken/uuids.prefab $broken/unknown_type.prefab"
   "0 inspect $broken/bad_values.prefab"
   "1 instantiate $broken/bad_values.prefab --count 5 --no-timing"
-  "1 instantiate examples/prefabs/drone.prefab --overrides $broken/stray_text.overrides.xml --no-timing"
+  "2 instantiate examples/prefabs/drone.prefab --overrides $broken/stray_text.overrides.xml --no-timing"
   "2 instantiate examples/prefabs/drone.prefab --overrides $broken/misspelled_root.overrides.xml"
   "1 assets $broken/nested.prefab"
   "1 diff examples/prefabs/drone.prefab $broken/bad_values.prefab"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/descriptors/link_value.h"
+#include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/profiler.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 
 namespace Tarn
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
-#include "game_objects_serialization/descriptors/link_value.h"
+#include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 #include "game_objects_serialization/host/framework/world.h"

@@ -17,8 +17,8 @@
 #include <pugixml.hpp>
 
 #include "game_objects_serialization/host/debug_message.h"
-#include "game_objects_serialization/host/file_utils_internal.h"
-#include "game_objects_serialization/host/xml_text_internal.h"
+#include "game_objects_serialization/host/detail/file_utils.h"
+#include "game_objects_serialization/host/detail/xml_text.h"
 
 // The tree is pugixml's own: a handle is a small counted object pointing at a pugi node, made only
 // when a caller asks for a section; reading a named child's value never makes one. Each tree has one
@@ -943,6 +943,29 @@ struct Document final : SafeReferenceCount
     const bool arena;
     std::mutex mutex;
     pugi::xml_document document;
+    /// The text the document was parsed from, as the parser left it (owned by `document`); null
+    /// for an arena.
+    const char* source = nullptr;
+    size_t sourceSize = 0;
+
+    /// Line and column of a byte offset into `source`. The offsets of the line starts are found on
+    /// the first question, so a document nobody asks about costs nothing more.
+    DataSection::TextPosition positionOf(size_t offset)
+    {
+        std::call_once(m_linesFound,
+                       [this]
+                       {
+                           m_lineStarts.push_back(0);
+                           for (const char* p = source; (p = static_cast<const char*>(
+                                                             std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
+                           {
+                               m_lineStarts.push_back(static_cast<size_t>(++p - source));
+                           }
+                       });
+        const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+        const size_t line = static_cast<size_t>(next - m_lineStarts.begin());
+        return {line, offset - m_lineStarts[line - 1] + 1};
+    }
 
     /// An empty element tagged "root": a copy of it is a new detached root whose tag string is
     /// shared, not allocated.
@@ -976,6 +999,9 @@ struct Document final : SafeReferenceCount
     }
 
 private:
+    std::once_flag m_linesFound;
+    std::vector<size_t> m_lineStarts;
+
     /// Parses the templates of `tag` (free `slot` of `key`), when the tag may have them.
     __attribute__((noinline)) xml_node makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot)
     {
@@ -1652,6 +1678,19 @@ uint64_t DataSection::changeStamp() const noexcept
     return xml ? xml->m_owner->changeStamp : 0;
 }
 
+DataSection::TextPosition DataSection::textPosition() const
+{
+    const XMLSection* xml = xmlSection();
+    if (!xml) return {};
+    Document& document = *xml->m_owner->document;
+    if (!document.source) return {};
+    // The parser knows the offset of an element whose tag still points into the parsed text.
+    const ptrdiff_t offset = XMLSection::Impl::nodeOf(xml).offset_debug();
+    if (offset < 0 || static_cast<size_t>(offset) >= document.sourceSize) return {};
+    // Past the "<" that opens the element.
+    return document.positionOf(static_cast<size_t>(offset) - (offset > 0 ? 1 : 0));
+}
+
 bool DataSection::writeToNativeFile(const std::string& path) const
 {
     const XMLSection* xml = xmlSection();
@@ -1773,6 +1812,8 @@ DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_vie
     if (!detail::prepareXmlText(text, prepared)) return {};
     auto document = makeSmart<Document>(false);
     const size_t size = prepared.size;
+    document->source = prepared.buffer;
+    document->sourceSize = size - 1; // without the terminator
     const pugi::xml_parse_result result = document->document.load_buffer_inplace_own(
         prepared.release(), size, prepared.hasCdata ? PARSE_OPTIONS_CDATA : PARSE_OPTIONS, pugi::encoding_utf8);
     if (result && prepared.hasCdata) dropLayoutWhiteSpace(document->document);

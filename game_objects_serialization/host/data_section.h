@@ -111,6 +111,19 @@ public:
     /// can be kept for as long as the stamp stays. 0 for a section whose changes are not tracked
     /// (not an XMLSection).
     uint64_t changeStamp() const noexcept;
+    /// Where this section's element starts in the text it was parsed from, for messages that point
+    /// at a place in a file: line and column counted from 1, the column in bytes of the UTF-8 text
+    /// (of the text after conversion, for a document in another encoding). Both 0 when the section
+    /// was not parsed from text: made, copied, or renamed since. A line break inside a value that
+    /// held character references or carriage returns, earlier in the text, can make the line
+    /// one more than it is.
+    struct TextPosition
+    {
+        size_t line = 0;
+        size_t column = 0;
+        explicit operator bool() const noexcept { return line != 0; }
+    };
+    TextPosition textPosition() const;
     /// Removes `child` when it is a direct child of this section (delChild removes only the first
     /// child of a tag); handles to it stay valid. False, and nothing changes, otherwise.
     bool removeSection(const DataSectionPtr& child);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game_objects_serialization/host/data_section.h"
-#include "game_objects_serialization/host/file_utils_internal.h"
+#include "game_objects_serialization/host/detail/file_utils.h"
 
 namespace Tarn::FS::Utils
 {

@@ -1,7 +1,7 @@
 #include "game_objects_serialization/override_records/game_object_override_records.h"
 
 #include "game_objects_serialization/host/string_format.h"
-#include "game_objects_serialization/override_records/override_records_internal.h"
+#include "game_objects_serialization/override_records/detail/record_helpers.h"
 
 #include <vector>
 

@@ -49,6 +49,12 @@ private:
     const PrefabLoadOptions& m_options;
 };
 
+/// ":LINE:COLUMN" of a place in the text the prefab was read from; empty when unknown.
+std::string placeText(const DataSection::TextPosition& position)
+{
+    return position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : std::string();
+}
+
 std::string plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -107,15 +113,18 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
             const Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+            // Problems point at the component's entry, or at the property where one is known.
+            const DataSection::TextPosition entry = item.getRawData()->textPosition();
             // The document does not check indexes against the game objects: its reader does.
             const size_t owner = item.getGameObjectIndex();
             if (owner >= count)
             {
-                reports.problem(options.name + ": component '" + type + "' has \"objectIndex\" " + std::to_string(owner) +
-                                ", but the prefab has " + plural(count, "game object", "game objects"));
+                reports.problem(options.name + placeText(entry) + ": component '" + type + "' has \"objectIndex\" " +
+                                std::to_string(owner) + ", but the prefab has " + plural(count, "game object", "game objects"));
                 continue;
             }
-            const std::string where = options.name + ": " + prefab->m_labels[owner];
+            const std::string label = ": " + prefab->m_labels[owner];
+            const std::string where = options.name + placeText(entry) + label;
             const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
@@ -134,7 +143,8 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
                 component, nullptr, [&reports](const std::string& text) { reports.problem(text); },
                 [&](const Kiln::ValueConversionFailure& failure)
                 {
-                    reports.problem(component + ": property '" + failure.property + "': '" + failure.text +
+                    reports.problem(options.name + placeText(failure.position ? failure.position : entry) + label +
+                                    ": component '" + type + "': property '" + failure.property + "': '" + failure.text +
                                     "' does not convert to " + failure.expectedType);
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();

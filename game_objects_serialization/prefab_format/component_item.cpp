@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 
 namespace Tarn::Kiln
 {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game_objects_serialization/prefab_format/pool_items_internal.h"
+#include "game_objects_serialization/prefab_format/detail/pool_items.h"
 
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 

@@ -9,7 +9,7 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/string_format.h"
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 
 namespace Tarn::Kiln
 {
@@ -209,7 +209,8 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
     // A link's text is its target's uuid.
     const bool link = linkOf(property.get()) != nullptr;
     ValueConversionFailure failure{component, path, text,
-                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string()};
+                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string(),
+                                   section ? section->textPosition() : DataSection::TextPosition{}};
     const std::string where = component.empty() ? path : component + "." + path;
     const std::string shown = text.size() <= MAX_REPORTED_TEXT ? text : text.substr(0, MAX_REPORTED_TEXT) + "...";
     if (handler && handler->reportConversion)
@@ -239,6 +240,7 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 {
     // Each branch does what an item built over the section would do in setupProperty, reading the
     // children where the item would have gathered them (same nesting levels, same reports).
+    read.section = section.get();
     SmartPointer<DataSection> container;
     switch (detectSectionType(*section, container))
     {
@@ -655,6 +657,7 @@ bool PropertyItem::setupProperty(lumo::BoundProperty& property, const Deserirali
 bool PropertyItem::setupPropertyAt(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
                                    detail::ValueRead& read) const
 {
+    read.section = m_data.get();
     switch (m_type)
     {
     case PropertyType::Simple:

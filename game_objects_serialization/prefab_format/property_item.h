@@ -36,6 +36,8 @@ struct ValueConversionFailure
     /// The pretty name of the property's type ("Tarn::Uuid" for a link, whose text is its
     /// target's uuid).
     std::string expectedType;
+    /// Where the property's section stands in the text it was parsed from, when it was.
+    DataSection::TextPosition position{};
 };
 
 /// @brief Where a caller learns of configuration properties that the data names but the object

@@ -25,9 +25,9 @@ step() {
 }
 step install cmake --install "$build" --prefix "$work/prefix"
 # Only what a user is meant to include is installed.
-if find "$work/prefix/include" -name '*_internal.h' | grep -q .; then
+if find "$work/prefix/include" -name detail | grep -q .; then
   echo "run_consumer.sh: private headers were installed:"
-  find "$work/prefix/include" -name '*_internal.h'
+  find "$work/prefix/include" -path '*/detail/*'
   exit 1
 fi
 # The walkthrough quotes the project, and the README its CMake file: each cpp and cmake block of

@@ -1094,6 +1094,38 @@ TEST(XmlText, ForbiddenCharactersInText_AreRefusedLikeAnyMalformedText)
     EXPECT_EQ(literal->asString(), "&#1;\t");
 }
 
+TEST(XmlText, TextPosition_NamesWhereAParsedElementStarts)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<prefab>\n  <a>x &amp; y</a>\n"
+                             "  <b><c>1</c>\r\n    <d/></b>\n</prefab>\n";
+    const DataSectionPtr root = parse(text, "");
+    ASSERT_TRUE(root);
+    const struct
+    {
+        DataSectionPtr section;
+        size_t line;
+        size_t column;
+    } cases[] = {{root, 2, 1},
+                 {root->openSection("a"), 3, 3},
+                 {root->openSection("b"), 4, 3},
+                 {root->openSection("b")->openSection("c"), 4, 6},
+                 {root->openSection("b")->openSection("d"), 5, 5}};
+    for (const auto& [section, line, column] : cases)
+    {
+        ASSERT_TRUE(section);
+        const Tarn::DataSection::TextPosition position = section->textPosition();
+        EXPECT_EQ(position.line, line) << section->sectionName();
+        EXPECT_EQ(position.column, column) << section->sectionName();
+    }
+    // Sections that were not parsed from text, or renamed since, have no position.
+    EXPECT_FALSE(parse(text, "renamed")->textPosition());
+    EXPECT_FALSE(root->newSection("e")->textPosition());
+    const DataSectionPtr copy(new XMLSection("root"));
+    EXPECT_FALSE(copy->textPosition());
+    copy->copy(root);
+    EXPECT_FALSE(copy->openSection("b")->openSection("c")->textPosition());
+}
+
 TEST(XmlText, TextOutsideTheRootElement_IsRefused)
 {
     for (const char* text : {"junk<a>1</a>more", "junk<a>1</a>", "<a>1</a>more", "<a/><![CDATA[x]]>", "&amp;<a/>"})

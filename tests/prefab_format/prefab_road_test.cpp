@@ -208,13 +208,15 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
     std::vector<std::string> handled;
     const Tarn::Kiln::DeseriralizeErrorHandler handler{"", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
     const Prefab::LoadResult loaded = Prefab::load(path, {"broken.prefab", &handler});
+    // Each problem points at the line and column of its component entry, or of the property where
+    // the property itself is at fault.
     const std::vector<std::string> expected{
-        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component type 'Missing' is not "
+        "broken.prefab:7:40: game object 'Good' (11111111-1111-4111-8111-111111111111): component type 'Missing' is not "
         "registered by the loaded modules",
-        "broken.prefab: component 'SampleUnit' has \"objectIndex\" 7, but the prefab has 2 game objects",
-        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. Property "
+        "broken.prefab:9:7: component 'SampleUnit' has \"objectIndex\" 7, but the prefab has 2 game objects",
+        "broken.prefab:10:7: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. Property "
         "'armour' is presented in the config but missed in the 'gos_test::SampleUnitComponent::Config'",
-        "broken.prefab: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': property "
+        "broken.prefab:13:9: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': property "
         "'speed': 'fast' does not convert to float",
     };
     EXPECT_EQ(loaded.problems, expected);

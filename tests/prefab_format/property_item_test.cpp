@@ -9,7 +9,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
-#include "game_objects_serialization/prefab_format/property_item_internal.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"

@@ -12,7 +12,7 @@
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "game_objects_serialization/xml_serialize_components.h"
-#include "game_objects_serialization/xml_serialize_components_items.h"
+#include "game_objects_serialization/detail/xml_serialize_components_items.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"

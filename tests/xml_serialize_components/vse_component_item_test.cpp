@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game_objects_serialization/xml_serialize_components.h"
-#include "game_objects_serialization/xml_serialize_components_items.h"
+#include "game_objects_serialization/detail/xml_serialize_components_items.h"
 #include "tests/common/section_text.h"
 #include "tests/xml_serialize_components/catalogue_fixture.h"
 

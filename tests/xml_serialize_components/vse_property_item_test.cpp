@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "game_objects_serialization/xml_serialize_components_items.h"
+#include "game_objects_serialization/detail/xml_serialize_components_items.h"
 #include "tests/common/catalogue_types.h"
 #include "tests/common/section_text.h"
 

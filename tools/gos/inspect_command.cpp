@@ -61,15 +61,16 @@ int runInspect(const Arguments& args)
     const PrefabFile file = openPrefab(path);
     const size_t count = file.gameObjectsCount();
 
-    // The first game object with each uuid, found once: a link names the first entry that has its
-    // target's uuid, and a prefab may hold as many links as game objects.
-    std::unordered_map<Tarn::Uuid, size_t> firstWithUuid;
-    firstWithUuid.reserve(count);
+    // The game object each uuid leads to, found once (a prefab may hold as many links as game
+    // objects). Where entries repeat a uuid, the last one, which is where a placed instance's
+    // links lead.
+    std::unordered_map<Tarn::Uuid, size_t> holderOfUuid;
+    holderOfUuid.reserve(count);
     for (size_t index = 0; index < count; ++index)
     {
-        firstWithUuid.emplace(file.gameObject(index).getUuid(), index);
+        holderOfUuid.insert_or_assign(file.gameObject(index).getUuid(), index);
     }
-    const LinkLabel linkLabel = [&file, &firstWithUuid](const std::string& text)
+    const LinkLabel linkLabel = [&file, &holderOfUuid](const std::string& text)
     {
         std::string label = specialLinkLabel(text);
         if (!label.empty())
@@ -81,8 +82,8 @@ int runInspect(const Arguments& args)
         {
             return "'" + text + "' (not a uuid)";
         }
-        const auto found = firstWithUuid.find(uuid);
-        return found == firstWithUuid.end() ? text + " (no game object of the prefab)"
+        const auto found = holderOfUuid.find(uuid);
+        return found == holderOfUuid.end() ? text + " (no game object of the prefab)"
                                             : text + " \"" + file.gameObject(found->second).getName() + "\"";
     };
 

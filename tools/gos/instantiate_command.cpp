@@ -157,6 +157,7 @@ int runInstantiate(const Arguments& args)
         std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());
     }
 
+    const size_t libraryProblemsAfterLoad = reportedLibraryProblems();
     Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
     Tarn::Kiln::World& world = entryPoint.createWorld("gos instantiate");
     std::string description;
@@ -170,6 +171,17 @@ int runInstantiate(const Arguments& args)
         {
             // Described at once: the descriptors hold the links as this instance resolved them.
             description = InstanceDescription(world, instance).text();
+            if (reportedLibraryProblems() != libraryProblemsAfterLoad)
+            {
+                // The library names only the property of a link it could not resolve: the places
+                // come from the document, read again only on this path.
+                const PrefabFile reread = openPrefab(path);
+                for (const std::string& problem : danglingLinks(reread, gameObjectUuids(reread)))
+                {
+                    std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());
+                    problems.push_back(problem);
+                }
+            }
         }
     }
     std::printf("Instance 1 of %zu of %s in world %d:\n%s", count, path.c_str(), world.getId(), description.c_str());

@@ -80,7 +80,7 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
 std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
                                                      const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
 {
-    std::vector<std::string> problems = contentOutsideRoot(overridesPath);
+    std::vector<std::string> problems;
     for (const Tarn::Uuid& uuid : keysOf(overrides))
     {
         const auto entry = std::find_if(prefab.gameObjects().begin(), prefab.gameObjects().end(),

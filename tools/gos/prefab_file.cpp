@@ -1,11 +1,13 @@
 #include "tools/gos/prefab_file.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
+#include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
 #include "tools/gos/xml_check.h"
 
@@ -33,9 +35,19 @@ std::string PrefabFile::gameObjectLabel(size_t index) const
     return "game object '" + entry->readString("name") + "' (" + entry->readString("UUID") + ")";
 }
 
-std::string PrefabFile::location(size_t gameObjectIndex) const
+std::string PrefabFile::location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at) const
 {
-    return gameObjectIndex < gameObjectsCount() ? path + ": " + gameObjectLabel(gameObjectIndex) : path;
+    if (gameObjectIndex >= gameObjectsCount())
+    {
+        return path;
+    }
+    Tarn::DataSection::TextPosition position = at ? at->textPosition() : Tarn::DataSection::TextPosition{};
+    if (!position)
+    {
+        position = gameObject(gameObjectIndex).getRawData()->textPosition();
+    }
+    const std::string place = position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : "";
+    return path + place + ": " + gameObjectLabel(gameObjectIndex);
 }
 
 void PrefabFile::forEachComponent(const std::function<void(ComponentPool&, ComponentItem&)>& visit) const
@@ -128,6 +140,73 @@ std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& comp
         }
     }
     return items;
+}
+
+namespace
+{
+
+/// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
+/// "members[1]") whose target is no game object of the prefab.
+void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
+                          const std::function<std::string(const PropertyItem&)>& where, std::vector<std::string>& problems)
+{
+    if (item.getType() == PropertyItem::PropertyType::Link)
+    {
+        const std::string text = item.getLinkValue();
+        Tarn::Uuid uuid;
+        // Text that is no uuid is reported where the configuration is read.
+        if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
+        {
+            problems.push_back(where(item) + ": property '" + name + "' links to " + text +
+                               ", which no game object of the prefab has");
+        }
+        return;
+    }
+    for (size_t index = 0; index < item.subItemsCount(); ++index)
+    {
+        const PropertyItem& subItem = *item.getSubItem(index);
+        const std::string subName = item.getType() == PropertyItem::PropertyType::Collection
+                                        ? name + "[" + std::to_string(index) + "]"
+                                        : name + "." + subItem.getPropertyName();
+        collectDanglingLinks(subItem, subName, uuids, where, problems);
+    }
+}
+
+} // namespace
+
+std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
+{
+    std::set<Tarn::Uuid> uuids;
+    for (size_t index = 0; index < file.gameObjectsCount(); ++index)
+    {
+        Tarn::Uuid uuid;
+        if (uuid.fromString(file.gameObject(index).getRawData()->readString("UUID")))
+        {
+            uuids.insert(uuid);
+        }
+    }
+    return uuids;
+}
+
+std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids)
+{
+    std::vector<std::string> problems;
+    const size_t count = file.gameObjectsCount();
+    file.forEachComponent(
+        [&](ComponentPool& pool, ComponentItem& item)
+        {
+            if (item.getGameObjectIndex() >= count)
+            {
+                return;
+            }
+            const auto where = [&](const PropertyItem& link)
+            { return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" + pool.getComponentType() + "'"; };
+            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            {
+                collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);
+            }
+        });
+    return problems;
 }
 
 } // namespace gos

@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab/prefab.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
@@ -32,8 +34,9 @@ struct PrefabFile
     Tarn::Kiln::GameObjectData& gameObject(size_t index) const;
     /// "game object 'NAME' (UUID)", the uuid as the file stores it.
     std::string gameObjectLabel(size_t index) const;
-    /// "PATH: game object 'NAME' (UUID)" for an entry, "PATH" past the entries.
-    std::string location(size_t gameObjectIndex) const;
+    /// "PATH:LINE:COLUMN: game object 'NAME' (UUID)" for an entry, "PATH" past the entries. The
+    /// line and column are those of `at` where it was read from the file, else of the entry.
+    std::string location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at = nullptr) const;
     /// Calls `visit` with every component item and its pool, in document order.
     void forEachComponent(const std::function<void(Tarn::Kiln::ComponentPool&, Tarn::Kiln::ComponentItem&)>& visit) const;
 };
@@ -60,5 +63,13 @@ LoadedPrefab loadDescriptors(const PrefabFile& file);
 
 /// The configuration properties of a component entry: an item over each child of its "config".
 std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
+
+/// The uuids of the game objects whose "UUID" reads as one.
+std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
+
+/// Every link in the components' configurations whose target is none of `uuids`, one
+/// "LOCATION: component 'TYPE': property 'PATH' links to UUID, which no game object of the prefab
+/// has" line each, in document order.
+std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids);
 
 } // namespace gos

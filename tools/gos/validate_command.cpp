@@ -73,36 +73,6 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
     return uuids;
 }
 
-/// Reports every link of `item` and its sub-items (named by their path, "squad.leader.target",
-/// "members[1]") whose target is no game object of the prefab.
-void checkLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                const std::string& where, Problems& problems)
-{
-    if (item.getType() == PropertyType::Link)
-    {
-        const std::string text = item.getLinkValue();
-        Tarn::Uuid uuid;
-        if (!specialLinkLabel(text).empty())
-        {
-            return;
-        }
-        // Text that is no uuid is reported where the configuration is read.
-        if (uuid.fromString(text) && uuids.count(uuid) == 0)
-        {
-            problems.add(where + ": property '" + name + "' links to " + text + ", which no game object of the prefab has");
-        }
-        return;
-    }
-    for (size_t index = 0; index < item.subItemsCount(); ++index)
-    {
-        const PropertyItem& subItem = *item.getSubItem(index);
-        const std::string subName = item.getType() == PropertyType::Collection
-                                        ? name + "[" + std::to_string(index) + "]"
-                                        : name + "." + subItem.getPropertyName();
-        checkLinks(subItem, subName, uuids, where, problems);
-    }
-}
-
 /// Reports every game object whose chain of "Hierarchy" parents comes back to it: a game object
 /// that would be its own ancestor. Each cycle is reported once, at its first game object in entry
 /// order.
@@ -244,20 +214,10 @@ std::vector<std::string> validate(const PrefabFile& file, const std::string& ass
     {
         problems.add(problem);
     }
-    const size_t count = file.gameObjectsCount();
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
-        {
-            if (item.getGameObjectIndex() >= count)
-            {
-                return;
-            }
-            const std::string where = file.location(item.getGameObjectIndex()) + ": component '" + pool.getComponentType() + "'";
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
-            {
-                checkLinks(*property, property->getPropertyName(), uuids, where, problems);
-            }
-        });
+    for (const std::string& problem : danglingLinks(file, uuids))
+    {
+        problems.add(problem);
+    }
     checkNestedPrefabs(file, assetRoot, problems);
     return problems.lines();
 }

@@ -21,7 +21,7 @@ struct ParsedFile
     pugi::xml_parse_result result;
 };
 
-/// Parsed as the data sections parse files; as a fragment, the text outside the root element is
+/// Parsed as the data sections parse files; as a fragment, what stands outside the root element is
 /// kept too.
 void parse(const std::string& path, ParsedFile& file, unsigned int options = pugi::parse_default)
 {
@@ -76,7 +76,9 @@ std::string xmlReadFailure(const std::string& path)
     {
         return failed + place(path, file.bytes, file.result.offset) + ": " + file.result.description();
     }
-    return failed + "no root element";
+    // Well-formed as a fragment: the library refuses it for what stands beside the root element.
+    const std::vector<std::string> outside = contentOutsideRoot(path);
+    return failed + (outside.empty() ? std::string("no root element") : outside.front());
 }
 
 std::vector<std::string> contentOutsideRoot(const std::string& path)
@@ -96,7 +98,7 @@ std::vector<std::string> contentOutsideRoot(const std::string& path)
             if (rootSeen)
             {
                 problems.push_back(place(path, file.bytes, node.offset_debug()) + ": element '" +
-                                   std::string(node.name()) + "' after the root element is not read");
+                                   std::string(node.name()) + "' after the root element");
             }
             rootSeen = true;
         }
@@ -105,7 +107,7 @@ std::vector<std::string> contentOutsideRoot(const std::string& path)
             // Where the text itself starts, past the line breaks before it.
             const std::string_view text = node.value();
             const std::ptrdiff_t start = node.offset_debug() + static_cast<std::ptrdiff_t>(text.find_first_not_of(" \t\r\n"));
-            problems.push_back(place(path, file.bytes, start) + ": text outside the root element is not read");
+            problems.push_back(place(path, file.bytes, start) + ": text outside the root element");
         }
     }
     return problems;

@@ -9,11 +9,12 @@ namespace gos
 {
 
 /// "cannot read 'PATH' as XML: <reason>", the reason with line:column where the parser stopped
-/// ("PATH:3:14: Start-end tags mismatch"), or that the file does not open.
+/// ("PATH:3:14: Start-end tags mismatch") or where text or a second element stands outside the
+/// root element ("PATH:3:1: text outside the root element"), or that the file does not open.
 std::string xmlReadFailure(const std::string& path);
 
-/// Content of a well-formed file outside its root element that the library reads past: text, or
-/// elements after the first. One "PATH:LINE:COLUMN: ..." line each.
+/// What stands outside the root element of a file that parses as a fragment: text, or elements
+/// after the first. One "PATH:LINE:COLUMN: ..." line each.
 std::vector<std::string> contentOutsideRoot(const std::string& path);
 
 /// The tag of the file's root element; empty when it does not read.

@@ -1,7 +1,7 @@
 #include "game_objects_serialization/host/reflection/reflected_object.h"
 
 #include "game_objects_serialization/host/reflection/base_classes.h"
-#include "game_objects_serialization/host/reflection/builtin_meta_objects.h"
+#include "game_objects_serialization/host/reflection/detail/builtin_meta_objects.h"
 #include "game_objects_serialization/host/reflection/dynamic_object.h"
 
 namespace lumo

@@ -14,7 +14,7 @@
 #endif
 
 #include "game_objects_serialization/host/debug_message.h"
-#include "game_objects_serialization/host/xml_text_internal.h"
+#include "game_objects_serialization/host/detail/xml_text.h"
 
 namespace Tarn::detail
 {

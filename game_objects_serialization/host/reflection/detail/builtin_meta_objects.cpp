@@ -1,4 +1,4 @@
-#include "game_objects_serialization/host/reflection/builtin_meta_objects.h"
+#include "game_objects_serialization/host/reflection/detail/builtin_meta_objects.h"
 
 #include <charconv>
 #include <mutex>

@@ -32,6 +32,9 @@ struct ValueRead
     const DeseriralizeErrorHandler* handler = nullptr;
     /// Counts the failures reported through this read and the reads below it; may be null.
     size_t* failures = nullptr;
+    /// The section of the property now read, set by the reader; its place in the text goes into
+    /// the reports. May be null.
+    const DataSection* section = nullptr;
 
     /// Reports that `text` does not convert to the type of `property` (at `path`): a warning
     /// through the message facility, then the handler's reportConversion.

@@ -1,4 +1,4 @@
-#include "game_objects_serialization/override_records/override_records_internal.h"
+#include "game_objects_serialization/override_records/detail/record_helpers.h"
 
 #include "game_objects_serialization/host/string_format.h"
 

@@ -1,4 +1,4 @@
-#include "game_objects_serialization/xml_serialize_components_items.h"
+#include "game_objects_serialization/detail/xml_serialize_components_items.h"
 
 #include <algorithm>
 #include <cstdint>

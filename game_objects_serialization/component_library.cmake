@@ -1,2 +1,0 @@
-list(APPEND GOS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/component_library.cpp)

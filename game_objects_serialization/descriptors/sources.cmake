@@ -1,9 +1,0 @@
-list(APPEND GOS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/component_descriptor.cpp)
-list(APPEND GOS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/configuration_functions.cpp)
-list(APPEND GOS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/links.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/game_object_descriptor.cpp)
-list(APPEND GOS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/hierarchy_component.cpp)
