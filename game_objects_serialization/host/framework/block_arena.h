@@ -16,8 +16,8 @@ namespace Tarn::Kiln
 /// so a pool of N blocks makes about log2(N) heap calls and has at most twice the memory it uses
 /// reserved). A slab of at least a huge page is mapped on its own, aligned to huge pages and,
 /// where the system offers it, advised to be backed by them: a pool of a million components then
-/// takes a few dozen page faults instead of thousands, and its walks and frees miss the TLB far
-/// less.
+/// takes one page fault per huge page instead of one per 4 KB page, and its walks and frees miss
+/// the TLB far less.
 ///
 /// Chunks start at the arena's alignment; their memory is the caller's to construct in and is
 /// released, unconstructed, with the arena.
