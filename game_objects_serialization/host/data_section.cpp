@@ -577,8 +577,7 @@ BinaryPtr XMLSection::asBinary() const
     std::string text;
     if (const xml_node node = Impl::nodeOf(this))
     {
-        StringWriter writer(text);
-        render(node, writer);
+        render(node, text);
     }
     return BinaryPtr(new BinaryBlock(std::move(text), "XMLSection"));
 }

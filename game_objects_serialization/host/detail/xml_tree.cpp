@@ -292,11 +292,15 @@ void putEndTag(Output& out, xml_node node)
 /// each element, except inside a section that has both a value and children: there any white
 /// space would join the value, so its children follow on the same line. A value that is only
 /// white space beside children starts with a reference, as the parser drops white space between
-/// tags. Trees deeper than MAX_INDENTED_DEPTH go on one line. Written without recursion.
-void render(xml_node top, pugi::xml_writer& writer)
+/// tags. Without `indented` everything goes on one line, as trees deeper than MAX_INDENTED_DEPTH
+/// do. Written without recursion.
+///
+/// With `indented`, stops at the first node deeper than MAX_INDENTED_DEPTH and returns false; the
+/// text written until then is the caller's to drop before rendering the tree again without
+/// indentation. Otherwise returns true.
+bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
 {
     constexpr unsigned NONE = ~0u;
-    const bool indented = !deeperThan(top, MAX_INDENTED_DEPTH);
     Output out(writer);
     // The depth of the outermost open element with both a value and children, whose content is
     // written without layout.
@@ -305,6 +309,12 @@ void render(xml_node top, pugi::xml_writer& writer)
     unsigned depth = 0;
     for (;;)
     {
+        // A node below this element lies deeper than indentation goes (text nodes count, as in
+        // deeperThan).
+        if (indented && depth == MAX_INDENTED_DEPTH && node.first_child()) [[unlikely]]
+        {
+            return false;
+        }
         const bool layout = indented && (mixedDepth == NONE || mixedDepth >= depth);
         if (layout) out.indent(depth);
         putStartTag(out, node);
@@ -349,7 +359,7 @@ void render(xml_node top, pugi::xml_writer& writer)
         // Close the elements whose last child this was, then go on with the next sibling.
         for (;;)
         {
-            if (node == top) return;
+            if (node == top) return true;
             if (const xml_node next = nextElement(node))
             {
                 node = next;
@@ -364,6 +374,23 @@ void render(xml_node top, pugi::xml_writer& writer)
             if (indented && (mixedDepth == NONE || mixedDepth >= depth)) out.put('\n');
         }
     }
+}
+
+void render(xml_node top, pugi::xml_writer& writer)
+{
+    renderLaidOut(top, writer, !deeperThan(top, MAX_INDENTED_DEPTH));
+}
+
+void render(xml_node top, std::string& text)
+{
+    const size_t start = text.size();
+    {
+        StringWriter writer(text);
+        if (renderLaidOut(top, writer, true)) return;
+    }
+    text.resize(start);
+    StringWriter writer(text);
+    renderLaidOut(top, writer, false);
 }
 
 } // namespace Tarn::detail
