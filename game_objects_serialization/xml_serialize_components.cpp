@@ -6,6 +6,7 @@
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
+#include "game_objects_serialization/host/file_utils.h"
 
 namespace SerializeXML
 {

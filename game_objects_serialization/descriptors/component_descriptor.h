@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/gos_export.h"
@@ -31,6 +29,12 @@ class PropertyItem;
 }
 
 class ComponentOverrideRecords;
+
+namespace detail
+{
+class PrefabValues;
+class OverrideCache;
+}
 
 /// The game objects made so far for the prefab instances being created, keyed by
 /// `Uuid::combine(instanceUuid, prefab-local uuid)` (or by the uuid itself for direct links).
@@ -160,124 +164,27 @@ protected:
                                  const CreatedObjectsMap& createdObjects);
 
 private:
-    /// One property's prefab value: its "root" section and the item that writes it back, built
-    /// once when the value is stored, so that restoring (done for every instance created) reads no
-    /// section. Shared by copies of the descriptor and never changed.
-    struct PrefabValue
-    {
-        std::string name;
-        /// The property the value was taken from, and its position in the configuration then.
-        std::shared_ptr<lumo::MetaProperty> property;
-        size_t index = 0;
-        SmartPointer<DataSection> section;
-        std::shared_ptr<const Kiln::PropertyItem> item;
-        /// A plain value of a data member, already converted from the section's text to the
-        /// member's type (empty when that does not apply).
-        stel::Variant converted;
-        /// A link's target uuid, already parsed from the section's text.
-        std::optional<Uuid> link;
-        /// A nested object or collection that restoring sets in every part from its section, so
-        /// that the result does not depend on what the property held before: restored by a copy
-        /// from the configuration snapshot.
-        bool fromSnapshot = false;
-        /// The property's type can hold no link (a plain value, or a nested object or non-empty
-        /// collection of plain values): resolving links passes it by.
-        bool linkFree = false;
-    };
-
-    /// The configuration as setupOverrides leaves it for one state of one override record, so that
-    /// the next instance made with the record unchanged is set up by one copy. Kept only where
-    /// restoring is one copy too (m_restoreWhole), and only once the same record state has come
-    /// twice in a row: a record seen once costs no copy.
-    struct AppliedOverrides
-    {
-        /// One entry of the record, in the record's order: the property name, the value section's
-        /// change stamp (0 for an empty value) and whether the configuration lacks the property.
-        struct Entry
-        {
-            std::string name;
-            uint64_t stamp = 0;
-            bool missing = false;
-            bool operator==(const Entry&) const = default;
-        };
-        std::vector<Entry> entries;
-        const lumo::MetaObject* meta = nullptr;
-        /// Null until the record state has come twice.
-        std::shared_ptr<const void> config;
-    };
-
-    /// One override value as applying its section left the property, so that another instance
-    /// whose record holds the section in the same state gets the value by one assignment instead
-    /// of reading and converting the section again. Kept only where restoring is one copy of the
-    /// prefab configuration (m_restoreWhole): the result then depends on nothing but the section
-    /// and the prefab values. Keyed by the section's change stamp, which no other state of any tree
-    /// ever has; a section met for the first time is only noted (value and holder empty), its value
-    /// is kept the second time.
-    struct ConvertedOverride
-    {
-        const DataSection* section = nullptr;
-        std::shared_ptr<lumo::MetaProperty> property;
-        /// A plain value (held by value); empty when the value is a member of `holder`.
-        stel::Variant value;
-        /// A configuration holding the value, for values that a variant only refers to.
-        std::shared_ptr<const void> holder;
-    };
-    /// Converted overrides kept at most; when full, all are dropped and kept anew.
-    static constexpr size_t MAX_CONVERTED_OVERRIDES = 64;
-
-    /// Sets `property` from the value kept for `section` in its present state; false (nothing
-    /// changed) when none is kept.
-    bool applyConvertedOverride(uint64_t stamp, const SmartPointer<DataSection>& section,
-                                lumo::BoundProperty& property) const;
-
-    /// Sets the configuration up from the kept overrides when `records` is the state they were
-    /// kept for; false (nothing changed) otherwise.
+    /// Sets the configuration up from the configuration kept for `records`, when they are in the
+    /// state it was kept for; false (nothing changed) otherwise.
     bool applyKeptOverrides(const ComponentOverrideRecords& records);
-    /// Remembers the record state just applied to `config` (every value section's changes
-    /// tracked); keeps the configuration itself when the same state was applied the time before.
-    void keepAppliedOverrides(std::vector<AppliedOverrides::Entry> entries, const ComponentOverrideRecords& records,
-                              const lumo::ReflectedObject& config);
-
-    PrefabValue makePrefabValue(const lumo::BoundProperty& property, size_t index) const;
-    const PrefabValue* findPrefabValue(const std::string& name) const;
-    /// Sets `property` from its stored value.
-    void restoreProperty(const PrefabValue& value, lumo::BoundProperty& property) const;
     /// Resolves the links of one property's value (the value itself or nested in it).
     void resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
                               const CreatedObjectsMap& createdObjects);
-    /// Restores by the stored positions; false (having restored nothing) when the configuration's
-    /// properties are no longer the ones the values were taken from.
-    bool restoreByPosition(const lumo::ReflectedObject& config) const;
-    /// Whether restoring sets every part of the configuration: each property is a method (no
-    /// state) or a serializable data member whose stored value is restored in full.
-    bool restorableWhole(const lumo::ReflectedObject& config) const;
     /// False when `config` is not a reflected object (the configuration type has no meta object):
     /// reported as an error naming the operation unless the configuration holds no data.
     bool configReflected(const lumo::ReflectedObject& config, const char* operation) const;
 
     quor::Flags<Kiln::ComponentOption> m_instanceOptions;
-    /// The prefab values in property order, and their positions by property name.
-    std::vector<PrefabValue> m_prefabValues;
-    std::unordered_map<std::string, size_t> m_prefabProperties;
-    /// The properties reverted to their prefab values since the configuration was last set up for
-    /// an instance: no longer overrides merely because an earlier record held them.
-    std::unordered_set<std::string> m_revertedProperties;
-    /// The configuration as restoring leaves it, taken when the values are stored (when some value
-    /// is restored from it and the descriptor can copy its configuration). Never changed; shared
-    /// by copies of the descriptor.
-    std::shared_ptr<const void> m_prefabConfig;
-    /// Restoring is one copy of m_prefabConfig into the configuration.
-    bool m_restoreWhole = false;
+    /// Null until the values are stored (or when the configuration could not be read then).
+    std::unique_ptr<detail::PrefabValues> m_prefabValues;
+    /// Null until overrides are applied over a configuration restored whole. Belongs to this
+    /// descriptor's own configuration: never copied, and dropped with the prefab values.
+    std::unique_ptr<detail::OverrideCache> m_overrideCache;
     ConfigCopier m_copyConfig = nullptr;
     ConfigAssigner m_assignConfig = nullptr;
     const std::type_info* m_configType = nullptr;
     bool m_configHoldsData = true;
-    /// Belongs to this descriptor's own configuration: never copied.
-    AppliedOverrides m_appliedOverrides;
-    /// By the value section's change stamp. Derived from the prefab values: dropped with them, and
-    /// never copied.
-    std::unordered_map<uint64_t, ConvertedOverride> m_convertedOverrides;
 };
 
 } // namespace Tarn

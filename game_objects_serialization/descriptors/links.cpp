@@ -7,6 +7,7 @@
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 #include "game_objects_serialization/descriptors/detail/link_value.h"
+#include "game_objects_serialization/descriptors/detail/prefab_values.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -106,15 +107,10 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
     // of a type that can hold no link, which are then not even read. A fixed property list is read
     // in place, so that a property passed by costs no bound property.
     const auto* fixed = dynamic_cast<const lumo::BaseStaticMetaObject*>(config.metaObject());
-    auto value = m_prefabValues.begin();
+    const detail::PrefabValues* values = m_prefabValues.get();
+    size_t position = 0;
     const auto linkFree = [&](size_t index, const std::shared_ptr<lumo::MetaProperty>& property)
-    {
-        while (value != m_prefabValues.end() && value->index < index)
-        {
-            ++value;
-        }
-        return value != m_prefabValues.end() && value->index == index && value->linkFree && value->property == property;
-    };
+    { return values && values->linkFree(position, index, property); };
     const size_t count = fixed ? fixed->properties().size() : config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {

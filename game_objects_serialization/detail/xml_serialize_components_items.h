@@ -1,15 +1,14 @@
 #pragma once
 
 // Internal to the library: the catalogue entry's implementation, its property items and the
-// passes that gather a component type's members into them. Exported only so that tests can
-// reach them; nothing outside the library includes this header.
+// passes that gather a component type's members into them. Not exported: tests reach them by
+// linking the library's objects into the test program (game_objects_serialization_testing).
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
@@ -23,7 +22,7 @@ namespace SerializeXML
 /// @brief A member description of the catalogue: a property item whose object and collection
 /// values carry type names and asset kinds, whose collections carry an element type entry
 /// ("item_type"), and whose events carry their arguments parsed from the signature text.
-class GOS_API VsePropertyItem : public Tarn::Kiln::PropertyItem
+class VsePropertyItem : public Tarn::Kiln::PropertyItem
 {
 public:
     /// Reads the section as a property item; a collection's "item_type" entry, when present, is
@@ -78,7 +77,7 @@ private:
 
 /// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
 /// groups of member descriptions, each item a VsePropertyItem.
-class GOS_API VseComponentItem::Impl : public Tarn::Kiln::PrefabFormatItem
+class VseComponentItem::Impl : public Tarn::Kiln::PrefabFormatItem
 {
 public:
     using Items = std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>>;

@@ -8,7 +8,7 @@
 namespace Tarn
 {
 
-using OverrideRecordsInternal::copyValue;
+using detail::copyValue;
 
 ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component)
 {
@@ -64,7 +64,7 @@ DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name)
 
 DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name) const
 {
-    const DataSectionPtr* value = OverrideRecordsInternal::findRecord(m_records, name);
+    const DataSectionPtr* value = detail::findRecord(m_records, name);
     return value ? *value : nullptr;
 }
 
@@ -101,10 +101,10 @@ void ComponentOverrideRecords::merge(const ComponentOverrideRecords& other)
 
 std::pair<bool, std::string> ComponentOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "component");
+    const DataSectionPtr element = detail::findElement(section, "component");
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag("component");
+        return detail::missingTag("component");
     }
     return readElement(*element);
 }
@@ -145,7 +145,7 @@ void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr component = parent->newSection("component");
     component->writeString("type", m_component);
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         const auto& [name, value] = *entry;
         const DataSectionPtr property = component->newSection("propertyOverride");

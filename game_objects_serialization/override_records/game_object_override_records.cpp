@@ -70,12 +70,12 @@ void GameObjectOverrideRecords::mergeRecord(const std::string& component, const 
 
 ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component)
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 const ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component) const
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 bool GameObjectOverrideRecords::hasRecord(const std::string& component) const
@@ -102,10 +102,10 @@ void GameObjectOverrideRecords::merge(const GameObjectOverrideRecords& other)
 
 std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "GameObject");
+    const DataSectionPtr element = detail::findElement(section, "GameObject");
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag("GameObject");
+        return detail::missingTag("GameObject");
     }
     return readElement(*element);
 }
@@ -157,7 +157,7 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     }
     const DataSectionPtr gameObject = parent->newSection("GameObject");
     gameObject->writeString("UUID", m_uuid.toString());
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         entry->second.serialize(gameObject);
     }

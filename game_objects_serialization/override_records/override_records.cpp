@@ -72,12 +72,12 @@ void OverrideRecords::merge(const OverrideRecords& other)
 
 GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid)
 {
-    return OverrideRecordsInternal::findRecord(m_records, uuid);
+    return detail::findRecord(m_records, uuid);
 }
 
 const GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid) const
 {
-    return OverrideRecordsInternal::findRecord(m_records, uuid);
+    return detail::findRecord(m_records, uuid);
 }
 
 ComponentOverrideRecords* OverrideRecords::getComponentRecord(Uuid uuid, const std::string& component)
@@ -104,7 +104,7 @@ void OverrideRecords::removeRecord(Uuid uuid)
 
 std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr overrides = OverrideRecordsInternal::findElement(section, "Overrides");
+    const DataSectionPtr overrides = detail::findElement(section, "Overrides");
     if (!overrides)
     {
         // A section without overrides is a valid, empty override set.
@@ -149,7 +149,7 @@ void OverrideRecords::serialize(const DataSectionPtr& target) const
         target->sectionName() == "Overrides" ? target : target->openSection("Overrides", true);
     // The written set replaces the previous one completely.
     overrides->delChildren();
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         entry->second.serialize(overrides);
     }

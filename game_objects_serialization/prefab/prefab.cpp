@@ -5,6 +5,7 @@
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/prefab/prefab_instance.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
@@ -95,10 +96,12 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
     const size_t count = entries.gameObjectsCount();
     prefab->m_gameObjects.reserve(count);
     prefab->m_labels.reserve(count);
+    prefab->m_indexByUuid.reserve(count);
     for (size_t index = 0; index < count; ++index)
     {
         const Kiln::GameObjectData& entry = *entries.gameObjectData(index);
         prefab->m_gameObjects.push_back(entry.getDescriptor());
+        prefab->m_indexByUuid.emplace(prefab->m_gameObjects.back()->getUuid(), index);
         // The uuid as the file holds it: one that does not parse is shown as it stands.
         const SmartPointer<DataSection> raw = entry.getRawData();
         prefab->m_labels.push_back("game object '" + raw->readString("name") + "' (" + raw->readString("UUID") + ")");
@@ -159,14 +162,8 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
 
 size_t Prefab::findGameObject(const Uuid& uuid) const
 {
-    for (size_t index = 0; index < m_gameObjects.size(); ++index)
-    {
-        if (m_gameObjects[index]->getUuid() == uuid)
-        {
-            return index;
-        }
-    }
-    return NOT_FOUND;
+    const auto found = m_indexByUuid.find(uuid);
+    return found == m_indexByUuid.end() ? NOT_FOUND : found->second;
 }
 
 PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
@@ -93,6 +94,9 @@ private:
     std::string m_name;
     GameObjects m_gameObjects;
     std::vector<std::string> m_labels;
+    /// Entry index of the first game object with each uuid: updates and edits of an instance look
+    /// game objects up by uuid, once per object.
+    std::unordered_map<Uuid, size_t> m_indexByUuid;
 };
 
 } // namespace Tarn

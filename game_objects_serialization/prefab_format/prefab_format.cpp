@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 

@@ -194,6 +194,166 @@ void forEachChildRead(const SmartPointer<DataSection>& container, std::string_vi
     }
 }
 
+/// The child tag of the sub-items a type's value child holds; null for types without sub-items.
+const char* subItemTag(PropertyItem::PropertyType type)
+{
+    switch (type)
+    {
+    case PropertyItem::PropertyType::Object:
+        return SUB_PROPERTY_TAG;
+    case PropertyItem::PropertyType::Collection:
+        return ELEMENT_TAG;
+    case PropertyItem::PropertyType::Event:
+        return ARGUMENT_TAG;
+    default:
+        return nullptr;
+    }
+}
+
+// What readProperty reads a value from. A node offers its type, its section (for the tags read at
+// the time of the call: "name", "link"), the text of a plain value, its sub-nodes in order, and
+// passOver(), which goes through an unread node as building an item over it would, so that data
+// nested too deep is reported the same whichever node is read.
+
+/// A section read as it stands, without building items: sub-sections are visited one nesting level
+/// down where an item would have gathered them, under the same limit and with the same report.
+class SectionNode
+{
+public:
+    explicit SectionNode(SmartPointer<DataSection> section)
+        : m_section(std::move(section)), m_type(detectSectionType(*m_section, m_container))
+    {
+    }
+
+    PropertyItem::PropertyType type() const { return m_type; }
+    const DataSection& section() const { return *m_section; }
+    /// The "value" child that decided the type is the one its text is read from.
+    std::string simpleText() const { return m_container ? m_container->asString() : std::string(); }
+
+    template <class Visit>
+    void forEachSubNode(Visit&& visit) const
+    {
+        if (const char* tag = subItemTag(m_type))
+        {
+            forEachChildRead(m_container, tag, [&](SmartPointer<DataSection> child) { visit(SectionNode(std::move(child))); });
+        }
+    }
+
+    void passOver() const
+    {
+        forEachSubNode([](const SectionNode& child) { child.passOver(); });
+    }
+
+private:
+    SmartPointer<DataSection> m_section;
+    /// The value child that decided the type (null for Simple without one).
+    SmartPointer<DataSection> m_container;
+    PropertyItem::PropertyType m_type;
+};
+
+/// An item and the sub-items it gathered (or was given): its type is the one it holds, which the
+/// editor may have set, and its sub-items are read even where they no longer match the section.
+class ItemNode
+{
+public:
+    explicit ItemNode(const PropertyItem& item) : m_item(item) {}
+
+    PropertyItem::PropertyType type() const { return m_item.getType(); }
+    const DataSection& section() const { return *m_item.getRawData(); }
+    std::string simpleText() const { return m_item.getSimpleValue(); }
+
+    template <class Visit>
+    void forEachSubNode(Visit&& visit) const
+    {
+        for (size_t index = 0; index < m_item.subItemsCount(); ++index)
+        {
+            visit(ItemNode(*m_item.getSubItem(index)));
+        }
+    }
+
+    /// The nesting limit was met, and reported, when the tree was gathered.
+    void passOver() const {}
+
+private:
+    const PropertyItem& m_item;
+};
+
+/// Writes `node` into the live `property`, as PropertyItem::setupProperty documents it. Members that
+/// the live object lacks are reported to `handler` (top level only: nested levels get none); values
+/// that do not convert are reported through `read` at every level.
+template <class Node>
+bool readProperty(const Node& node, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+                  detail::ValueRead& read)
+{
+    // The reports name the place of the property now read.
+    read.section = &node.section();
+    switch (node.type())
+    {
+    case PropertyItem::PropertyType::Simple:
+        setSimpleFromText(node.simpleText(), property, read);
+        return true;
+    case PropertyItem::PropertyType::Object:
+    {
+        const lumo::ReflectedObject object(property.get());
+        if (!object.isValid())
+        {
+            read.conversionFailed(OBJECT_TEXT, property);
+        }
+        bool result = true;
+        node.forEachSubNode(
+            [&](const Node& subNode)
+            {
+                const std::string name = subNode.section().readString(NAME_TAG);
+                lumo::BoundProperty member = object.findPropertyByName(name);
+                if (member.isValid())
+                {
+                    detail::ValueRead memberRead = read.member(name);
+                    readProperty(subNode, member, nullptr, memberRead);
+                    return;
+                }
+                subNode.passOver();
+                result = false;
+                if (handler)
+                {
+                    detail::reportMissingProperty(*handler, name, object);
+                }
+            });
+        return result;
+    }
+    case PropertyItem::PropertyType::Collection:
+    {
+        lumo::ReflectedObject collection(property.get());
+        if (!collection.annotations().contain<Meta::Collection>())
+        {
+            read.conversionFailed(COLLECTION_TEXT, property);
+        }
+        collection.clearProperties();
+        size_t index = 0;
+        node.forEachSubNode(
+            [&](const Node& subNode)
+            {
+                lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
+                detail::ValueRead elementRead = read.element(index++);
+                // An element that cannot be set up is dropped.
+                if (!readProperty(subNode, element, nullptr, elementRead))
+                {
+                    collection.removeProperty(stel::Variant(element.name()));
+                }
+            });
+        return true;
+    }
+    case PropertyItem::PropertyType::Link:
+        setLinkFromSection(node.section(), property, read);
+        return true;
+    case PropertyItem::PropertyType::Event:
+        // Nothing is set from an event; its arguments are only gone through.
+        node.passOver();
+        return true;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 namespace detail
@@ -227,7 +387,7 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
 bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
                ValueRead& read)
 {
-    return item.setupPropertyAt(property, handler, read);
+    return readProperty(ItemNode(item), property, handler, read);
 }
 
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property)
@@ -238,73 +398,7 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read)
 {
-    // Each branch does what an item built over the section would do in setupProperty, reading the
-    // children where the item would have gathered them (same nesting levels, same reports).
-    read.section = section.get();
-    SmartPointer<DataSection> container;
-    switch (detectSectionType(*section, container))
-    {
-    case PropertyItem::PropertyType::Simple:
-        // The "value" child that decided the type is the one its text is read from.
-        setSimpleFromText(container ? container->asString() : std::string(), property, read);
-        return true;
-    case PropertyItem::PropertyType::Object:
-    {
-        const lumo::ReflectedObject object(property.get());
-        if (!object.isValid())
-        {
-            read.conversionFailed(OBJECT_TEXT, property);
-        }
-        bool result = true;
-        forEachChildRead(container, SUB_PROPERTY_TAG,
-                         [&](const SmartPointer<DataSection>& child)
-                         {
-                             const std::string name = child->readString(NAME_TAG);
-                             lumo::BoundProperty member = object.findPropertyByName(name);
-                             if (member.isValid())
-                             {
-                                 ValueRead memberRead = read.member(name);
-                                 setupPropertyFromSection(child, member, memberRead);
-                                 return;
-                             }
-                             // The item would still have read the sub-property (and reported it
-                             // when nested too deep).
-                             static_cast<void>(PropertyItem(child));
-                             result = false;
-                         });
-        return result;
-    }
-    case PropertyItem::PropertyType::Collection:
-    {
-        lumo::ReflectedObject collection(property.get());
-        if (!collection.annotations().contain<Meta::Collection>())
-        {
-            read.conversionFailed(COLLECTION_TEXT, property);
-        }
-        collection.clearProperties();
-        size_t index = 0;
-        forEachChildRead(container, ELEMENT_TAG,
-                         [&](const SmartPointer<DataSection>& child)
-                         {
-                             lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
-                             ValueRead elementRead = read.element(index++);
-                             if (!setupPropertyFromSection(child, element, elementRead))
-                             {
-                                 collection.removeProperty(stel::Variant(element.name()));
-                             }
-                         });
-        return true;
-    }
-    case PropertyItem::PropertyType::Link:
-        setLinkFromSection(*section, property, read);
-        return true;
-    case PropertyItem::PropertyType::Event:
-        // Nothing is set from an event; only its arguments are read (and reported when too deep).
-        static_cast<void>(PropertyItem(section));
-        return true;
-    default:
-        return true;
-    }
+    return readProperty(SectionNode(section), property, nullptr, read);
 }
 
 bool isSerializableProperty(const lumo::BoundProperty& property)
@@ -651,70 +745,7 @@ void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSecti
 bool PropertyItem::setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const
 {
     detail::ValueRead read{std::string(), property.name(), handler, nullptr};
-    return setupPropertyAt(property, handler, read);
-}
-
-bool PropertyItem::setupPropertyAt(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
-                                   detail::ValueRead& read) const
-{
-    read.section = m_data.get();
-    switch (m_type)
-    {
-    case PropertyType::Simple:
-        setSimpleFromText(m_data->readString(VALUE_TAG), property, read);
-        return true;
-    case PropertyType::Object:
-    {
-        const lumo::ReflectedObject object(property.get());
-        if (!object.isValid())
-        {
-            read.conversionFailed(OBJECT_TEXT, property);
-        }
-        bool result = true;
-        for (const std::unique_ptr<PropertyItem>& subItem : m_subItems)
-        {
-            const std::string name = subItem->getPropertyName();
-            lumo::BoundProperty member = object.findPropertyByName(name);
-            if (member.isValid())
-            {
-                // Missing members of nested objects are never reported; conversion failures are.
-                detail::ValueRead memberRead = read.member(name);
-                subItem->setupPropertyAt(member, nullptr, memberRead);
-                continue;
-            }
-            result = false;
-            if (handler)
-            {
-                detail::reportMissingProperty(*handler, name, object);
-            }
-        }
-        return result;
-    }
-    case PropertyType::Collection:
-    {
-        lumo::ReflectedObject collection(property.get());
-        if (!collection.annotations().contain<Meta::Collection>())
-        {
-            read.conversionFailed(COLLECTION_TEXT, property);
-        }
-        collection.clearProperties();
-        for (size_t index = 0; index < m_subItems.size(); ++index)
-        {
-            lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
-            detail::ValueRead elementRead = read.element(index);
-            if (!m_subItems[index]->setupPropertyAt(element, nullptr, elementRead))
-            {
-                collection.removeProperty(stel::Variant(element.name()));
-            }
-        }
-        return true;
-    }
-    case PropertyType::Link:
-        setLinkFromSection(*m_data, property, read);
-        return true;
-    default:
-        return true;
-    }
+    return detail::setupItem(*this, property, handler, read);
 }
 
 void PropertyItem::setObjectValue(const lumo::BoundProperty& property)

@@ -57,17 +57,6 @@ struct DeseriralizeErrorHandler
     std::function<void(const ValueConversionFailure&)> reportConversion = nullptr;
 };
 
-namespace detail
-{
-struct ValueRead;
-}
-class PropertyItem;
-namespace detail
-{
-bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
-               ValueRead& read);
-}
-
 /// @brief One reflected property written as a data section: a plain value, a link to another game
 /// object, a nested object with named sub-properties, a collection of elements, an event with its
 /// arguments, or a method.
@@ -214,12 +203,6 @@ protected:
     PropertyType m_type = PropertyType::Simple;
 
 private:
-    friend bool detail::setupItem(const PropertyItem& item, lumo::BoundProperty& property,
-                                  const DeseriralizeErrorHandler* handler, detail::ValueRead& read);
-    /// setupProperty at the place `read` names: values that do not convert are reported there.
-    bool setupPropertyAt(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
-                         detail::ValueRead& read) const;
-
     /// Detects the type and returns the value child that decided it (null for Simple).
     PropertyType detectTypeAndContainer(SmartPointer<DataSection>& container) const;
     void writeValue(const lumo::BoundProperty& property, bool newSection);

@@ -20,8 +20,10 @@
 #include <expat.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/nasty_values.h"
+#include "tests/common/temp_folder.h"
 
 using Tarn::BinaryBlock;
 using Tarn::BinaryPtr;
@@ -841,6 +843,22 @@ TEST_F(TempDir, UnwritablePathOrUnreadableFile_Fails)
     EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "absent.xml").string()));
     std::ofstream((m_dir / "bad.xml").string()) << "<a><b></a>";
     EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "bad.xml").string()));
+}
+
+// A directory opened as a file reads as a stream of the largest size, and the parser asked for
+// that much memory (an abort under the address sanitizer); a pipe would block the reader for
+// good. Only regular files are opened: the others are files that do not open, quietly.
+TEST(FsUtils, DirectoriesAndPipesNamedAsFiles_DoNotOpen)
+{
+    const gos_test::TempFolder folder("gos_findings_");
+    const std::vector<std::string> paths = folder.directoryAndPipe(".prefab");
+    ASSERT_EQ(paths.size(), 2u);
+    gos_test::MessageCapture capture;
+    for (const std::string& path : paths)
+    {
+        EXPECT_FALSE(Tarn::FS::Utils::openXmlSection(path, true)) << path;
+    }
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(FsUtils, PathHelpers_FollowTheHostPathRules)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tools/gos/tool.h"
 #include "tools/gos/xml_check.h"
 
@@ -83,19 +84,19 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
     std::vector<std::string> problems;
     for (const Tarn::Uuid& uuid : keysOf(overrides))
     {
-        const auto entry = std::find_if(prefab.gameObjects().begin(), prefab.gameObjects().end(),
-                                        [&uuid](const auto& descriptor) { return descriptor->getUuid() == uuid; });
-        if (entry == prefab.gameObjects().end())
+        const size_t index = prefab.prefab->findGameObject(uuid);
+        if (index == Tarn::Prefab::NOT_FOUND)
         {
             problems.push_back(overridesPath + ": game object " + uuid.toString() + " is not in " + file.path);
             overrides.removeRecord(uuid);
             continue;
         }
-        const std::string where = overridesPath + ": " + file.gameObjectLabel(static_cast<size_t>(entry - prefab.gameObjects().begin()));
+        const std::string where = overridesPath + ": " + file.gameObjectLabel(index);
+        const auto& entry = prefab.gameObjects()[index];
         Tarn::GameObjectOverrideRecords& gameObject = *overrides.getRecord(uuid);
         for (const std::string& type : keysOf(gameObject))
         {
-            Tarn::IComponentDescriptor* descriptor = (*entry)->findComponent(type);
+            Tarn::IComponentDescriptor* descriptor = entry->findComponent(type);
             if (!descriptor)
             {
                 problems.push_back(where + ": component '" + type + "' is not on the game object");

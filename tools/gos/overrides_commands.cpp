@@ -12,6 +12,7 @@
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/binary_block.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"

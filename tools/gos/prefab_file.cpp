@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/property_printer.h"

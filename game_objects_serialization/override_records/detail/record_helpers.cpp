@@ -2,7 +2,7 @@
 
 #include "game_objects_serialization/host/string_format.h"
 
-namespace Tarn::OverrideRecordsInternal
+namespace Tarn::detail
 {
 
 DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag)
@@ -33,4 +33,4 @@ DataSectionPtr copyValue(const DataSectionPtr& source)
     return value;
 }
 
-} // namespace Tarn::OverrideRecordsInternal
+} // namespace Tarn::detail

@@ -10,7 +10,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 
-namespace Tarn::OverrideRecordsInternal
+namespace Tarn::detail
 {
 
 /// The element to read: the first child tagged `tag`, else `section` itself when it carries that
@@ -46,4 +46,4 @@ std::vector<const typename Map::value_type*> sortedEntries(const Map& map)
 /// A fresh detached "root" section holding a deep copy of `source` (empty when `source` is null).
 DataSectionPtr copyValue(const DataSectionPtr& source);
 
-} // namespace Tarn::OverrideRecordsInternal
+} // namespace Tarn::detail

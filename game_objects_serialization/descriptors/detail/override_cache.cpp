@@ -1,0 +1,139 @@
+#include "game_objects_serialization/descriptors/detail/override_cache.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "game_objects_serialization/override_records/component_override_records.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+
+namespace Tarn::detail
+{
+
+namespace
+{
+
+/// Whether a property item reads `section` without a report: its sections nest no deeper than an
+/// item may (every item level takes at least one section level).
+bool readsWithoutReport(const SmartPointer<DataSection>& section)
+{
+    std::vector<std::pair<SmartPointer<DataSection>, size_t>> pending{{section, 0}};
+    while (!pending.empty())
+    {
+        auto [current, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (depth > Kiln::PropertyItem::MAX_NESTING_DEPTH)
+        {
+            return false;
+        }
+        for (SmartPointer<DataSection> child : *current)
+        {
+            pending.emplace_back(std::move(child), depth + 1);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const OverrideCache::KeptRecord* OverrideCache::keptFor(const ComponentOverrideRecords& records) const
+{
+    if (!m_record.config || records.size() != m_record.entries.size())
+    {
+        return nullptr;
+    }
+    // The record's entries, in its order, hold the same names and value sections in the same
+    // state: an unchanged stamp is an unchanged tree.
+    auto entry = m_record.entries.begin();
+    for (const auto& [name, section] : records)
+    {
+        const uint64_t stamp = section ? section->changeStamp() : 0;
+        if (entry->name != name || entry->stamp != stamp || (section && stamp == 0))
+        {
+            return nullptr;
+        }
+        ++entry;
+    }
+    return &m_record;
+}
+
+void OverrideCache::keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,
+                               const lumo::ReflectedObject& config, ConfigCopier copy)
+{
+    const bool repeated = entries == m_record.entries && config.metaObject() == m_record.meta;
+    m_record.config.reset();
+    if (repeated && std::all_of(records.begin(), records.end(),
+                                [](const auto& entry) { return !entry.second || readsWithoutReport(entry.second); }))
+    {
+        m_record.config = copy(config.instance());
+        return;
+    }
+    m_record.entries = std::move(entries);
+    m_record.meta = config.metaObject();
+}
+
+bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& section,
+                               lumo::BoundProperty& property) const
+{
+    const auto found = m_values.find(stamp);
+    if (found == m_values.end())
+    {
+        return false;
+    }
+    const Value& kept = found->second;
+    if (kept.section != section.get() || kept.property != property.metaProperty() ||
+        (!kept.holder && kept.value.isEmpty()))
+    {
+        return false;
+    }
+    if (kept.holder)
+    {
+        // A reference to the holder's member: setting copies it in. The holder is only read.
+        property.set(kept.property->get(const_cast<void*>(kept.holder.get())));
+    }
+    else
+    {
+        property.set(kept.value);
+    }
+    return true;
+}
+
+void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& section,
+                              const lumo::BoundProperty& property)
+{
+    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+    const auto found = m_values.find(stamp);
+    const bool metBefore =
+        found != m_values.end() && found->second.section == section.get() && found->second.property == meta;
+    if (metBefore && !readsWithoutReport(section))
+    {
+        return;
+    }
+    if (!metBefore && m_values.size() >= MAX_VALUES)
+    {
+        m_values.clear();
+        m_unheld.clear();
+    }
+    Value& kept = m_values[stamp];
+    kept = {section.get(), meta, metBefore ? property.get() : stel::Variant(), nullptr};
+    if (metBefore && kept.value.isPointer())
+    {
+        kept.value.reset();
+        m_unheld.push_back(&kept);
+    }
+}
+
+void OverrideCache::holdNotedValues(const lumo::ReflectedObject& config, ConfigCopier copy)
+{
+    if (m_unheld.empty())
+    {
+        return;
+    }
+    const std::shared_ptr<const void> holder = copy(config.instance());
+    for (Value* kept : m_unheld)
+    {
+        kept->holder = holder;
+    }
+    m_unheld.clear();
+}
+
+} // namespace Tarn::detail

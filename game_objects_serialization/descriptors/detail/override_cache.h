@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game_objects_serialization/descriptors/detail/prefab_values.h"
+#include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/host/smart_pointer.h"
+
+namespace Tarn
+{
+class ComponentOverrideRecords;
+}
+
+namespace Tarn::detail
+{
+
+/// @brief What a descriptor keeps of the override records it applied, so that the next instance made
+/// with the same record, or with some of the same value sections, is set up by copies instead of
+/// reading and converting the sections again.
+///
+/// Invariants:
+/// - Used only where restoring the prefab values is one copy of their snapshot
+///   (PrefabValues::restoresWhole): what is kept then depends on nothing but the prefab values and
+///   the sections. It belongs to one descriptor's own configuration: never copied, and dropped
+///   with the prefab values.
+/// - A section's state is its change stamp, which no other state of any tree ever has; a section
+///   whose stamp is 0 (changes not tracked) is never kept.
+/// - Nothing is kept the first time it is met: a record state is kept the second time in a row it
+///   is applied, a value the second time its section is read. Keeping costs more than reading,
+///   which something never met again would not repay.
+/// - Nothing read with a report is kept: the report is given for every instance.
+class OverrideCache
+{
+public:
+    /// One entry of a record, in the record's order: the property name, the value section's change
+    /// stamp (0 for an empty value) and whether the configuration lacks the property.
+    struct Entry
+    {
+        std::string name;
+        uint64_t stamp = 0;
+        bool missing = false;
+        bool operator==(const Entry&) const = default;
+    };
+
+    /// The configuration as applying one record state left it.
+    struct KeptRecord
+    {
+        std::vector<Entry> entries;
+        const lumo::MetaObject* meta = nullptr;
+        /// Null until the record state has come twice.
+        std::shared_ptr<const void> config;
+    };
+
+    /// The kept configuration when `records` are, in their present state, the state it was kept
+    /// for; null otherwise. The caller checks that its configuration is of the kept meta object.
+    const KeptRecord* keptFor(const ComponentOverrideRecords& records) const;
+    /// Remembers the record state just applied to `config` (every value section's changes tracked);
+    /// keeps a copy of the configuration when the same state was applied the time before.
+    void keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,
+                    const lumo::ReflectedObject& config, ConfigCopier copy);
+
+    /// Sets `property` from the value kept for `section` in its present state (`stamp`); false
+    /// (nothing changed) when none is kept.
+    bool applyValue(uint64_t stamp, const SmartPointer<DataSection>& section, lumo::BoundProperty& property) const;
+    /// After `section` (stamp not 0) was read into the data member `property` without a report:
+    /// notes the section the first time, keeps the value the second.
+    void noteValue(uint64_t stamp, const SmartPointer<DataSection>& section, const lumo::BoundProperty& property);
+    /// Gives the values kept by noteValue since the last call that a variant only refers to a copy
+    /// of `config` to live in: called once the whole record is applied.
+    void holdNotedValues(const lumo::ReflectedObject& config, ConfigCopier copy);
+
+private:
+    /// One override value as applying its section left the property.
+    struct Value
+    {
+        const DataSection* section = nullptr;
+        std::shared_ptr<lumo::MetaProperty> property;
+        /// A plain value (held by value); empty when the value is a member of `holder`, and while
+        /// the section has been met only once.
+        stel::Variant value;
+        /// A configuration holding the value, for values that a variant only refers to.
+        std::shared_ptr<const void> holder;
+    };
+    /// Values kept at most; when full, all are dropped and kept anew.
+    static constexpr size_t MAX_VALUES = 64;
+
+    KeptRecord m_record;
+    /// By the value section's change stamp.
+    std::unordered_map<uint64_t, Value> m_values;
+    /// Values kept by noteValue that wait for holdNotedValues.
+    std::vector<Value*> m_unheld;
+};
+
+} // namespace Tarn::detail

@@ -1,0 +1,376 @@
+#include "game_objects_serialization/descriptors/detail/prefab_values.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "game_objects_serialization/descriptors/detail/link_value.h"
+#include "game_objects_serialization/override_records/component_override_records.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
+
+namespace Tarn::detail
+{
+
+namespace
+{
+
+/// Never an override: the raw data some script types keep of themselves.
+constexpr std::string_view XML_DATA_PROPERTY = "XmlData";
+
+SmartPointer<DataSection> makeRootSection()
+{
+    return SmartPointer<DataSection>(new XMLSection("root"));
+}
+
+bool allSimple(const Kiln::PropertyItem& item)
+{
+    for (size_t index = 0; index < item.subItemsCount(); ++index)
+    {
+        if (item.getSubItem(index)->getType() != Kiln::PropertyItem::PropertyType::Simple)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Whether restoring `item` (an object or a collection written from `property`) sets every part of
+/// the property's value from the section, whatever it held before: a collection of plain values
+/// (cleared, then filled), or an object whose members are all serializable data members written as
+/// plain values (a method is no state; a member left out of the section would keep its value).
+bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProperty& property)
+{
+    if (!allSimple(item))
+    {
+        return false;
+    }
+    if (item.getType() == Kiln::PropertyItem::PropertyType::Collection)
+    {
+        return true;
+    }
+    const lumo::ReflectedObject nested(property.get());
+    if (!nested.isValid())
+    {
+        return false;
+    }
+    size_t members = 0;
+    for (size_t index = 0; index < nested.propertyCount(); ++index)
+    {
+        const lumo::BoundProperty member = nested.propertyAt(index);
+        if (member.isMethod())
+        {
+            continue;
+        }
+        if (!Kiln::detail::isSerializableProperty(member) || member.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        {
+            return false;
+        }
+        ++members;
+    }
+    return members == item.subItemsCount();
+}
+
+} // namespace
+
+PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
+                           ConfigAssigner assign)
+{
+    auto stored = std::make_shared<Stored>();
+    stored->assign = assign;
+    m_stored = stored;
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        const auto [position, added] = stored->positions.try_emplace(property.name(), stored->values.size());
+        if (added)
+        {
+            stored->values.push_back(makeValue(property, index, copy != nullptr));
+        }
+        else
+        {
+            // A name given twice keeps the last value; positions no longer say which property
+            // gets it, so restoring goes by name.
+            stored->values[position->second] = makeValue(property, index, copy != nullptr);
+            stored->values[position->second].property.reset();
+        }
+    }
+    if (!copy)
+    {
+        return;
+    }
+    const bool whole = assign && restorableWhole(config, stored->values);
+    const bool someFromSnapshot = std::any_of(stored->values.begin(), stored->values.end(), [](const Value& value)
+                                              { return value.fromSnapshot && value.property; });
+    if (!whole && !someFromSnapshot)
+    {
+        return;
+    }
+    // The configuration is made to hold exactly what restoring puts back (the same values whenever
+    // their text reads back as written), and that is what the snapshot keeps.
+    if (!stored->values.empty())
+    {
+        restoreEach(config, component);
+    }
+    stored->snapshot = copy(config.instance());
+    stored->whole = whole;
+    // What the snapshot restores needs no other form: a member restored from it holds exactly its
+    // converted value. Restoring one value another way (another type's property) reads its section.
+    for (Value& value : stored->values)
+    {
+        if (whole && !value.converted.isEmpty())
+        {
+            value.converted = stel::Variant();
+            value.fromSnapshot = true;
+        }
+        if (value.fromSnapshot && value.property)
+        {
+            value.item.reset();
+        }
+    }
+}
+
+PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy)
+{
+    Value value;
+    value.name = property.name();
+    value.property = property.metaProperty();
+    value.index = index;
+    value.section = makeRootSection();
+    // The item that wrote the value is the one that writes it back: it is kept, not rebuilt.
+    auto item = std::make_shared<Kiln::PropertyItem>(value.section);
+    item->setValue(property);
+    switch (item->getType())
+    {
+    case Kiln::PropertyItem::PropertyType::Simple:
+        // A data member set from text gets the text converted to its type; converting once here
+        // gives the member the same value on every restore.
+        if (value.property->kind() == lumo::MetaProperty::Kind::Field)
+        {
+            stel::Variant converted = property.get();
+            if (converted.type() == value.property->type() &&
+                stel::VariantConverter::convert(converted, stel::Variant(item->getSimpleValue())))
+            {
+                value.converted = std::move(converted);
+            }
+        }
+        break;
+    case Kiln::PropertyItem::PropertyType::Link:
+    {
+        Uuid uuid;
+        if (uuid.fromString(item->getLinkValue()))
+        {
+            value.link = uuid;
+        }
+        break;
+    }
+    case Kiln::PropertyItem::PropertyType::Object:
+    case Kiln::PropertyItem::PropertyType::Collection:
+        // Only a member held in place: restoring through a pointer member sets the pointee, which
+        // a copy of the pointer would not.
+        value.fromSnapshot = canCopy && value.property->kind() == lumo::MetaProperty::Kind::Field &&
+                             !value.property->typeInfo().pointee() && determinedBySection(*item, property);
+        // A data member's type is fixed: plain members, or plain elements, now mean plain ever after
+        // (an empty collection says nothing about its elements).
+        value.linkFree = value.fromSnapshot && item->subItemsCount() > 0;
+        break;
+    default:
+        break;
+    }
+    // A data member set from plain text holds no reflected value, so no link either.
+    value.linkFree = value.linkFree || (item->getType() == Kiln::PropertyItem::PropertyType::Simple &&
+                                        value.property->kind() == lumo::MetaProperty::Kind::Field);
+    value.item = std::move(item);
+    return value;
+}
+
+bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const std::vector<Value>& values)
+{
+    size_t members = 0;
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        if (property.isMethod())
+        {
+            continue;
+        }
+        if (!Kiln::detail::isSerializableProperty(property) ||
+            property.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        {
+            return false;
+        }
+        ++members;
+    }
+    // A link's value is its uuid; the game object it resolves to is set anew for every instance.
+    return members == values.size() &&
+           std::all_of(values.begin(), values.end(), [](const Value& value)
+                       { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
+}
+
+bool PrefabValues::empty() const
+{
+    return m_stored->values.empty();
+}
+
+bool PrefabValues::restoresWhole() const
+{
+    return m_stored->whole && m_stored->snapshot;
+}
+
+PrefabValues PrefabValues::withoutSnapshot() const
+{
+    auto stored = std::make_shared<Stored>(*m_stored);
+    stored->snapshot.reset();
+    stored->whole = false;
+    PrefabValues values;
+    values.m_stored = std::move(stored);
+    values.m_reverted = m_reverted;
+    return values;
+}
+
+const PrefabValues::Value* PrefabValues::find(const std::string& name) const
+{
+    const auto found = m_stored->positions.find(name);
+    return found == m_stored->positions.end() ? nullptr : &m_stored->values[found->second];
+}
+
+void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& property, const std::string& component) const
+{
+    if (!value.converted.isEmpty() && property.metaProperty() == value.property)
+    {
+        property.set(value.converted);
+        return;
+    }
+    if (value.fromSnapshot && m_stored->snapshot && property.metaProperty() == value.property)
+    {
+        // A reference to the snapshot's member: setting copies it in. The snapshot is only read.
+        property.set(value.property->get(const_cast<void*>(m_stored->snapshot.get())));
+        return;
+    }
+    if (value.link)
+    {
+        if (Kiln::ILinkConfig* link = Kiln::detail::linkValue(property.get()))
+        {
+            link->setUuid(*value.link);
+            return;
+        }
+    }
+    Kiln::detail::ValueRead read{component, property.name(), nullptr, nullptr};
+    if (value.item)
+    {
+        Kiln::detail::setupItem(*value.item, property, nullptr, read);
+    }
+    else
+    {
+        Kiln::detail::setupPropertyFromSection(value.section, property, read);
+    }
+}
+
+bool PrefabValues::restoreByPosition(const lumo::ReflectedObject& config, const std::string& component) const
+{
+    const lumo::MetaObject* meta = config.metaObject();
+    if (!meta)
+    {
+        return false;
+    }
+    // The same meta property at the same position is the same serializable property: meta
+    // properties never change once declared.
+    for (const Value& value : m_stored->values)
+    {
+        if (!value.property || meta->property(config, value.index) != value.property)
+        {
+            return false;
+        }
+    }
+    for (const Value& value : m_stored->values)
+    {
+        lumo::BoundProperty property(config, value.property);
+        restoreProperty(value, property, component);
+    }
+    return true;
+}
+
+void PrefabValues::restoreEach(const lumo::ReflectedObject& config, const std::string& component) const
+{
+    if (restoreByPosition(config, component))
+    {
+        return;
+    }
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        lumo::BoundProperty property = config.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(property))
+        {
+            continue;
+        }
+        if (const Value* value = find(property.name()))
+        {
+            restoreProperty(*value, property, component);
+        }
+    }
+}
+
+void PrefabValues::restore(const lumo::ReflectedObject& config, const std::string& component) const
+{
+    if (restoresWhole())
+    {
+        m_stored->assign(config.instance(), m_stored->snapshot.get());
+        return;
+    }
+    restoreEach(config, component);
+}
+
+void PrefabValues::revert(lumo::BoundProperty& property, const std::string& component)
+{
+    if (const Value* value = find(property.name()))
+    {
+        restoreProperty(*value, property, component);
+        m_reverted.insert(value->name);
+    }
+}
+
+void PrefabValues::noteAllReverted()
+{
+    for (const Value& value : m_stored->values)
+    {
+        m_reverted.insert(value.name);
+    }
+}
+
+void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const ComponentOverrideRecords* previous,
+                                    ComponentOverrideRecords& overrides) const
+{
+    const size_t count = config.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = config.propertyAt(index);
+        const std::string& name = property.name();
+        if (!Kiln::detail::isSerializableProperty(property) || name == XML_DATA_PROPERTY)
+        {
+            continue;
+        }
+        const Value* value = find(name);
+        if (!value)
+        {
+            continue;
+        }
+        SmartPointer<DataSection> section = makeRootSection();
+        Kiln::PropertyItem(section).setValue(property);
+        // Once overridden, a property stays an override even when its value is the prefab's again,
+        // unless the user reverted it.
+        const bool kept = previous && previous->hasRecord(name) && !m_reverted.contains(name);
+        if (kept || section->compare(value->section) != 0)
+        {
+            overrides.setRecord(name, section);
+        }
+    }
+}
+
+} // namespace Tarn::detail

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/host/uuid.h"
+
+namespace Tarn
+{
+class ComponentOverrideRecords;
+namespace Kiln
+{
+class PropertyItem;
+}
+} // namespace Tarn
+
+namespace Tarn::detail
+{
+
+/// Copies a configuration object into a new one, and into another (see
+/// IComponentDescriptor::setConfigCopiers).
+using ConfigCopier = std::shared_ptr<const void> (*)(const void* config);
+using ConfigAssigner = void (*)(void* config, const void* from);
+
+/// @brief A component descriptor's prefab values: the value of every serializable property of its
+/// configuration when they were stored, which restoring puts back, reverting puts back one by one,
+/// and comparing tells overrides by.
+///
+/// Invariants:
+/// - The stored values never change once taken; copies of the descriptor share them. Only the set of
+///   reverted properties belongs to each copy.
+/// - Each value is held as its "root" section (what comparing reads) and in the one form that
+///   restoring it needs: a data member restored in full by one copy from the configuration snapshot
+///   (a snapshot is taken only where some value needs it, and then holds exactly what restoring from
+///   the sections would put back); a plain data member as its text already converted; a link as its
+///   target uuid; anything else as the item that wrote the section, so that restoring reads no
+///   section. A configuration restored whole is one copy of the snapshot and keeps no other form but
+///   the sections.
+/// - Restoring goes by the stored positions while the configuration's meta properties are the ones
+///   the values were taken from, by name otherwise.
+class PrefabValues
+{
+public:
+    /// Takes the values of `config` (reflected; its properties may be set to what restoring gives).
+    /// `copy` and `assign` copy the configuration whole; null when the descriptor cannot.
+    PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
+                 ConfigAssigner assign);
+
+    bool empty() const;
+    /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
+    /// depend on nothing but the values and the record.
+    bool restoresWhole() const;
+    /// These values without the snapshot, for a descriptor of another configuration type: their
+    /// meta properties are not its own, so they are restored from what each value holds.
+    PrefabValues withoutSnapshot() const;
+
+    /// Sets every serializable property of `config` (reflected) that has a value back to it; values
+    /// that do not convert are reported as properties of `component`.
+    void restore(const lumo::ReflectedObject& config, const std::string& component) const;
+    /// Restores one serializable property of `config` and notes it reverted; nothing when it has no
+    /// value.
+    void revert(lumo::BoundProperty& property, const std::string& component);
+    /// Notes every property with a value reverted (after restore()).
+    void noteAllReverted();
+    /// Forgets what was reverted: a new record is applied.
+    void forgetReverted() { m_reverted.clear(); }
+
+    /// Adds to `overrides` each serializable property of `config` (reflected) whose value differs
+    /// from its stored one, or that `previous` overrides and that was not reverted since.
+    void collectOverrides(const lumo::ReflectedObject& config, const ComponentOverrideRecords* previous,
+                          ComponentOverrideRecords& overrides) const;
+
+    /// Whether the property at `index` of the configuration, of meta property `property`, is of a
+    /// type that can hold no link, so that resolving links passes it by. Asked in property order
+    /// (`index` never decreasing), with `position` starting at 0 and kept between the calls.
+    /// Inline: asked for every property of every component created.
+    bool linkFree(size_t& position, size_t index, const std::shared_ptr<lumo::MetaProperty>& property) const
+    {
+        const std::vector<Value>& values = m_stored->values;
+        while (position < values.size() && values[position].index < index)
+        {
+            ++position;
+        }
+        return position < values.size() && values[position].index == index && values[position].linkFree &&
+               values[position].property == property;
+    }
+
+private:
+    struct Value
+    {
+        std::string name;
+        /// The property the value was taken from, and its position in the configuration then; null
+        /// when the name was given twice (restoring then goes by name).
+        std::shared_ptr<lumo::MetaProperty> property;
+        size_t index = 0;
+        SmartPointer<DataSection> section;
+        /// Null where another form restores the value.
+        std::shared_ptr<const Kiln::PropertyItem> item;
+        /// A plain data member's value, converted from the section's text to the member's type.
+        stel::Variant converted;
+        /// A link's target uuid, parsed from the section's text.
+        std::optional<Uuid> link;
+        /// Restored by a copy of the snapshot's member: a nested object or collection that restoring
+        /// sets in every part from its section, or any data member of a configuration restored whole.
+        bool fromSnapshot = false;
+        /// The property's type can hold no link (a plain data member, or a nested object or
+        /// non-empty collection of plain values restored from the snapshot).
+        bool linkFree = false;
+    };
+
+    /// Shared by copies; never changed.
+    struct Stored
+    {
+        std::vector<Value> values;
+        std::unordered_map<std::string, size_t> positions;
+        /// The configuration as restoring leaves it; null when no value is restored from it.
+        std::shared_ptr<const void> snapshot;
+        ConfigAssigner assign = nullptr;
+        /// Restoring is one copy of the snapshot.
+        bool whole = false;
+    };
+
+    PrefabValues() = default;
+
+    static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
+    const Value* find(const std::string& name) const;
+    void restoreProperty(const Value& value, lumo::BoundProperty& property, const std::string& component) const;
+    bool restoreByPosition(const lumo::ReflectedObject& config, const std::string& component) const;
+    /// Restores property by property (never from a whole-configuration copy).
+    void restoreEach(const lumo::ReflectedObject& config, const std::string& component) const;
+    static bool restorableWhole(const lumo::ReflectedObject& config, const std::vector<Value>& values);
+
+    std::shared_ptr<const Stored> m_stored;
+    /// The properties reverted since the configuration was last set up for an instance: no longer
+    /// overrides merely because an earlier record held them.
+    std::unordered_set<std::string> m_reverted;
+};
+
+} // namespace Tarn::detail
