@@ -286,6 +286,8 @@ void putEndTag(Output& out, xml_node node)
 
 } // namespace
 
+namespace
+{
 /// The text form of asBinary, made so that parsing it gives back every value and child: each
 /// section one element; its value, all of its character data, as one run of escaped text right
 /// after the start tag; then its children. Indented two spaces per level with a line feed after
@@ -375,6 +377,7 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
         }
     }
 }
+} // namespace
 
 void render(xml_node top, pugi::xml_writer& writer)
 {

@@ -181,12 +181,13 @@ int compareTrees(xml_node a, xml_node b);
 /// without CDATA sections does.
 void dropLayoutWhiteSpace(pugi::xml_document& document);
 
-/// Writes the text form of the subtree at `top` (DataSection::asBinary) to a writer that cannot
-/// take text back: the depth is checked first.
+/// Writes the text form of the subtree at `top` (DataSection::asBinary) to `writer`, which cannot
+/// take text back: the tree's depth is checked first.
 void render(xml_node top, pugi::xml_writer& writer);
-/// Renders a tree into `text`, indented unless it turns out too deep, in which case the text is
-/// rendered again on one line: one walk for every tree that is not too deep, where checking the
-/// depth first would walk it twice.
+
+/// Appends the text form of the subtree at `top` to `text`, indented unless it turns out too deep,
+/// in which case it is rendered again on one line: one walk for every tree that is not too deep,
+/// where checking the depth first would walk it twice.
 void render(xml_node top, std::string& text);
 
 class StringWriter final : public pugi::xml_writer
