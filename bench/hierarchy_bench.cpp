@@ -7,8 +7,8 @@
 #include "game_objects_serialization/host/framework/component_storage.h"
 
 // A million hierarchy components allocated, activated, walked and freed through their pooled
-// storage (blocks of 32, one allocation per block), against the same work on individually
-// allocated components owned by a vector, in the same steps (see pool_lifecycle.h).
+// storage (blocks of 32 carved from the pool's growing slabs), against the same work on
+// individually allocated components owned by a vector, in the same steps (see pool_lifecycle.h).
 namespace
 {
 using Tarn::Kiln::GameObject;

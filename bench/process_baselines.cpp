@@ -14,6 +14,7 @@
 
 #include "bench/bench_support.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 
 namespace
 {

@@ -18,22 +18,17 @@ namespace
 constexpr const char* SOURCE_FILE = "game_objects_serialization/component_library";
 constexpr const char* OUT_OF_RANGE = "Requested component index is out of range";
 
-DebugMessageHelper errorMessage()
-{
-    return DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0);
-}
-
 // A service pointer is set once; a null or a second service is refused and the current one kept.
 template <class Service>
 void setServiceOnce(Service*& slot, Service* service, const char* what)
 {
     if (!service)
     {
-        errorMessage().message("Trying to set %s service to nullptr", what);
+        logError("Trying to set %s service to nullptr", what);
     }
     else if (slot)
     {
-        errorMessage().message("Trying to replace %s service", what);
+        logError("Trying to replace %s service", what);
     }
     else
     {
@@ -108,10 +103,9 @@ void ComponentLibrary::registerComponent(size_t index, const ComponentRecord& re
                                        { return &other != replaced && other.serializeName == record.serializeName; });
     if (named != INVALID_ID && (index == INVALID_ID || replaced))
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("Component type '%s' is registered again; lookups by that name find the first registration "
-                     "(index %zu)",
-                     record.serializeName.c_str(), std::min(named, index));
+        logWarning("Component type '%s' is registered again; lookups by that name find the first registration "
+                   "(index %zu)",
+                   record.serializeName.c_str(), std::min(named, index));
     }
     if (index == INVALID_ID)
     {
@@ -124,7 +118,7 @@ void ComponentLibrary::registerComponent(size_t index, const ComponentRecord& re
     else
     {
         // Indices are positions: writing past the end would leave holes with no record.
-        errorMessage().message("%s %zu", OUT_OF_RANGE, index);
+        logError("%s %zu", OUT_OF_RANGE, index);
     }
 }
 
@@ -133,7 +127,7 @@ void ComponentLibrary::requireReflectedConfig(IComponentDescriptor& descriptor) 
     const std::string missing = descriptor.missingMetaObject();
     if (!missing.empty())
     {
-        errorMessage().message("Component type '%s': %s", descriptor.getName().c_str(), missing.c_str());
+        logError("Component type '%s': %s", descriptor.getName().c_str(), missing.c_str());
         throw std::runtime_error(missing);
     }
 }
@@ -201,7 +195,7 @@ const std::string& ComponentLibrary::componentName(size_t index) const
 {
     if (index >= m_components.size())
     {
-        errorMessage().message("%s", OUT_OF_RANGE);
+        logError("%s", OUT_OF_RANGE);
         return invalidName();
     }
     return m_components[index].serializeName;
@@ -217,7 +211,7 @@ SmartPointer<IComponentDescriptor> ComponentLibrary::createDescriptor(size_t ind
 {
     if (index >= m_components.size())
     {
-        errorMessage().message("%s %zu", OUT_OF_RANGE, index);
+        logError("%s %zu", OUT_OF_RANGE, index);
         return nullptr;
     }
     const ComponentRecord& record = m_components[index];
@@ -232,7 +226,7 @@ SmartPointer<IComponentDescriptor> ComponentLibrary::createDescriptor(size_t ind
             // Reported below like a missing factory; other exceptions are the caller's.
         }
     }
-    errorMessage().message("Cannot create component descriptor for %s", record.serializeName.c_str());
+    logError("Cannot create component descriptor for %s", record.serializeName.c_str());
     return nullptr;
 }
 

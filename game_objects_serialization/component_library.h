@@ -64,6 +64,12 @@ struct ComponentRecord
 /// record's position is its component index, stable until the registry is cleared. Lookups are
 /// linear scans in index order; the first match wins. Used from one thread at a time, except
 /// for the first call of instance().
+///
+/// Errors follow three rules: a search by name, id, type or predicate that finds nothing answers
+/// silently (INVALID_ID, an empty optional, a null descriptor); an index out of range given to an
+/// operation is the caller's mistake and is reported with an error message, then a fallback
+/// ("INVALID_NAME", null, nothing registered); and componentMeta by id or index, which hands out a
+/// record and has no empty one to give, throws std::runtime_error.
 class GOS_API ComponentLibrary : public Kiln::IService
 {
 public:

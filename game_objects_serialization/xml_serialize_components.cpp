@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
+#include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
+#include "game_objects_serialization/xml_serialize_components_tags.h"
 
 namespace SerializeXML
 {
@@ -19,20 +21,14 @@ namespace
 {
 
 constexpr const char* SOURCE_FILE = "game_objects_serialization/xml_serialize_components";
-constexpr const char* ROOT_TAG = "components";
-constexpr const char* COMPONENT_TAG = "component";
-
-Tarn::DebugMessageHelper errorMessage()
-{
-    return Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_ERROR, "", 0);
-}
+using namespace CatalogueTags;
 
 /// A catalogue is one large tree written and released as a whole: it gets a document of its own
 /// rather than a place among the thread's small detached roots, so its writes take no lock and its
 /// release frees the document at once instead of node by node.
 SmartPointer<DataSection> newCatalogueRoot()
 {
-    return Tarn::XMLSection::createFromText(ROOT_TAG, "<components/>");
+    return Tarn::XMLSection::createFromText(COMPONENTS_TAG, "<components/>");
 }
 
 /// A relative path is appended to the working directory as the two texts stand (the directory
@@ -68,9 +64,9 @@ void describeComponent(const Tarn::ComponentLibrary& library, size_t index, cons
     // registry reports it) is still listed with its header values.
     const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
     // The section is new: its children are appended, not looked up first.
-    section->appendString("name", record.name);
-    section->appendString("serializeName", record.serializeName);
-    section->appendBool("visibleForUser", record.visibleForUser);
+    section->appendString(NAME_TAG, record.name);
+    section->appendString(SERIALIZE_NAME_TAG, record.serializeName);
+    section->appendBool(VISIBLE_FOR_USER_TAG, record.visibleForUser);
     if (!descriptor)
     {
         return;
@@ -108,13 +104,13 @@ VseComponentItem::~VseComponentItem() = default;
 std::string VseComponentItem::getName() const
 {
     const SmartPointer<DataSection> section = m_impl ? m_impl->getRawData() : nullptr;
-    return section ? section->readString("name") : std::string();
+    return section ? section->readString(NAME_TAG) : std::string();
 }
 
 std::string VseComponentItem::getSerializeName() const
 {
     const SmartPointer<DataSection> section = m_impl ? m_impl->getRawData() : nullptr;
-    return section ? section->readString("serializeName") : std::string();
+    return section ? section->readString(SERIALIZE_NAME_TAG) : std::string();
 }
 
 bool VseComponentItem::getVisibleForUser() const
@@ -124,7 +120,7 @@ bool VseComponentItem::getVisibleForUser() const
         return true;
     }
     const SmartPointer<DataSection> section = m_impl->getRawData();
-    return section && section->readBool("visibleForUser", false);
+    return section && section->readBool(VISIBLE_FOR_USER_TAG, false);
 }
 
 namespace
@@ -279,7 +275,7 @@ bool ComponentSerializer::readFromFile(Tarn::BasicStringRef path) const
     m_impl->m_root = Tarn::FS::Utils::openXmlSection(fullPath, true);
     if (!m_impl->m_root)
     {
-        errorMessage().message("readFromFile: Failed to open xml section of file: %s", fullPath.c_str());
+        Tarn::logError("readFromFile: Failed to open xml section of file: %s", fullPath.c_str());
         return false;
     }
     return true;
@@ -289,14 +285,14 @@ bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
 {
     if (!m_impl || !m_impl->m_root)
     {
-        errorMessage().message("Expected valid DataSection");
+        Tarn::logError("Expected valid DataSection");
         return false;
     }
     // Rendered straight into the file: a catalogue's text is not held in memory as a whole.
     const std::string fullPath = resolvePath(path);
     if (!m_impl->m_root->writeToNativeFile(fullPath))
     {
-        errorMessage().message("Failed to write file %s", fullPath.c_str());
+        Tarn::logError("Failed to write file %s", fullPath.c_str());
         return false;
     }
     return true;

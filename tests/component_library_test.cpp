@@ -12,6 +12,7 @@
 #include "game_objects_serialization/descriptors/component_descriptor_impl.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "tests/common/message_capture.h"
+#include "tests/common/missing_meta.h"
 #include "tests/common/mock_services.h"
 #include "tests/common/throwing_factory.h"
 
@@ -593,3 +594,39 @@ TEST_F(ComponentLibraryTest, EntryPointLifecycle_DrivesTheRegistry)
     EntryPoint::instance().finiServices();
     EXPECT_EQ(library.componentsCount(), 0u);
 }
+
+namespace gos_missing_meta
+{
+
+TEST_F(MissingMetaTest, ConfigurationWithoutMetaObject_IsRefusedAtDescriptorCreationUntilRegistered)
+{
+    registerType<UnreflectedComponent>("Unreflected");
+    EXPECT_FALSE(library().createDescriptor("Unreflected"));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Component type 'Unreflected': " + NO_META,
+                                                         "5||Cannot create component descriptor for Unreflected"}));
+
+    // Registered later (another module's initialiser): the type is usable from then on.
+    capture.clear();
+    const lumo::ScopedTypeRegistration registration(unreflectedConfigMeta());
+    EXPECT_TRUE(library().createDescriptor("Unreflected"));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
+}
+
+TEST_F(MissingMetaTest, ElementTypeWithoutMetaObject_IsRefusedNamingTheMember)
+{
+    const lumo::ScopedTypeRegistration patrol(patrolConfigMeta());
+    registerType<PatrolComponent>("Patrol");
+    EXPECT_FALSE(library().createDescriptor("Patrol"));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Component type 'Patrol': " + NO_WAYPOINT_META,
+                                                         "5||Cannot create component descriptor for Patrol"}));
+
+    capture.clear();
+    const lumo::ScopedTypeRegistration waypoint(waypointMeta());
+    const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = library().createDescriptor("Patrol");
+    ASSERT_TRUE(descriptor);
+    // The element added to learn the element type is gone again.
+    EXPECT_EQ(static_cast<Tarn::ComponentDescriptor<PatrolComponent>&>(*descriptor).config().waypoints.size(), 0u);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
+}
+
+} // namespace gos_missing_meta

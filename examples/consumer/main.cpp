@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/override_records/override_records.h"

@@ -78,8 +78,7 @@ const lumo::ScopedTypeRegistration metaObjectRegistration(IComponentDescriptor::
 
 void warnPropertyNotFound(const std::string& component, const std::string& property)
 {
-    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-        .message("Cannot override '%s::%s' - property not found.", component.c_str(), property.c_str());
+    logWarning("Cannot override '%s::%s' - property not found.", component.c_str(), property.c_str());
 }
 
 /// Types nested deeper than this below the configuration are not checked for a meta object: a
@@ -260,9 +259,8 @@ bool IComponentDescriptor::configReflected(const lumo::ReflectedObject& config, 
     }
     if (m_configType && m_configHoldsData)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Component '%s' cannot %s: its configuration type '%s' has no registered meta object",
-                     getName().c_str(), operation, stel::Utils::getTypePrettyName(*m_configType).c_str());
+        logError("Component '%s' cannot %s: its configuration type '%s' has no registered meta object",
+                 getName().c_str(), operation, stel::Utils::getTypePrettyName(*m_configType).c_str());
     }
     return false;
 }

@@ -99,7 +99,7 @@ protected:
             if constexpr (POOLED)
             {
                 // A pooled component needs its world's storage.
-                DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).message("Failed to find valid world");
+                logError("Failed to find valid world");
             }
             return nullptr;
         }

@@ -149,8 +149,7 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
         }
         if (!manager->isGameObjectValid(gameObject))
         {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-                .message("GameObjectDescriptor::createComponents(): Trying to create components on invalid Game Object.");
+            logError("GameObjectDescriptor::createComponents(): Trying to create components on invalid Game Object.");
             return;
         }
         if (manager->hasComponent(gameObject, descriptor->getTypeID()))
@@ -171,10 +170,9 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
     {
         if (!findComponent(component))
         {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-                .message("Cannot override component properties (UUID: '%s', Name: '%s', Instance: '%s', Component: '%s') "
-                         "- component not found.",
-                         m_uuid.toString().c_str(), m_name.c_str(), instanceUuid.toString().c_str(), component.c_str());
+            logWarning("Cannot override component properties (UUID: '%s', Name: '%s', Instance: '%s', Component: '%s') "
+                       "- component not found.",
+                       m_uuid.toString().c_str(), m_name.c_str(), instanceUuid.toString().c_str(), component.c_str());
         }
     }
 }
@@ -189,8 +187,7 @@ void GameObjectDescriptor::updateStateFlags(Kiln::GameObject gameObject) const
     }
     if (!manager->isGameObjectValid(gameObject))
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("GameObjectDescriptor::updateStateFlags(): Trying to update state flags for invalid Game Object.");
+        logError("GameObjectDescriptor::updateStateFlags(): Trying to update state flags for invalid Game Object.");
         return;
     }
     // Only sets: a state the game object already has is never cleared here.

@@ -92,7 +92,7 @@ Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject)
     if (!hierarchy)
     {
         // The markers cannot be resolved then; they are looked up like any other uuid.
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).message("Can't find Hierarchy manager");
+        logWarning("Can't find Hierarchy manager");
     }
     return hierarchy;
 }
@@ -179,8 +179,7 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
     }
     else
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Failed to resolve link for property %s", property.name().c_str());
+        logError("Failed to resolve link for property %s", property.name().c_str());
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/script_parameter.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "game_objects_serialization/xml_serialize_components_tags.h"
 
 namespace SerializeXML
 {
@@ -26,25 +28,7 @@ using PropertyType = Tarn::Kiln::PropertyItem::PropertyType;
 namespace
 {
 
-constexpr const char* CONFIG_TAG = "config";
-constexpr const char* PROPERTIES_TAG = "properties";
-constexpr const char* METHODS_TAG = "methods";
-constexpr const char* EVENTS_TAG = "events";
-constexpr const char* PROPERTY_TAG = "property";
-constexpr const char* METHOD_TAG = "method";
-constexpr const char* OBJECT_TAG = "object";
-constexpr const char* COLLECTION_TAG = "collection";
-constexpr const char* ITEM_TAG = "item";
-constexpr const char* ITEM_TYPE_TAG = "item_type";
-constexpr const char* EVENT_TAG = "event";
-constexpr const char* ARGUMENT_TAG = "args";
-constexpr const char* LINK_TAG = "link";
-// The description children of an entry, written once each into its new section.
-constexpr std::string_view NAME_TAG = "name";
-constexpr std::string_view PROPERTY_TYPE_TAG = "propertyType";
-constexpr std::string_view IS_ASSET_TAG = "isAsset";
-constexpr std::string_view ASSET_TYPE_TAG = "assetType";
-constexpr std::string_view READ_ONLY_TAG = "readOnly";
+using namespace Tarn::Kiln::PrefabTags;
 
 // The tests that decide what the visual script editor sees of a member.
 bool isHidden(const lumo::Annotations& annotations)
@@ -294,8 +278,7 @@ void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property
         entry.appendText(LINK_TAG, "");
         break;
     case PropertyType::Event:
-        Tarn::DebugMessageHelper(0, Tarn::MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("Events from python don't supported now");
+        Tarn::logWarning("Events from python don't supported now");
         break;
     default:
         break;
@@ -313,7 +296,8 @@ VsePropertyItem::VsePropertyItem(SmartPointer<DataSection> section) : PropertyIt
         return;
     }
     const SmartPointer<DataSection> collection = m_data->findChild(COLLECTION_TAG);
-    const SmartPointer<DataSection> elementType = collection ? collection->findChild(ITEM_TYPE_TAG) : nullptr;
+    const SmartPointer<DataSection> elementType =
+        collection ? collection->findChild(CatalogueTags::ITEM_TYPE_TAG) : nullptr;
     if (!elementType)
     {
         return;
@@ -358,7 +342,7 @@ VsePropertyItem* VsePropertyItem::addSubItem(bool elementType, SmartPointer<Data
     case PropertyType::Object:
         return appendChild(container, OBJECT_TAG, PROPERTY_TAG);
     case PropertyType::Collection:
-        return appendChild(container, COLLECTION_TAG, elementType ? ITEM_TYPE_TAG : ITEM_TAG);
+        return appendChild(container, COLLECTION_TAG, elementType ? CatalogueTags::ITEM_TYPE_TAG : ITEM_TAG);
     default:
         return nullptr;
     }
@@ -501,8 +485,8 @@ void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection, SmartP
     }
 }
 
-VsePropertyItem* VsePropertyItem::appendChild(SmartPointer<DataSection>& container, const char* containerTag,
-                                              const char* childTag)
+VsePropertyItem* VsePropertyItem::appendChild(SmartPointer<DataSection>& container, std::string_view containerTag,
+                                              std::string_view childTag)
 {
     if (!container)
     {
@@ -528,7 +512,8 @@ namespace
 {
 
 /// Every direct child of the group, whatever its tag, is one item.
-void readGroup(const SmartPointer<DataSection>& component, const char* groupTag, VseComponentItem::Impl::Items& items)
+void readGroup(const SmartPointer<DataSection>& component, std::string_view groupTag,
+               VseComponentItem::Impl::Items& items)
 {
     const SmartPointer<DataSection> group = component ? component->findChild(groupTag) : nullptr;
     if (!group)
@@ -545,18 +530,19 @@ void readGroup(const SmartPointer<DataSection>& component, const char* groupTag,
 
 VseComponentItem::Impl::Impl(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {
-    readGroup(m_data, CONFIG_TAG, m_config);
-    readGroup(m_data, PROPERTIES_TAG, m_props);
-    readGroup(m_data, EVENTS_TAG, m_events);
-    readGroup(m_data, METHODS_TAG, m_methods);
+    readGroup(m_data, CatalogueTags::CONFIG_TAG, m_config);
+    readGroup(m_data, CatalogueTags::PROPERTIES_TAG, m_props);
+    readGroup(m_data, CatalogueTags::EVENTS_TAG, m_events);
+    readGroup(m_data, CatalogueTags::METHODS_TAG, m_methods);
 }
 
 VseComponentItem::Impl::Impl(SmartPointer<DataSection> section, NewSection) : PrefabFormatItem(std::move(section)) {}
 
 VseComponentItem::Impl::~Impl() = default;
 
-VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, SmartPointer<DataSection>& group, const char* groupTag,
-                                                  const char* entryTag, const std::string& name)
+VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, SmartPointer<DataSection>& group,
+                                                  std::string_view groupTag, std::string_view entryTag,
+                                                  const std::string& name)
 {
     if (!group)
     {
@@ -579,22 +565,22 @@ VsePropertyItem* VseComponentItem::Impl::addEntry(Items& items, SmartPointer<Dat
 
 VsePropertyItem* VseComponentItem::Impl::addConfigProperty(const std::string& name)
 {
-    return addEntry(m_config, m_configGroup, CONFIG_TAG, PROPERTY_TAG, name);
+    return addEntry(m_config, m_configGroup, CatalogueTags::CONFIG_TAG, PROPERTY_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addProperty(const std::string& name)
 {
-    return addEntry(m_props, m_propsGroup, PROPERTIES_TAG, PROPERTY_TAG, name);
+    return addEntry(m_props, m_propsGroup, CatalogueTags::PROPERTIES_TAG, PROPERTY_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addMethod(const std::string& name)
 {
-    return addEntry(m_methods, m_methodsGroup, METHODS_TAG, METHOD_TAG, name);
+    return addEntry(m_methods, m_methodsGroup, CatalogueTags::METHODS_TAG, METHOD_TAG, name);
 }
 
 VsePropertyItem* VseComponentItem::Impl::addEvent(const std::string& name)
 {
-    return addEntry(m_events, m_eventsGroup, EVENTS_TAG, PROPERTY_TAG, name);
+    return addEntry(m_events, m_eventsGroup, CatalogueTags::EVENTS_TAG, PROPERTY_TAG, name);
 }
 
 // ---- the gathering passes -----------------------------------------------------------------------

@@ -1,15 +1,14 @@
 #pragma once
 
 // Internal to the library: the catalogue entry's implementation, its property items and the
-// passes that gather a component type's members into them. Exported only so that tests can
-// reach them; nothing outside the library includes this header.
+// passes that gather a component type's members into them. Not exported: tests reach them by
+// linking the library's objects into the test program (game_objects_serialization_testing).
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
@@ -23,7 +22,7 @@ namespace SerializeXML
 /// @brief A member description of the catalogue: a property item whose object and collection
 /// values carry type names and asset kinds, whose collections carry an element type entry
 /// ("item_type"), and whose events carry their arguments parsed from the signature text.
-class GOS_API VsePropertyItem : public Tarn::Kiln::PropertyItem
+class VsePropertyItem : public Tarn::Kiln::PropertyItem
 {
 public:
     /// Reads the section as a property item; a collection's "item_type" entry, when present, is
@@ -71,14 +70,14 @@ private:
     void writeElementType(lumo::ReflectedObject& collection, Tarn::SmartPointer<Tarn::DataSection>& container);
     /// Appends a `childTag` section to `container` (the `containerTag` child, opened or created on
     /// first use and kept for the next appends) and a sub-item over it.
-    VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, const char* containerTag,
-                                 const char* childTag);
+    VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, std::string_view containerTag,
+                                 std::string_view childTag);
     void addEventArgument(std::string_view typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
 };
 
 /// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
 /// groups of member descriptions, each item a VsePropertyItem.
-class GOS_API VseComponentItem::Impl : public Tarn::Kiln::PrefabFormatItem
+class VseComponentItem::Impl : public Tarn::Kiln::PrefabFormatItem
 {
 public:
     using Items = std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>>;
@@ -116,8 +115,8 @@ public:
 
 private:
     void gatherScriptMembers(const lumo::ReflectedObject& object);
-    VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, const char* groupTag,
-                              const char* entryTag, const std::string& name);
+    VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, std::string_view groupTag,
+                              std::string_view entryTag, const std::string& name);
 
     // Destroyed in reverse order: methods, events, properties, configuration, then the section.
     Items m_config;

@@ -223,6 +223,11 @@ private:
     static void* directChildNode(const DataSection* parent, const DataSectionPtr& child);
 };
 
+/// The tag of the small detached sections that hold one value apart from any document (a prefab
+/// value, an override value, an editor snapshot): the host keeps a ready template of it, which
+/// makes such sections cheap to create.
+inline constexpr std::string_view ROOT_SECTION_TAG = "root";
+
 /// @brief The XML-backed section. Constructing one makes a detached, empty root section: cheap
 /// (about 550 bytes with a value child and a name child), meant for the many small scratch trees
 /// ("root") the library keeps. The root's tag is taken as given.
@@ -299,23 +304,5 @@ inline HeldSection SmartPointerDereference<DataSection>::get(DataSection* sectio
 {
     return HeldSection(section);
 }
-
-namespace FS::Utils
-{
-/// Opens an XML file as a tree (its root keeps its own tag); an empty pointer when it cannot be
-/// read or parsed. `flag` is unused.
-GOS_HOST_API DataSectionPtr openXmlSection(const std::string& path, bool flag = true);
-/// Writes the block's bytes to a native path (through a temporary file, then rename, so a failed
-/// write never leaves a half-written file). False on failure.
-GOS_HOST_API bool writeNativeFile(const BinaryPtr& block, const std::string& path);
-/// The working directory, always ending with a separator.
-GOS_HOST_API std::string getCurrentDirectory();
-GOS_HOST_API bool isAbsolute(const std::string& path);
-/// Whether something exists at the path (a file that may not parse, say).
-GOS_HOST_API bool exists(const std::string& path);
-/// The text after the last '.' of the file name (the text after the last '/'), without the dot;
-/// "" when there is none ("a.tar.gz" gives "gz", ".hidden" gives "hidden").
-GOS_HOST_API std::string getExtension(const std::string& path);
-} // namespace FS::Utils
 
 } // namespace Tarn

@@ -117,6 +117,41 @@ void DebugMessageHelper::criticalMessage(const char* file, int line, const char*
     deliver(message);
 }
 
+namespace
+{
+void logFormatted(int priority, const char* format, va_list args)
+{
+    const std::string text = tarn_vformat(format, args);
+    DebugMessageHelper(0, priority, "", 0).messageText(text);
+}
+} // namespace
+
+void logError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logFormatted(MESSAGE_PRIORITY_ERROR, format, args);
+    va_end(args);
+}
+
+void logWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logFormatted(MESSAGE_PRIORITY_WARNING, format, args);
+    va_end(args);
+}
+
+void logError(const std::string& text)
+{
+    DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).messageText(text);
+}
+
+void logWarning(const std::string& text)
+{
+    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).messageText(text);
+}
+
 void reportAssertionFailure(const char* expression, const char* file, int line)
 {
     DebugMessageHelper::criticalMessage(file, line, "ASSERTION FAILED: %s", expression);

@@ -62,6 +62,16 @@ private:
     int m_source;
 };
 
+/// @brief The library's everyday reports: an error (priority 5) or a warning (priority 4) in the
+/// empty category from source 0, formatted printf-style. They are DebugMessageHelper's
+/// `message` with those fixed arguments, so a sink sees exactly what the helper would deliver.
+GOS_HOST_API void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+GOS_HOST_API void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// @brief The same for a text made beforehand, delivered as it stands: percent signs in it are
+/// never read as directives, so it may quote document content or user input.
+GOS_HOST_API void logError(const std::string& text);
+GOS_HOST_API void logWarning(const std::string& text);
+
 /// Reports "ASSERTION FAILED: <expression>" as a critical message with the location; returns
 /// unless the process was told to abort on critical assertions.
 GOS_HOST_API void reportAssertionFailure(const char* expression, const char* file, int line);

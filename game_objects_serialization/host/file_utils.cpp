@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "game_objects_serialization/host/file_utils.h"
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/detail/file_utils.h"
@@ -72,6 +75,17 @@ bool readAll(const std::string& path, std::string& out)
     return ok;
 }
 } // namespace detail
+
+DataSectionPtr openXmlSection(const std::string& path, bool)
+{
+    // Regular files only: a directory opens as a stream whose size reads as the largest offset
+    // (the parser would ask for that much memory), and a pipe or device may never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return {};
+    std::string text;
+    if (!detail::readAll(path, text)) return {};
+    return XMLSection::createFromText({}, text);
+}
 
 bool writeNativeFile(const BinaryPtr& block, const std::string& path)
 {

@@ -33,18 +33,21 @@ public:
         size_t capacity;
     };
 
-    static void push(const char* name, const char* file, int line) noexcept
+    /// Pushes a frame; returns the depth before it.
+    static size_t push(const char* name, const char* file, int line) noexcept
     {
         ThreadStack& stack = s_threadStack;
-        if (stack.depth < stack.capacity) [[likely]]
+        const size_t depth = stack.depth;
+        if (depth < stack.capacity) [[likely]]
         {
-            stack.frames[stack.depth] = Frame{name, file, line};
+            stack.frames[depth] = Frame{name, file, line};
         }
         else
         {
             pushBeyondCapacity(Frame{name, file, line});
         }
-        ++stack.depth;
+        stack.depth = depth + 1;
+        return depth;
     }
 
     static void pop() noexcept
@@ -61,14 +64,18 @@ public:
     /// could not grow).
     static std::vector<Frame> frames();
 
-    /// Pushes on construction and pops on every way out of the scope.
+    /// Pushes on construction and pops on every way out of the scope. Scopes nest, so the pop
+    /// puts back the depth the push found: one store, where pop() reads and tests first.
     class Scope
     {
     public:
-        Scope(const char* name, const char* file, int line) noexcept { StackTracker::push(name, file, line); }
-        ~Scope() { StackTracker::pop(); }
+        Scope(const char* name, const char* file, int line) noexcept : m_depth(StackTracker::push(name, file, line)) {}
+        ~Scope() { s_threadStack.depth = m_depth; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        size_t m_depth;
     };
 
 private:

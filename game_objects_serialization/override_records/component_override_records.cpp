@@ -2,13 +2,15 @@
 
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
 
 #include <vector>
 
 namespace Tarn
 {
 
-using OverrideRecordsInternal::copyValue;
+using detail::copyValue;
+using namespace OverrideTags;
 
 ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component)
 {
@@ -64,7 +66,7 @@ DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name)
 
 DataSectionPtr ComponentOverrideRecords::getRecord(const std::string& name) const
 {
-    const DataSectionPtr* value = OverrideRecordsInternal::findRecord(m_records, name);
+    const DataSectionPtr* value = detail::findRecord(m_records, name);
     return value ? *value : nullptr;
 }
 
@@ -101,32 +103,32 @@ void ComponentOverrideRecords::merge(const ComponentOverrideRecords& other)
 
 std::pair<bool, std::string> ComponentOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "component");
+    const DataSectionPtr element = detail::findElement(section, COMPONENT_TAG);
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag("component");
+        return detail::missingTag(COMPONENT_TAG);
     }
     return readElement(*element);
 }
 
 std::pair<bool, std::string> ComponentOverrideRecords::readElement(DataSection& element)
 {
-    m_component = element.readString("type");
+    m_component = element.readString(TYPE_TAG);
     if (m_component.empty())
     {
         return {false, "Component type can't be empty"};
     }
 
     std::vector<DataSectionPtr> overrides;
-    element.openSections("propertyOverride", overrides);
+    element.openSections(PROPERTY_OVERRIDE_TAG, overrides);
     for (const DataSectionPtr& property : overrides)
     {
-        std::string name = property->readString("name");
+        std::string name = property->readString(NAME_TAG);
         if (name.empty())
         {
             return {false, "Property name can't be empty"};
         }
-        const DataSectionPtr newValue = property->findChild("newValue");
+        const DataSectionPtr newValue = property->findChild(NEW_VALUE_TAG);
         if (!newValue)
         {
             return {false, tarn_format("Value section of '%s' can't be empty", name.c_str())};
@@ -143,14 +145,14 @@ void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
     {
         return;
     }
-    const DataSectionPtr component = parent->newSection("component");
-    component->writeString("type", m_component);
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    const DataSectionPtr component = parent->newSection(COMPONENT_TAG);
+    component->writeString(TYPE_TAG, m_component);
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         const auto& [name, value] = *entry;
-        const DataSectionPtr property = component->newSection("propertyOverride");
-        property->writeString("name", name);
-        const DataSectionPtr newValue = property->newSection("newValue");
+        const DataSectionPtr property = component->newSection(PROPERTY_OVERRIDE_TAG);
+        property->writeString(NAME_TAG, name);
+        const DataSectionPtr newValue = property->newSection(NEW_VALUE_TAG);
         if (!value)
         {
             continue;

@@ -2,11 +2,14 @@
 
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
 
 #include <vector>
 
 namespace Tarn
 {
+
+using namespace OverrideTags;
 
 GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid)
 {
@@ -70,12 +73,12 @@ void GameObjectOverrideRecords::mergeRecord(const std::string& component, const 
 
 ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component)
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 const ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component) const
 {
-    return OverrideRecordsInternal::findRecord(m_records, component);
+    return detail::findRecord(m_records, component);
 }
 
 bool GameObjectOverrideRecords::hasRecord(const std::string& component) const
@@ -102,17 +105,17 @@ void GameObjectOverrideRecords::merge(const GameObjectOverrideRecords& other)
 
 std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr element = OverrideRecordsInternal::findElement(section, "GameObject");
+    const DataSectionPtr element = detail::findElement(section, GAME_OBJECT_TAG);
     if (!element)
     {
-        return OverrideRecordsInternal::missingTag("GameObject");
+        return detail::missingTag(GAME_OBJECT_TAG);
     }
     return readElement(*element);
 }
 
 std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection& element)
 {
-    const std::string uuidText = element.readString("UUID");
+    const std::string uuidText = element.readString(UUID_TAG);
     if (uuidText.empty())
     {
         return {false, "UUID can't be empty"};
@@ -126,7 +129,7 @@ std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection&
     m_uuid = uuid;
 
     std::vector<DataSectionPtr> components;
-    element.openSections("component", components);
+    element.openSections(COMPONENT_TAG, components);
     for (const DataSectionPtr& section : components)
     {
         ComponentOverrideRecords record;
@@ -155,9 +158,9 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     {
         return;
     }
-    const DataSectionPtr gameObject = parent->newSection("GameObject");
-    gameObject->writeString("UUID", m_uuid.toString());
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    const DataSectionPtr gameObject = parent->newSection(GAME_OBJECT_TAG);
+    gameObject->writeString(UUID_TAG, m_uuid.toString());
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         entry->second.serialize(gameObject);
     }

@@ -2,11 +2,14 @@
 
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
 
 #include <vector>
 
 namespace Tarn
 {
+
+using namespace OverrideTags;
 
 OverrideRecords::OverrideRecords(OverrideRecords&& other) noexcept
     : SafeReferenceCount(), NonCopyable(), m_records(std::exchange(other.m_records, {}))
@@ -72,12 +75,12 @@ void OverrideRecords::merge(const OverrideRecords& other)
 
 GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid)
 {
-    return OverrideRecordsInternal::findRecord(m_records, uuid);
+    return detail::findRecord(m_records, uuid);
 }
 
 const GameObjectOverrideRecords* OverrideRecords::getRecord(Uuid uuid) const
 {
-    return OverrideRecordsInternal::findRecord(m_records, uuid);
+    return detail::findRecord(m_records, uuid);
 }
 
 ComponentOverrideRecords* OverrideRecords::getComponentRecord(Uuid uuid, const std::string& component)
@@ -104,7 +107,7 @@ void OverrideRecords::removeRecord(Uuid uuid)
 
 std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& section)
 {
-    const DataSectionPtr overrides = OverrideRecordsInternal::findElement(section, "Overrides");
+    const DataSectionPtr overrides = detail::findElement(section, OVERRIDES_TAG);
     if (!overrides)
     {
         // A section without overrides is a valid, empty override set.
@@ -112,7 +115,7 @@ std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& 
     }
 
     std::vector<DataSectionPtr> gameObjects;
-    overrides->openSections("GameObject", gameObjects);
+    overrides->openSections(GAME_OBJECT_TAG, gameObjects);
     for (const DataSectionPtr& gameObject : gameObjects)
     {
         GameObjectOverrideRecords record;
@@ -146,10 +149,10 @@ void OverrideRecords::serialize(const DataSectionPtr& target) const
         return;
     }
     const DataSectionPtr overrides =
-        target->sectionName() == "Overrides" ? target : target->openSection("Overrides", true);
+        target->sectionName() == OVERRIDES_TAG ? target : target->openSection(OVERRIDES_TAG, true);
     // The written set replaces the previous one completely.
     overrides->delChildren();
-    for (const auto* entry : OverrideRecordsInternal::sortedEntries(m_records))
+    for (const auto* entry : detail::sortedEntries(m_records))
     {
         entry->second.serialize(overrides);
     }
@@ -162,7 +165,7 @@ SmartPointer<OverrideRecords> OverrideRecords::create(const DataSectionPtr& sect
     if (!ok)
     {
         // The message may quote document text: never let it act as a format.
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0).messageText(message);
+        logError(message);
         return nullptr;
     }
     return records;
@@ -174,7 +177,7 @@ SmartPointer<OverrideRecords> OverrideRecords::create(const std::string& xmlText
     {
         return nullptr;
     }
-    const DataSectionPtr root = XMLSection::createFromText("Overrides", xmlText);
+    const DataSectionPtr root = XMLSection::createFromText(OVERRIDES_TAG, xmlText);
     if (!root)
     {
         return nullptr;

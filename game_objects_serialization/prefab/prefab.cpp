@@ -5,10 +5,12 @@
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/prefab/prefab_instance.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn
 {
@@ -25,20 +27,21 @@ public:
     void problem(const std::string& text) const
     {
         m_result.problems.push_back(text);
-        deliver(MESSAGE_PRIORITY_WARNING, text);
+        // The text may quote document content: passed as a string, it never acts as a format.
+        logWarning(text);
+        relay(text);
     }
 
     void failure(const std::string& text) const
     {
         m_result.error = text;
-        deliver(MESSAGE_PRIORITY_ERROR, text);
+        logError(text);
+        relay(text);
     }
 
 private:
-    void deliver(int priority, const std::string& text) const
+    void relay(const std::string& text) const
     {
-        // The text may quote document content: never let it act as a format.
-        DebugMessageHelper(0, priority, "", 0).messageText(text);
         if (m_options.handler && m_options.handler->report)
         {
             m_options.handler->report(text);
@@ -103,7 +106,8 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
         prefab->m_indexByUuid.emplace(prefab->m_gameObjects.back()->getUuid(), index);
         // The uuid as the file holds it: one that does not parse is shown as it stands.
         const SmartPointer<DataSection> raw = entry.getRawData();
-        prefab->m_labels.push_back("game object '" + raw->readString("name") + "' (" + raw->readString("UUID") + ")");
+        prefab->m_labels.push_back("game object '" + raw->readString(Kiln::PrefabTags::NAME_TAG) + "' (" +
+                                   raw->readString(Kiln::PrefabTags::UUID_TAG) + ")");
     }
 
     const ComponentLibrary& library = ComponentLibrary::instance();

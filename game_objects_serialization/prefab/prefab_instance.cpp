@@ -289,18 +289,16 @@ IComponentDescriptor* PrefabInstance::findComponent(const Uuid& prefabUuid, cons
     index = m_prefab ? m_prefab->findGameObject(prefabUuid) : Prefab::NOT_FOUND;
     if (index == Prefab::NOT_FOUND)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("Cannot %s the instance %s: its prefab '%s' has no game object %s.", what, m_uuid.toString().c_str(),
-                     m_prefab ? m_prefab->getName().c_str() : "", prefabUuid.toString().c_str());
+        logWarning("Cannot %s the instance %s: its prefab '%s' has no game object %s.", what, m_uuid.toString().c_str(),
+                   m_prefab ? m_prefab->getName().c_str() : "", prefabUuid.toString().c_str());
         return nullptr;
     }
     IComponentDescriptor* descriptor = m_prefab->getGameObjects()[index]->findComponent(componentType);
     if (!descriptor)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("Cannot %s the instance %s: %s of its prefab '%s' has no component '%s'.", what,
-                     m_uuid.toString().c_str(), m_prefab->getGameObjectLabel(index).c_str(), m_prefab->getName().c_str(),
-                     componentType.c_str());
+        logWarning("Cannot %s the instance %s: %s of its prefab '%s' has no component '%s'.", what,
+                   m_uuid.toString().c_str(), m_prefab->getGameObjectLabel(index).c_str(), m_prefab->getName().c_str(),
+                   componentType.c_str());
     }
     return descriptor;
 }

@@ -4,17 +4,12 @@
 #include <utility>
 
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
-namespace
-{
-constexpr std::string_view OBJECT_INDEX_TAG = "objectIndex";
-constexpr std::string_view FLAGS_TAG = "flags";
-constexpr std::string_view CONFIG_TAG = "config";
-constexpr std::string_view PROPERTY_TAG = "property";
-} // namespace
+using namespace PrefabTags;
 
 ComponentItem::ComponentItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {

@@ -6,16 +6,12 @@
 #include "game_objects_serialization/prefab_format/detail/pool_items.h"
 
 #include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
-namespace
-{
-constexpr std::string_view TYPE_TAG = "type";
-constexpr std::string_view VERSION_TAG = "version";
-constexpr std::string_view COMPONENT_TAG = "component";
-} // namespace
+using namespace PrefabTags;
 
 ComponentPool::ComponentPool(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {

@@ -4,14 +4,12 @@
 #include <utility>
 
 #include "game_objects_serialization/prefab_format/detail/pool_items.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
-namespace
-{
-constexpr std::string_view COMPONENT_POOL_TAG = "ComponentPool";
-} // namespace
+using namespace PrefabTags;
 
 ComponentPoolStorage::ComponentPoolStorage(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
 {

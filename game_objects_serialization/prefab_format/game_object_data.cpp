@@ -4,15 +4,14 @@
 #include <utility>
 
 #include "game_objects_serialization/host/framework/game_object.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
 namespace
 {
-constexpr std::string_view NAME_TAG = "name";
-constexpr std::string_view UUID_TAG = "UUID";
-constexpr std::string_view FLAGS_TAG = "flags";
+using namespace PrefabTags;
 
 /// The seven state flag positions a stored "flags" value may hold.
 constexpr unsigned long ALL_STATE_FLAGS = 0x7F;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "game_objects_serialization/prefab_format/property_item.h"

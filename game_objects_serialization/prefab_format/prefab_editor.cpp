@@ -795,7 +795,7 @@ PrefabEditor::Snapshot PrefabEditor::snapshot() const
     Snapshot snapshot;
     if (m_section)
     {
-        snapshot.m_content = SmartPointer<DataSection>(new XMLSection("root"));
+        snapshot.m_content = SmartPointer<DataSection>(new XMLSection(ROOT_SECTION_TAG));
         snapshot.m_content->copy(m_section);
     }
     snapshot.m_selections = m_selections;

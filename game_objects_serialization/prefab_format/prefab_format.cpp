@@ -6,17 +6,17 @@
 #include <utility>
 
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
 
 namespace
 {
-constexpr std::string_view VERSION_TAG = "version";
-constexpr std::string_view GAME_OBJECTS_TAG = "GameObjects";
-constexpr std::string_view COMPONENTS_TAG = "components";
+using namespace PrefabTags;
 
 /// Removes every child of `section` tagged `tag`.
 void removeChildren(DataSection& section, std::string_view tag)
@@ -33,8 +33,7 @@ PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem
 {
     if (!m_data)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .messageText("Cannot build a prefab document: there is no data section (was the file opened?)");
+        logError("Cannot build a prefab document: there is no data section (was the file opened?)");
         return;
     }
     if (SmartPointer<DataSection> gameObjects = m_data->findChild(GAME_OBJECTS_TAG))
@@ -42,7 +41,7 @@ PrefabFormat::PrefabFormat(SmartPointer<DataSection> section) : PrefabFormatItem
         m_gameObjects = std::make_unique<GameObjectPool>(std::move(gameObjects));
         for (const RepeatedUuid& repeated : findRepeatedUuids())
         {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0).messageText(describeRepeatedUuid(repeated));
+            logWarning(describeRepeatedUuid(repeated));
         }
     }
     if (SmartPointer<DataSection> components = m_data->findChild(COMPONENTS_TAG))
@@ -204,8 +203,7 @@ void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section,
     {
         if (outcome == NestedAssetsWalk::Outcome::TooDeep)
         {
-            DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-                .messageText("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
+            logError("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
         }
     };
     walk.walk(section, std::string());

@@ -10,6 +10,7 @@
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 
 namespace Tarn::Kiln
 {
@@ -17,21 +18,7 @@ namespace Tarn::Kiln
 namespace
 {
 
-constexpr std::string_view NAME_TAG = "name";
-constexpr std::string_view IS_ASSET_TAG = "isAsset";
-constexpr std::string_view VALUE_TAG = "value";
-constexpr std::string_view LINK_TAG = "link";
-constexpr std::string_view OBJECT_TAG = "object";
-constexpr std::string_view COLLECTION_TAG = "collection";
-constexpr std::string_view EVENT_TAG = "event";
-constexpr std::string_view METHOD_TAG = "method";
-constexpr std::string_view PROPERTY_TYPE_TAG = "propertyType";
-constexpr std::string_view ASSET_TYPE_TAG = "assetType";
-constexpr std::string_view READ_ONLY_TAG = "readOnly";
-
-constexpr const char* SUB_PROPERTY_TAG = "property";
-constexpr const char* ELEMENT_TAG = "item";
-constexpr const char* ARGUMENT_TAG = "args";
+using namespace PrefabTags;
 
 /// Value children in the order that decides a section's type: the first one present wins.
 struct TypeTag
@@ -166,9 +153,8 @@ bool childrenRead(const SmartPointer<DataSection>& container)
     }
     if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0)
-            .message("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
-                     PropertyItem::MAX_NESTING_DEPTH);
+        logError("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
+                 PropertyItem::MAX_NESTING_DEPTH);
         return false;
     }
     return true;
@@ -194,19 +180,19 @@ void forEachChildRead(const SmartPointer<DataSection>& container, std::string_vi
     }
 }
 
-/// The child tag of the sub-items a type's value child holds; null for types without sub-items.
-const char* subItemTag(PropertyItem::PropertyType type)
+/// The child tag of the sub-items a type's value child holds; empty for types without sub-items.
+std::string_view subItemTag(PropertyItem::PropertyType type)
 {
     switch (type)
     {
     case PropertyItem::PropertyType::Object:
-        return SUB_PROPERTY_TAG;
+        return PROPERTY_TAG;
     case PropertyItem::PropertyType::Collection:
-        return ELEMENT_TAG;
+        return ITEM_TAG;
     case PropertyItem::PropertyType::Event:
         return ARGUMENT_TAG;
     default:
-        return nullptr;
+        return {};
     }
 }
 
@@ -233,7 +219,7 @@ public:
     template <class Visit>
     void forEachSubNode(Visit&& visit) const
     {
-        if (const char* tag = subItemTag(m_type))
+        if (const std::string_view tag = subItemTag(m_type); !tag.empty())
         {
             forEachChildRead(m_container, tag, [&](SmartPointer<DataSection> child) { visit(SectionNode(std::move(child))); });
         }
@@ -378,10 +364,9 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
         handler->reportConversion(failure);
         return;
     }
-    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-        .message("%s%sValue '%s' of '%s' does not convert to %s; the property keeps its value",
-                 handler ? handler->context.c_str() : "", handler ? ". " : "", shown.c_str(), where.c_str(),
-                 failure.expectedType.c_str());
+    logWarning("%s%sValue '%s' of '%s' does not convert to %s; the property keeps its value",
+               handler ? handler->context.c_str() : "", handler ? ". " : "", shown.c_str(), where.c_str(),
+               failure.expectedType.c_str());
 }
 
 bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
@@ -430,16 +415,16 @@ PropertyItem::~PropertyItem() = default;
 PropertyItem* PropertyItem::addSubItem()
 {
     std::string_view containerTag;
-    const char* childTag = nullptr;
+    std::string_view childTag;
     switch (m_type)
     {
     case PropertyType::Collection:
         containerTag = COLLECTION_TAG;
-        childTag = ELEMENT_TAG;
+        childTag = ITEM_TAG;
         break;
     case PropertyType::Object:
         containerTag = OBJECT_TAG;
-        childTag = SUB_PROPERTY_TAG;
+        childTag = PROPERTY_TAG;
         break;
     default:
         return nullptr;
@@ -770,7 +755,7 @@ void PropertyItem::setObjectValue(const lumo::BoundProperty& property)
             }
             m_subItems.reserve(m_subItems.size() + count - index);
         }
-        PropertyItem* subItem = appendSubItem(*container, SUB_PROPERTY_TAG);
+        PropertyItem* subItem = appendSubItem(*container, PROPERTY_TAG);
         subItem->setPropertyName(member.name());
         subItem->setIsAsset(propertyIsAsset(member));
         subItem->setNewValue(member);
@@ -791,7 +776,7 @@ void PropertyItem::setCollectionValue(const lumo::BoundProperty& property)
     m_subItems.reserve(m_subItems.size() + count);
     for (size_t index = 0; index < count; ++index)
     {
-        appendSubItem(*container, ELEMENT_TAG)->setNewValue(collection.propertyAt(index));
+        appendSubItem(*container, ITEM_TAG)->setNewValue(collection.propertyAt(index));
     }
 }
 
@@ -838,12 +823,12 @@ void PropertyItem::initFromDataSection()
 
 void PropertyItem::gatherObjectSubProperties()
 {
-    gatherChildren(m_data->findChild(OBJECT_TAG), SUB_PROPERTY_TAG);
+    gatherChildren(m_data->findChild(OBJECT_TAG), PROPERTY_TAG);
 }
 
 void PropertyItem::gatherCollectionItems()
 {
-    gatherChildren(m_data->findChild(COLLECTION_TAG), ELEMENT_TAG);
+    gatherChildren(m_data->findChild(COLLECTION_TAG), ITEM_TAG);
 }
 
 void PropertyItem::gatherEventProperties()
@@ -856,10 +841,10 @@ void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
     switch (m_type)
     {
     case PropertyType::Object:
-        gatherChildren(container, SUB_PROPERTY_TAG);
+        gatherChildren(container, PROPERTY_TAG);
         break;
     case PropertyType::Collection:
-        gatherChildren(container, ELEMENT_TAG);
+        gatherChildren(container, ITEM_TAG);
         break;
     case PropertyType::Event:
         gatherChildren(container, ARGUMENT_TAG);
@@ -869,7 +854,7 @@ void PropertyItem::gatherByType(const SmartPointer<DataSection>& container)
     }
 }
 
-void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, const char* tag)
+void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, std::string_view tag)
 {
     if (container)
     {
@@ -879,7 +864,7 @@ void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, co
                      { m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child))); });
 }
 
-PropertyItem* PropertyItem::appendSubItem(DataSection& container, const char* tag)
+PropertyItem* PropertyItem::appendSubItem(DataSection& container, std::string_view tag)
 {
     m_subItems.push_back(std::unique_ptr<PropertyItem>(new PropertyItem(container.newSection(tag), NewSection())));
     return m_subItems.back().get();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_objects_serialization/gos_export.h"
@@ -208,9 +209,9 @@ private:
     void writeValue(const lumo::BoundProperty& property, bool newSection);
     /// Gathers the sub-items of the current type from `container`, the type's value child.
     void gatherByType(const SmartPointer<DataSection>& container);
-    void gatherChildren(const SmartPointer<DataSection>& container, const char* tag);
+    void gatherChildren(const SmartPointer<DataSection>& container, std::string_view tag);
     /// Appends a `tag` child to `container` and an empty sub-item over it.
-    PropertyItem* appendSubItem(DataSection& container, const char* tag);
+    PropertyItem* appendSubItem(DataSection& container, std::string_view tag);
     /// Removes every value child but the first of `kept`'s tag, empties that one when it is a
     /// container, and destroys the sub-items: what is left takes a value of type `kept` as a new
     /// item would.

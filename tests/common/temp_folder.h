@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
 
@@ -37,6 +40,17 @@ public:
     {
         std::ofstream(m_folder / name, std::ios::binary) << text;
         return path(name);
+    }
+
+    /// Makes a directory and a named pipe in the folder, both named as files with `extension`
+    /// ("folder.prefab", "pipe.prefab"), and returns their paths; empty when either cannot be made.
+    std::vector<std::string> directoryAndPipe(const std::string& extension) const
+    {
+        const std::string directory = path("folder" + extension);
+        const std::string pipe = path("pipe" + extension);
+        std::error_code error;
+        if (!std::filesystem::create_directory(directory, error) || ::mkfifo(pipe.c_str(), 0600) != 0) return {};
+        return {directory, pipe};
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
+#include "tests/common/missing_meta.h"
 #include "tests/descriptors/descriptor_fixture.h"
 #include "tests/override_records/override_records_test_util.h"
 
@@ -890,3 +891,43 @@ TEST_F(ComponentDescriptorTest, RegisterNativeComponent_FactoryMakesWorkingDescr
 }
 
 } // namespace
+
+namespace gos_missing_meta
+{
+
+TEST_F(MissingMetaTest, StoreRestoreAndOverrides_ReportTheMissingMetaObjectInsteadOfCrashing)
+{
+    const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = unreflectedDescriptor();
+    EXPECT_EQ(descriptor->missingMetaObject(), NO_META);
+    descriptor->storePrefabProperties();
+    descriptor->restorePrefabProperties();
+
+    Tarn::ComponentOverrideRecords records("Unreflected");
+    records.setRecord("max", Tarn::XMLSection::createFromText("root", "<root><value>7</value></root>"));
+    descriptor->setupOverrides(&records);
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "5||Component 'Unreflected' cannot store its prefab values: its configuration type '" + CONFIG_TYPE +
+                      "' has no registered meta object",
+                  "5||Component 'Unreflected' cannot apply overrides: its configuration type '" + CONFIG_TYPE +
+                      "' has no registered meta object"}));
+}
+
+TEST_F(MissingMetaTest, MetaObjectUnregisteredAfterStoring_IsReportedOnRestoreAndCompare)
+{
+    const Tarn::SmartPointer<Tarn::IComponentDescriptor> descriptor = unreflectedDescriptor();
+    {
+        const lumo::ScopedTypeRegistration registration(unreflectedConfigMeta());
+        descriptor->storePrefabProperties();
+    }
+    descriptor->restorePrefabProperties();
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+    const std::string missing = ": its configuration type '" + CONFIG_TYPE + "' has no registered meta object";
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"5||Component 'Unreflected' cannot restore its prefab values" + missing,
+                                        "5||Component 'Unreflected' cannot compare its values with the prefab's" +
+                                            missing}));
+}
+
+} // namespace gos_missing_meta

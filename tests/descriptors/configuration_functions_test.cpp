@@ -8,6 +8,7 @@
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "tests/common/message_capture.h"
+#include "tests/common/nasty_values.h"
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"
 
@@ -544,4 +545,60 @@ TEST_F(ConfigurationFunctionsTest, ValueThatDoesNotConvert_ReportedWithPathAndMi
                                         "convert to int; the property keeps its value",
                                         "4||ctx. Value 'high' of 'gos_test::RoundTripConfig.items[1].offset.y' "
                                         "does not convert to float; the property keeps its value"}));
+}
+
+// A string property's value comes back byte for byte after the configuration is written as text
+// and read again; a value that XML cannot hold is refused where it is written.
+class ConfigurationTextRoundTripTest : public ConfigurationFunctionsTest
+{
+protected:
+    /// `value` as the string property of a configuration, rendered and read back.
+    std::string throughConfig(const std::string& value, std::string* rendered = nullptr)
+    {
+        RoundTripConfig config;
+        config.text = value;
+        DataSectionPtr section = gos_test::makeSection("component");
+        Tarn::serializeProperties(section, lumo::ReflectedObject(stel::Variant(&config)));
+        const std::string text = renderSection(section);
+        if (rendered) *rendered = text;
+        const DataSectionPtr parsed = parseSection(text);
+        EXPECT_TRUE(parsed) << text;
+        if (!parsed) return {};
+        RoundTripConfig read;
+        lumo::ReflectedObject object{stel::Variant(&read)};
+        Tarn::deserializeProperties(parsed, object, nullptr);
+        return read.text;
+    }
+};
+
+TEST_F(ConfigurationTextRoundTripTest, CarriageReturn_SurvivesTheRoundTrip)
+{
+    std::string rendered;
+    EXPECT_EQ(throughConfig("line1\r\nline2", &rendered), "line1\r\nline2");
+    EXPECT_NE(rendered.find("<value>line1&#13;\nline2</value>"), std::string::npos) << rendered;
+    EXPECT_TRUE(m_messages.lines().empty());
+}
+
+TEST_F(ConfigurationTextRoundTripTest, NastyValues_ComeBack)
+{
+    for (const std::string& value : gos_test::nastyValues())
+    {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        EXPECT_EQ(throughConfig(value), value);
+    }
+    EXPECT_TRUE(m_messages.lines().empty());
+}
+
+TEST_F(ConfigurationTextRoundTripTest, RefusedValue_IsLeftOutWithAWarning)
+{
+    RoundTripConfig config;
+    config.text = std::string("a\0b", 3);
+    DataSectionPtr section = gos_test::makeSection("component");
+    Tarn::serializeProperties(section, lumo::ReflectedObject(stel::Variant(&config)));
+    EXPECT_EQ(m_messages.lines(),
+              std::vector<std::string>{"4||Value of \"value\" not written: U+0000 at byte 1 cannot be held in XML 1.0"});
+    const std::string text = renderSection(section);
+    EXPECT_EQ(text.find("<value>a</value>"), std::string::npos) << "never cut at the NUL and written as \"a\"";
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(parseSection(text), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -140,7 +141,7 @@ TEST_F(HierarchyComponentTest, MetaObjects_ConfigParentIsTheNestedLink_Component
     EXPECT_EQ(descriptor->config().parent.getUuid(), target);
 }
 
-TEST_F(HierarchyComponentTest, Statistics_AfterCreatingActivatingAndRemoving_ExactText)
+TEST_F(HierarchyComponentTest, Storage_AfterCreatingActivatingAndRemoving_ElementsStatesAndLinks)
 {
     const SmartPointer<HierarchyDescriptor> descriptor = make();
     ASSERT_TRUE(descriptor);
@@ -155,56 +156,46 @@ TEST_F(HierarchyComponentTest, Statistics_AfterCreatingActivatingAndRemoving_Exa
     objects().setGameObjectFlag(c, EGameObjectState::ACTIVE, true);
     descriptor->destroyComponent(b);
 
-    const std::string expected =
-        "Block size: 32 objects, 40 bytes each. 1280 bytes total\n"
-        "Amount of blocks: 1\n"
-        "Direct Memory consumption: 1280 bytes\n"
-        "Is pool empty: false\n"
-        "###############################\n"
-        "Block # 0\n"
-        "###############################\n"
-        "Is block empty: false\n"
-        "First allocated element: 0\n"
-        "Last allocated element: 2\n"
-        "Next free element: 1\n"
-        "----------------------------------------------------------\n"
-        "Index | Allocation State | Next Element | Previous Element\n"
-        "----------------------------------------------------------\n"
-    "0     | ACTIVE           | 2            | NO           \n"
-    "1     | FREE             | 3            | NO           \n"
-    "2     | ACTIVE           | NO           | 0            \n"
-    "3     | FREE             | 4            | 1            \n"
-    "4     | FREE             | 5            | 3            \n"
-    "5     | FREE             | 6            | 4            \n"
-    "6     | FREE             | 7            | 5            \n"
-    "7     | FREE             | 8            | 6            \n"
-    "8     | FREE             | 9            | 7            \n"
-    "9     | FREE             | 10           | 8            \n"
-    "10    | FREE             | 11           | 9            \n"
-    "11    | FREE             | 12           | 10           \n"
-    "12    | FREE             | 13           | 11           \n"
-    "13    | FREE             | 14           | 12           \n"
-    "14    | FREE             | 15           | 13           \n"
-    "15    | FREE             | 16           | 14           \n"
-    "16    | FREE             | 17           | 15           \n"
-    "17    | FREE             | 18           | 16           \n"
-    "18    | FREE             | 19           | 17           \n"
-    "19    | FREE             | 20           | 18           \n"
-    "20    | FREE             | 21           | 19           \n"
-    "21    | FREE             | 22           | 20           \n"
-    "22    | FREE             | 23           | 21           \n"
-    "23    | FREE             | 24           | 22           \n"
-    "24    | FREE             | 25           | 23           \n"
-    "25    | FREE             | 26           | 24           \n"
-    "26    | FREE             | 27           | 25           \n"
-    "27    | FREE             | 28           | 26           \n"
-    "28    | FREE             | 29           | 27           \n"
-    "29    | FREE             | 30           | 28           \n"
-    "30    | FREE             | 31           | 29           \n"
-    "31    | FREE             | NO           | 30           \n"
-        "----------------------------------------------------------\n"
-        "###############################\n";
-    EXPECT_EQ(storage().statistics(), expected);
+    // The pool's text form is the pool's own (its tests pin it); here, the same facts through its
+    // accessors: one block of 32 components of 40 bytes, the removed component's element free and
+    // first to be reused, the active elements linked 0 -> 2, the free ones 1 -> 3 -> ... -> 31.
+    constexpr uint64_t NO = Tarn::Kiln::BlockPoolBase::INVALID_INDEX;
+    const auto& pool = storage().getPool();
+    ASSERT_EQ(pool.getBlockCount(), 1u);
+    EXPECT_EQ(pool.getBlockSize(), 32u);
+    EXPECT_EQ(sizeof(HierarchyComponent), 40u);
+    EXPECT_FALSE(pool.empty());
+    const auto* block = pool.getBlock(0);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->getSize(), 32u);
+    EXPECT_FALSE(block->empty());
+    EXPECT_EQ(block->getFirstAllocated(), 0u);
+    EXPECT_EQ(block->getLastAllocated(), 2u);
+    EXPECT_EQ(block->getNextFree(), 1u);
+    struct Element
+    {
+        AllocationState state;
+        uint64_t next;
+        uint64_t previous;
+    };
+    std::vector<Element> expected = {
+        {AllocationState::ACTIVE, 2, NO},
+        {AllocationState::FREE, 3, NO},
+        {AllocationState::ACTIVE, NO, 0},
+        {AllocationState::FREE, 4, 1},
+    };
+    for (uint64_t index = 4; index < 32; ++index)
+    {
+        expected.push_back({AllocationState::FREE, index == 31 ? NO : index + 1, index - 1});
+    }
+    for (uint64_t index = 0; index < expected.size(); ++index)
+    {
+        SCOPED_TRACE("element " + std::to_string(index));
+        const auto state = block->getElementState(index);
+        EXPECT_EQ(state.allocationState, expected[index].state);
+        EXPECT_EQ(state.next, expected[index].next);
+        EXPECT_EQ(state.previous, expected[index].previous);
+    }
     EXPECT_EQ(world().findStorage(typeId()), &storage());
     EXPECT_TRUE(capture.lines().empty());
 }

@@ -167,6 +167,25 @@ TEST(DebugMessage, CapturedWithPriorityCategoryAndVerbatimText)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Failed x 3", "1|Kiln|100% %s %n"}));
 }
 
+TEST(DebugMessage, LogHelpers_DeliverWhatTheHelperWouldWithFixedPriorities)
+{
+    gos_test::MessageCapture capture;
+    Tarn::logError("Failed %s %zu", "x", size_t(3));
+    Tarn::logWarning("Missing %d", 7);
+    // A ready-made text goes as it stands, directives and all.
+    Tarn::logError(std::string("100% %s %n"));
+    Tarn::logWarning(std::string("50% %d"));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"5||Failed x 3", "4||Missing 7", "5||100% %s %n", "4||50% %d"}));
+    for (const Tarn::DebugMessage& message : capture.messages())
+    {
+        EXPECT_EQ(message.componentPriority, 0);
+        EXPECT_EQ(message.source, 0);
+        EXPECT_EQ(message.file, "");
+        EXPECT_EQ(message.line, 0);
+    }
+}
+
 TEST(DebugMessage, CriticalAssertion_ReportsExpressionAndReturns)
 {
     gos_test::MessageCapture capture;

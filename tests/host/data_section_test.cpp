@@ -20,8 +20,10 @@
 #include <expat.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/nasty_values.h"
+#include "tests/common/temp_folder.h"
 
 using Tarn::BinaryBlock;
 using Tarn::BinaryPtr;
@@ -772,6 +774,38 @@ TEST_F(TempDir, WriteNativeFileThenOpen_RoundTripsAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(TempDir, DepthAtWhichIndentationStops_IsTheSameForFileAndText)
+{
+    // Chains of sections around the deepest indented level (256), ending in an empty section, a
+    // value, or a value beside a child. The text is rendered in one pass that starts over when a
+    // node turns out too deep; the file after a depth check: both must agree on every tree.
+    struct Case
+    {
+        int levels;
+        const char* bottom;
+        bool childBesideValue;
+    };
+    const std::string path = (m_dir / "deep.xml").string();
+    for (const Case& c : {Case{254, "", false}, Case{255, "v", false}, Case{256, "", false}, Case{256, "v", false},
+                          Case{255, "v", true}, Case{256, "v", true}, Case{257, "", false}, Case{300, "v", true}})
+    {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels, bottom '" + c.bottom + "'" +
+                     (c.childBesideValue ? " beside a child" : ""));
+        const DataSectionPtr root = makeRoot();
+        DataSectionPtr level = root;
+        for (int i = 0; i < c.levels; ++i) level = level->newSection("d");
+        if (*c.bottom) level->setString(c.bottom);
+        if (c.childBesideValue) level->newSection("leaf");
+        const std::string text(root->asBinary()->view());
+        ASSERT_TRUE(root->writeToNativeFile(path));
+        EXPECT_EQ(readFile(path), text);
+        // Indented text puts every start tag on a line of its own.
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(lines > 1, c.levels < 256 || (c.levels == 256 && !c.childBesideValue && !*c.bottom)) << text.substr(0, 80);
+        EXPECT_EQ(parse(text)->compare(root), 0) << "the text reads back as the same tree";
+    }
+}
+
 TEST_F(TempDir, WriteToNativeFile_WritesWhatAsBinaryRenders)
 {
     // Large enough to be written in several pieces, with one text longer than a piece; then a
@@ -809,6 +843,22 @@ TEST_F(TempDir, UnwritablePathOrUnreadableFile_Fails)
     EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "absent.xml").string()));
     std::ofstream((m_dir / "bad.xml").string()) << "<a><b></a>";
     EXPECT_FALSE(Tarn::FS::Utils::openXmlSection((m_dir / "bad.xml").string()));
+}
+
+// A directory opened as a file reads as a stream of the largest size, and the parser asked for
+// that much memory (an abort under the address sanitizer); a pipe would block the reader for
+// good. Only regular files are opened: the others are files that do not open, quietly.
+TEST(FsUtils, DirectoriesAndPipesNamedAsFiles_DoNotOpen)
+{
+    const gos_test::TempFolder folder("gos_findings_");
+    const std::vector<std::string> paths = folder.directoryAndPipe(".prefab");
+    ASSERT_EQ(paths.size(), 2u);
+    gos_test::MessageCapture capture;
+    for (const std::string& path : paths)
+    {
+        EXPECT_FALSE(Tarn::FS::Utils::openXmlSection(path, true)) << path;
+    }
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(FsUtils, PathHelpers_FollowTheHostPathRules)

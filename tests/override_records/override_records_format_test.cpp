@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "game_objects_serialization/override_records/override_records.h"
+#include "tests/common/hostile_inputs.h"
 #include "tests/common/message_capture.h"
+#include "tests/common/nasty_values.h"
+#include "tests/common/section_text.h"
 #include "tests/override_records/override_records_test_util.h"
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using Tarn::ComponentOverrideRecords;
 using Tarn::DataSectionPtr;
@@ -540,3 +546,117 @@ TEST(OverrideRecordsFormat, Serialize_LeavesStoredRecordsUnchanged)
     EXPECT_EQ(contentOf(*records), before);
     EXPECT_EQ(render(stored), render(section(OBJECT)));
 }
+
+namespace
+{
+/// `value` as an override value's "value" child: serialized, rendered and read by
+/// OverrideRecords::create.
+std::string throughOverrides(const std::string& value)
+{
+    const Uuid u1 = Uuid::parse(U1);
+    const DataSectionPtr stored = gos_test::makeSection("root");
+    EXPECT_TRUE(stored->writeString("value", value));
+    ComponentOverrideRecords component("Light");
+    component.setRecord("a", stored);
+    GameObjectOverrideRecords gameObject(u1);
+    gameObject.setRecord("Light", component);
+    OverrideRecords records;
+    records.setRecord(u1, gameObject);
+    const DataSectionPtr document = gos_test::makeSection("document");
+    records.serialize(document);
+    const std::string text = gos_test::renderSection(document);
+    const SmartPointer<OverrideRecords> read = OverrideRecords::create(text);
+    EXPECT_TRUE(read) << text;
+    const ComponentOverrideRecords* readComponent = read ? read->getComponentRecord(u1, "Light") : nullptr;
+    const DataSectionPtr readValue = readComponent ? readComponent->getRecord("a") : nullptr;
+    EXPECT_TRUE(readValue) << text;
+    return readValue ? readValue->readString("value") : std::string();
+}
+} // namespace
+
+// Override values come back byte for byte after the records are written as text and read again.
+TEST(OverrideRecordsFormat, CarriageReturnAndNastyValues_SurviveTheRoundTrip)
+{
+    gos_test::MessageCapture messages;
+    EXPECT_EQ(throughOverrides("line1\r\nline2"), "line1\r\nline2");
+    for (const std::string& value : gos_test::nastyValues())
+    {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        EXPECT_EQ(throughOverrides(value), value);
+    }
+    EXPECT_TRUE(messages.lines().empty());
+}
+
+// Broken and hostile inputs (see tests/common/hostile_inputs.h).
+namespace overrides_hostile
+{
+using namespace gos_test::hostile;
+// Ahead of the helpers of the same name above.
+using gos_test::hostile::value;
+
+/// A "GameObject" overriding "Light.range" with `newValue`'s content.
+std::string gameObjectXml(const std::string& uuid, const std::string& newValue)
+{
+    return "<GameObject><UUID>" + uuid + "</UUID><component><type>Light</type><propertyOverride><name>range</name>"
+           "<newValue>" + newValue + "</newValue></propertyOverride></component></GameObject>";
+}
+
+std::string overridesXml(const std::vector<std::string>& gameObjects)
+{
+    std::string xml = "<Overrides>";
+    for (const std::string& gameObject : gameObjects) xml += gameObject;
+    return xml + "</Overrides>";
+}
+
+/// A value tree as "<first child's tag>:<its text length>:<depth along last children>".
+std::string treeSummary(const DataSectionPtr& section)
+{
+    DataSectionPtr first = section->openChild(0);
+    if (!first) return "empty";
+    const std::string summary = first->sectionName() + ":" + std::to_string(first->asString().size());
+    size_t depth = 0;
+    for (DataSectionPtr level = first; level; level = level->openChild(level->countChildren() - 1)) ++depth;
+    return summary + ":" + std::to_string(depth);
+}
+
+std::string readOverrides(const std::string& input, const gos_test::TempFolder&)
+{
+    const Tarn::SmartPointer<Tarn::OverrideRecords> records = Tarn::OverrideRecords::create(input);
+    if (!records) return "null";
+    std::vector<std::string> entries;
+    for (const auto& [uuid, gameObject] : *records)
+    {
+        for (const auto& [type, component] : gameObject)
+        {
+            for (const auto& [name, stored] : component)
+            {
+                entries.push_back(uuid.toString() + " " + type + "." + name + "=" + treeSummary(stored));
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string summary = "records " + std::to_string(records->size());
+    for (const std::string& entry : entries) summary += "; " + entry;
+    return summary;
+}
+
+TEST(OverrideRecordsFormat, HostileInputs_GiveTheirDocumentedOutcomes)
+{
+    expectOutcomes({
+        // Override sets from XML text.
+        {"overrides: empty text", readOverrides, [] { return std::string(); }, "null", {}},
+        {"overrides: binary garbage", readOverrides, binaryGarbage, "null", {}},
+        {"overrides: value nested 100 000 levels", readOverrides,
+         [] { return overridesXml({gameObjectXml(UUID_35 + "e", deepObject(DEEP_LEVELS))}); },
+         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=object:0:200001", {}},
+        {"overrides: 50 MB value", readOverrides, [] { return overridesXml({gameObjectXml(UUID_35 + "e", hugeValue())}); },
+         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=value:50000000:1", {}},
+        // A malformed uuid fails the whole set: its overrides would belong to no game object.
+        {"overrides: uuids of wrong length", readOverrides,
+         [] { return overridesXml({gameObjectXml(UUID_35, value("1")), gameObjectXml(UUID_37, value("22"))}); },
+         "null", {"5||UUID '" + UUID_35 + "' is not a valid uuid"}},
+        {"overrides: root with thousands of unknown children", readOverrides,
+         [] { return unknownChildren("Overrides"); }, "records 0", {}},    });
+}
+
+} // namespace overrides_hostile

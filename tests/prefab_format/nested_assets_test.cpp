@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 
 #include <string>
 #include <vector>
 
+#include "tests/common/hostile_inputs.h"
 #include "tests/common/message_capture.h"
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"
@@ -233,3 +235,70 @@ TEST_F(NestedAssetsTest, Walk_TellsWhatCameOfEachNestedPrefabWithItsChain)
 }
 
 } // namespace
+
+// A directory and a pipe named as nested prefabs are listed as assets but not opened (reading
+// them asked for all memory or blocked), and nothing is reported.
+TEST(NestedAssets, DirectoriesAndPipesNamedAsPrefabs_AreListedWithoutOpening)
+{
+    const gos_test::TempFolder folder("gos_findings_");
+    const std::vector<std::string> paths = folder.directoryAndPipe(".prefab");
+    ASSERT_EQ(paths.size(), 2u);
+    const std::string prefab = folder.write(
+        "main.prefab", "<prefab><GameObjects/><components><ComponentPool><component><config>"
+                       "<property><isAsset>true</isAsset><value>" + paths[0] + "</value></property>"
+                       "<property><isAsset>true</isAsset><value>" + paths[1] + "</value></property>"
+                       "</config></component></ComponentPool></components></prefab>");
+    gos_test::MessageCapture capture;
+    std::vector<std::string> assets;
+    Tarn::Kiln::PrefabFormat::collectNestedAssets(prefab, assets);
+    EXPECT_EQ(assets, paths);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+// Broken and hostile inputs (see tests/common/hostile_inputs.h).
+namespace nested_assets_hostile
+{
+using namespace gos_test::hostile;
+// Ahead of the helpers of the same name above.
+using gos_test::hostile::DEPTH_MESSAGE;
+using gos_test::hostile::prefabXml;
+
+using Tarn::Kiln::PrefabFormat;
+
+std::string assetProperty(const std::string& path)
+{
+    return configProperty("asset", "<isAsset>true</isAsset>" + value(path));
+}
+
+/// Writes the input as "main.prefab" ("{dir}" in it standing for the folder) and collects from it.
+std::string collectAssets(const std::string& input, const gos_test::TempFolder& folder)
+{
+    const std::string directory = folder.path("");
+    std::string text = input;
+    for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at))
+    {
+        text.replace(at, 5, directory);
+    }
+    std::vector<std::string> assets;
+    PrefabFormat::collectNestedAssets(folder.write("main.prefab", text), assets);
+    std::string summary = "assets " + std::to_string(assets.size());
+    for (std::string asset : assets)
+    {
+        if (asset.rfind(directory, 0) == 0) asset.replace(0, directory.size(), "{dir}");
+        summary += "; " + shortText(asset);
+    }
+    return summary;
+}
+
+TEST(NestedAssets, HostileInputs_GiveTheirDocumentedOutcomes)
+{
+    expectOutcomes({
+        // Nested assets of a prefab file.
+        {"nested assets: empty file", collectAssets, [] { return std::string(); }, "assets 0", {}},
+        {"nested assets: binary garbage", collectAssets, binaryGarbage, "assets 0", {}},
+        {"nested assets: a prefab that nests itself", collectAssets,
+         [] { return prefabXml(assetProperty("{dir}main.prefab") + assetProperty("{dir}model.model")); },
+         "assets 2; {dir}main.prefab; {dir}model.model", {}},    });
+}
+
+} // namespace nested_assets_hostile

@@ -2,6 +2,7 @@
 // a reload compared with the exact expected text; undo and redo byte for byte; selections kept
 // across every operation; and a long random session checked against a model of the content.
 
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/prefab_editor.h"
 
 #include <gtest/gtest.h>

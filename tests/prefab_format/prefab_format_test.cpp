@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/uuid.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
+#include "tests/common/hostile_inputs.h"
 #include "tests/common/message_capture.h"
+#include "tests/common/round_trip_config.h"
 #include "tests/common/sample_types.h"
 #include "tests/common/section_text.h"
 
@@ -522,3 +530,165 @@ TEST_F(PrefabFormatTest, CreatePoolOverExistingOne_ReplacesItInTheSection)
 }
 
 } // namespace
+
+// Broken and hostile inputs (see tests/common/hostile_inputs.h).
+namespace prefab_hostile
+{
+using namespace gos_test::hostile;
+// Ahead of the helpers of the same name above.
+using gos_test::hostile::NIL_UUID;
+
+using Tarn::DataSectionPtr;
+using Tarn::Kiln::PrefabFormat;
+
+/// The warning for a value of the sample configuration that does not convert.
+std::string notConverted(const std::string& text, const std::string& path, const std::string& type)
+{
+    return "4||Value '" + text + "' of 'gos_test::RoundTripConfig." + path + "' does not convert to " + type +
+           "; the property keeps its value";
+}
+
+/// The configuration's top-level properties as "name=text", each as serializeProperties writes it.
+std::map<std::string, std::string> configTexts(const gos_test::RoundTripConfig& config)
+{
+    gos_test::RoundTripConfig copy = config;
+    DataSectionPtr section = gos_test::makeSection("component");
+    Tarn::serializeProperties(section, lumo::ReflectedObject(stel::Variant(&copy)));
+    Tarn::Kiln::ComponentItem item(section);
+    std::map<std::string, std::string> texts;
+    std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [&texts](Tarn::Kiln::PropertyItem* property) {
+        const std::string name = property->getPropertyName();
+        if (!name.empty() && !texts.count(name))
+        {
+            texts[name] = property->getType() == Tarn::Kiln::PropertyItem::PropertyType::Simple
+                              ? property->getSimpleValue()
+                              : gos_test::renderSection(property->getRawData());
+        }
+    };
+    item.iterateConfigProperties(visitor);
+    return texts;
+}
+
+/// The properties that differ from a default config, "name=text" each; "defaults" when none does.
+std::string configChanges(const gos_test::RoundTripConfig& config)
+{
+    gos_test::RoundTripConfig defaultConfig;
+    const std::map<std::string, std::string> defaults = configTexts(defaultConfig);
+    std::string changes;
+    for (const auto& [name, text] : configTexts(config))
+    {
+        if (defaults.at(name) != text) changes += (changes.empty() ? "" : " ") + name + "=" + shortText(text);
+    }
+    return changes.empty() ? "defaults" : changes;
+}
+
+/// The document's values, then each component's configuration read into a sample config.
+std::string readPrefab(const std::string& input, const gos_test::TempFolder&)
+{
+    const DataSectionPtr section = Tarn::XMLSection::createFromText("prefab", input);
+    if (!section) return "no section";
+    const PrefabFormat document(section);
+    std::string summary = "version " + std::to_string(document.getFormatVersion());
+    if (const Tarn::Kiln::GameObjectPool* pool = document.getGameObjects())
+    {
+        for (size_t index = 0; index < pool->gameObjectsCount(); ++index)
+        {
+            const Tarn::SmartPointer<Tarn::GameObjectDescriptor> descriptor = pool->getDescriptor(index);
+            summary += "; object " + descriptor->getName() + " " + descriptor->getUuid().toString() + " flags " +
+                       std::to_string(pool->gameObjectData(index)->getFlags().to_ulong());
+        }
+    }
+    if (const Tarn::Kiln::ComponentPoolStorage* storage = document.getComponents())
+    {
+        for (size_t poolIndex = 0; poolIndex < storage->poolsCount(); ++poolIndex)
+        {
+            const Tarn::Kiln::ComponentPool& pool = *storage->getComponentPool(poolIndex);
+            summary += "; pool " + pool.getComponentType() + " v" + std::to_string(pool.getComponentVersion());
+            for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
+            {
+                const Tarn::Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+                gos_test::RoundTripConfig config;
+                lumo::ReflectedObject object{stel::Variant(&config)};
+                Tarn::deserializeProperties(item.getRawData(), object, nullptr);
+                summary += "; component of " + std::to_string(item.getGameObjectIndex()) + ": " + configChanges(config);
+            }
+        }
+    }
+    return summary;
+}
+
+TEST(PrefabFormat, HostileInputs_GiveTheirDocumentedOutcomes)
+{
+    const gos_test::RoundTripTypesRegistration types;
+    const std::string outOfRange =
+        configProperty("flag", value("2")) + configProperty("int8", value("300")) +
+        configProperty("uint8", value("-1")) + configProperty("int16", value("40000")) +
+        configProperty("uint16", value("65536")) + configProperty("int32", value("2147483648")) +
+        configProperty("uint32", value("4294967296")) + configProperty("int64", value("9223372036854775808")) +
+        configProperty("uint64", value("18446744073709551616")) + configProperty("ratio", value("1e39")) +
+        configProperty("precise", value("1e309")) + configProperty("mode", value("256")) +
+        configProperty("text", value("still read"));
+    expectOutcomes({
+        // Prefab documents and their configurations.
+        {"prefab: empty text", readPrefab, [] { return std::string(); }, "no section", {}},
+        {"prefab: binary garbage", readPrefab, binaryGarbage, "no section", {}},
+        // Each read of the configuration (the document's, then deserializeProperties) reports once.
+        {"prefab: config property nested 100 000 levels", readPrefab,
+         [] { return prefabXml(configProperty("nested", deepObject(DEEP_LEVELS))); },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults",
+         {DEPTH_MESSAGE, DEPTH_MESSAGE}},
+        {"prefab: 50 MB text value", readPrefab, [] { return prefabXml(configProperty("text", hugeValue())); },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=<50000000 chars>", {}},
+        // Numbers that do not fit their property or field leave the defaults, each property's
+        // reported; the rest is read.
+        {"prefab: numbers out of range", readPrefab,
+         [outOfRange] { return prefabXml(outOfRange, "4294967296", "", "4294967296", "-1"); },
+         "version 1; object crate " + NIL_UUID + " flags 0; pool Unit v1; component of 0: text=still read",
+         {notConverted("2", "flag", "bool"), notConverted("300", "int8", "signed char"),
+          notConverted("-1", "uint8", "unsigned char"), notConverted("40000", "int16", "short"),
+          notConverted("65536", "uint16", "unsigned short"), notConverted("2147483648", "int32", "int"),
+          notConverted("4294967296", "uint32", "unsigned int"), notConverted("9223372036854775808", "int64", "long"),
+          notConverted("18446744073709551616", "uint64", "unsigned long"), notConverted("1e39", "ratio", "float"),
+          notConverted("1e309", "precise", "double"), notConverted("256", "mode", "gos_test::SampleMode")}},
+        // Texts a person might write for a number or a bool, and values of the wrong kind: the
+        // property keeps its value and each is reported with its path; white space around a
+        // number is allowed, as the data sections read it.
+        {"prefab: values of the wrong form or kind", readPrefab,
+         [] {
+             return prefabXml(configProperty("int32", value("abc")) + configProperty("int16", value("120.0")) +
+                              configProperty("uint32", value(" 120 ")) + configProperty("flag", value("TRUE")) +
+                              configProperty("ratio", value("1,5")) + configProperty("numbers", value("5")) +
+                              configProperty("nested", value("5")) + configProperty("text", "<object/>") +
+                              configProperty("group", "<object>" + configProperty("points", std::string("<collection><item>") +
+                                                                  "<object>" + configProperty("x", value("yes")) +
+                                                                  "</object></item></collection>") + "</object>"));
+         },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: group=<626 chars> points=<403 chars> uint32=120",
+         {notConverted("abc", "int32", "int"), notConverted("120.0", "int16", "short"),
+          notConverted("TRUE", "flag", "bool"), notConverted("1,5", "ratio", "float"),
+          notConverted("5", "numbers", "std::vector<int>"), notConverted("5", "nested", "gos_test::SampleNested"),
+          notConverted("<object>", "text", "std::string"), notConverted("yes", "group.points[0].x", "float")}},
+        // Entities of a document type are not expanded: the reference stays as text.
+        {"prefab: entity expansion (billion laughs)", readPrefab,
+         [] {
+             std::string doctype = "<!DOCTYPE prefab [<!ENTITY lol0 \"lol\">";
+             for (int level = 1; level <= 9; ++level)
+             {
+                 doctype += "<!ENTITY lol" + std::to_string(level) + " \"";
+                 for (int copy = 0; copy < 10; ++copy) doctype += "&lol" + std::to_string(level - 1) + ";";
+                 doctype += "\">";
+             }
+             return doctype + "]>" + prefabXml(configProperty("text", value("&lol9;")));
+         },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=&lol9;", {}},
+        {"prefab: uuids of wrong length", readPrefab,
+         [] {
+             return prefabXml(configProperty("id", value(UUID_35)) + configProperty("target", "<link>" + UUID_37 + "</link>"),
+                              "3", UUID_37);
+         },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults",
+         {notConverted(UUID_35, "id", "Tarn::Uuid"),
+          notConverted(UUID_37, "target", "Tarn::Uuid")}},    });
+}
+
+} // namespace prefab_hostile

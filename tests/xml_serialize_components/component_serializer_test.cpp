@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/xml_serialize_components.h"
+#include "tests/common/hostile_inputs.h"
+#include "tests/common/message_capture.h"
+#include "tests/common/missing_meta.h"
 #include "tests/common/section_text.h"
+#include "tests/common/temp_folder.h"
 #include "tests/xml_serialize_components/catalogue_fixture.h"
 
 namespace gos_test
@@ -356,5 +361,107 @@ TEST_F(ComponentSerializerTest, Move_TransfersTreeAndEntries)
     EXPECT_FALSE(moved.deSerializeComponents());
 }
 
+// Directories and pipes named as catalogue files do not open (a directory read as a stream of the
+// largest size, a pipe blocked the reader): one message each, nothing read.
+TEST(ComponentSerializerFiles, DirectoriesAndPipesNamedAsFiles_DoNotOpen)
+{
+    const TempFolder folder("gos_findings_");
+    const std::vector<std::string> paths = folder.directoryAndPipe(".prefab");
+    ASSERT_EQ(paths.size(), 2u);
+    MessageCapture capture;
+    for (const std::string& path : paths)
+    {
+        ComponentSerializer serializer;
+        EXPECT_FALSE(serializer.readFromFile(path)) << path;
+    }
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                   "5||readFromFile: Failed to open xml section of file: " + paths[0],
+                                   "5||readFromFile: Failed to open xml section of file: " + paths[1],
+                               }));
+}
+
 } // namespace
 } // namespace gos_test
+
+namespace gos_missing_meta
+{
+
+TEST_F(MissingMetaTest, Catalogue_WritesTheTypeWithoutConfigurationAndReportsIt)
+{
+    registerType<UnreflectedComponent>("Unreflected");
+    SerializeXML::ComponentSerializer serializer;
+    EXPECT_TRUE(serializer.serializeComponents());
+    size_t entries = 0;
+    serializer.visitComponents(
+        [&entries](const SerializeXML::VseComponentItem* entry)
+        {
+            ++entries;
+            EXPECT_EQ(entry->getSerializeName(), "Unreflected");
+            size_t config = 0;
+            std::function<void(Tarn::Kiln::PropertyItem*)> count = [&config](Tarn::Kiln::PropertyItem*) { ++config; };
+            entry->visitComponentConfig(count);
+            EXPECT_EQ(config, 0u);
+        });
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Component type 'Unreflected': " + NO_META,
+                                                         "5||Cannot create component descriptor for Unreflected"}));
+}
+
+} // namespace gos_missing_meta
+
+// Broken and hostile inputs (see tests/common/hostile_inputs.h).
+namespace catalogue_hostile
+{
+using namespace gos_test::hostile;
+
+std::string catalogueXml(const std::string& config)
+{
+    return "<components><component><name>Light</name><serializeName>Light</serializeName>"
+           "<visibleForUser>true</visibleForUser><config>" + config + "</config></component></components>";
+}
+
+/// Writes the input as "catalogue.xml", reads it and visits every entry and group.
+std::string readCatalogue(const std::string& input, const gos_test::TempFolder& folder)
+{
+    SerializeXML::ComponentSerializer serializer;
+    if (!serializer.readFromFile(folder.write("catalogue.xml", input))) return "not read";
+    serializer.deSerializeComponents();
+    size_t entries = 0;
+    std::string first;
+    serializer.visitComponents([&](const SerializeXML::VseComponentItem* entry) {
+        if (entries++ > 0) return;
+        size_t config = 0;
+        size_t others = 0;
+        std::string firstValue;
+        std::function<void(Tarn::Kiln::PropertyItem*)> countConfig = [&](Tarn::Kiln::PropertyItem* item) {
+            if (config++ == 0) firstValue = shortText(item->getSimpleValue());
+        };
+        const std::function<void(Tarn::Kiln::PropertyItem*)> countOthers = [&](Tarn::Kiln::PropertyItem*) { ++others; };
+        entry->visitComponentConfig(countConfig);
+        entry->visitComponentProps(countOthers);
+        entry->visitComponentEvents(countOthers);
+        entry->visitComponentMethods(countOthers);
+        first = "'" + entry->getName() + "' config " + std::to_string(config) + " (" + firstValue + ") others " +
+                std::to_string(others);
+    });
+    return "entries " + std::to_string(entries) + (entries ? "; first " + first : "");
+}
+
+TEST(ComponentSerializerFiles, HostileInputs_GiveTheirDocumentedOutcomes)
+{
+    const std::string catalogueReadError = "5||readFromFile: Failed to open xml section of file: {dir}catalogue.xml";
+    expectOutcomes({
+        // Catalogue files.
+        {"catalogue: empty file", readCatalogue, [] { return std::string(); }, "not read", {catalogueReadError}},
+        {"catalogue: binary garbage", readCatalogue, binaryGarbage, "not read", {catalogueReadError}},
+        // Every child of the root is an entry, whatever its tag.
+        {"catalogue: root with thousands of unknown children", readCatalogue,
+         [] { return unknownChildren("components"); }, "entries 5000; first '' config 0 () others 0", {}},
+        {"catalogue: config property nested 100 000 levels", readCatalogue,
+         [] { return catalogueXml(configProperty("nested", deepObject(DEEP_LEVELS))); },
+         "entries 1; first 'Light' config 1 () others 0", {DEPTH_MESSAGE}},
+        {"catalogue: 50 MB value", readCatalogue, [] { return catalogueXml(configProperty("text", hugeValue())); },
+         "entries 1; first 'Light' config 1 (<50000000 chars>) others 0", {}},    });
+}
+
+} // namespace catalogue_hostile

@@ -65,6 +65,45 @@ TEST(VsePropertyItem, ParseEventSignature_TableOfTexts)
     }
 }
 
+/// The argument types of an event item, in order.
+std::vector<std::string> argumentTypes(const VsePropertyItem& item)
+{
+    std::vector<std::string> types;
+    for (size_t index = 0; index < item.subItemsCount(); ++index)
+    {
+        types.push_back(item.getSubItem(index)->getPropertyType());
+    }
+    return types;
+}
+
+// The parser matched signatures with the standard library's regular expressions, whose matcher
+// recurses once per character: a signature of some ten thousand characters overflowed the stack.
+// It now scans the text once; the line cases pin the rule the patterns had (the list ends at the
+// line's last ")", and a "(" without a ")" on its line starts no list).
+TEST(VsePropertyItem, ParseEventSignature_LongTextsParseWithoutRecursionAndLinesBoundTheList)
+{
+    const std::string longType(60000, 'a');
+    const std::vector<SignatureCase> cases = {
+        {"std::function<void (" + longType + ")>", {longType}},
+        {"std::function<void (" + longType, {}},
+        {std::string(30000, '(') + "int, float" + std::string(30000, ')'), {"int", " float"}},
+        {"std::function<void (a\n, b)>", {}},
+        {"x)\r(a, b)\n(c)", {"a", " b"}},
+    };
+    const char* const names[] = {"one long argument", "an opening parenthesis never closed",
+                                 "thousands of nested parentheses", "a list broken by a line end",
+                                 "a list on a later line"};
+    for (size_t index = 0; index < cases.size(); ++index)
+    {
+        SCOPED_TRACE(names[index]);
+        const Tarn::DataSectionPtr section = makeSection("property");
+        section->openSection("event", true);
+        VsePropertyItem item(section);
+        item.parseEventSignature(cases[index].text);
+        EXPECT_EQ(argumentTypes(item), cases[index].arguments);
+    }
+}
+
 TEST(VsePropertyItem, EventArguments_NumberOnAcrossSignaturesAndReadBack)
 {
     VsePropertyItem item(makeSection());

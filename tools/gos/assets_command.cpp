@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game_objects_serialization/host/file_utils.h"
+
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "game_objects_serialization/host/uuid.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
 
 namespace gos
 {
+
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 
 namespace
 {
@@ -104,7 +107,7 @@ int runInspect(const Arguments& args)
         const Tarn::Kiln::GameObjectData& entry = file.gameObject(index);
         const unsigned long flags = entry.getFlags().to_ulong();
         const std::string flagNames = stateFlagNames(flags);
-        out += "GameObject \"" + entry.getName() + "\" uuid=" + entry.getRawData()->readString("UUID") +
+        out += "GameObject \"" + entry.getName() + "\" uuid=" + entry.getRawData()->readString(PrefabTags::UUID_TAG) +
                " flags=" + std::to_string(flags) + (flagNames.empty() ? "" : " (" + flagNames + ")") + "\n";
         for (const auto& [pool, item] : components[index])
         {

@@ -12,6 +12,7 @@
 #include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/prefab/prefab_instance.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
@@ -19,6 +20,8 @@
 
 namespace gos
 {
+
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 
 namespace
 {
@@ -99,7 +102,7 @@ private:
                    "\n";
             if (Tarn::IComponentDescriptor* component = descriptor.findComponent(typeId))
             {
-                Tarn::DataSectionPtr section(new Tarn::XMLSection("component"));
+                Tarn::DataSectionPtr section(new Tarn::XMLSection(PrefabTags::COMPONENT_TAG));
                 Tarn::serializeProperties(section, component->getConfig());
                 printConfig(out, Tarn::Kiln::ComponentItem(section), indent + 4, linkLabel);
             }

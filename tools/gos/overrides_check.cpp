@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
 #include "tools/gos/tool.h"
 #include "tools/gos/xml_check.h"
 
 namespace gos
 {
+
+namespace OverrideTags = Tarn::OverrideTags;
 
 namespace
 {
@@ -64,7 +68,7 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
         throw InputError(xmlReadFailure(path));
     }
     // Any other root would read as an empty set: a misspelled root must not pass as "no overrides".
-    if (section->sectionName() != "Overrides" && !section->findChild("Overrides"))
+    if (section->sectionName() != OverrideTags::OVERRIDES_TAG && !section->findChild(OverrideTags::OVERRIDES_TAG))
     {
         throw InputError("'" + path + "' holds no \"Overrides\": its root element is '" + section->sectionName() +
                          "' and has no \"Overrides\" child");

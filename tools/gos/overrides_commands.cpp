@@ -12,12 +12,18 @@
 #include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/binary_block.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/file_utils.h"
+#include "game_objects_serialization/override_records/override_records_tags.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"
 
 namespace gos
 {
+
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
+namespace OverrideTags = Tarn::OverrideTags;
 
 namespace
 {
@@ -66,27 +72,27 @@ void writePropertyValue(ComponentItem& component, const std::string& name, const
 {
     Tarn::Kiln::PropertyItem* existing = component.findProperty(name);
     const DataSectionPtr property = existing ? existing->getRawData() : component.addConfigProperty(name)->getRawData();
-    asset = asset || property->readBool("isAsset");
+    asset = asset || property->readBool(PrefabTags::IS_ASSET_TAG);
     property->delChildren();
-    property->writeString("name", name);
+    property->writeString(PrefabTags::NAME_TAG, name);
     if (asset)
     {
-        property->writeBool("isAsset", true);
+        property->writeBool(PrefabTags::IS_ASSET_TAG, true);
     }
     for (DataSectionPtr child : value)
     {
-        if (!asset || child->sectionName() != "collection")
+        if (!asset || child->sectionName() != PrefabTags::COLLECTION_TAG)
         {
             property->insertSection(child);
             continue;
         }
-        const DataSectionPtr collection = property->newSection("collection");
+        const DataSectionPtr collection = property->newSection(PrefabTags::COLLECTION_TAG);
         for (DataSectionPtr element : *child)
         {
             const DataSectionPtr copy = collection->newSection(element->sectionName());
-            if (!element->findChild("isAsset"))
+            if (!element->findChild(PrefabTags::IS_ASSET_TAG))
             {
-                copy->writeBool("isAsset", true);
+                copy->writeBool(PrefabTags::IS_ASSET_TAG, true);
             }
             for (DataSectionPtr part : *element)
             {
@@ -189,7 +195,7 @@ int runDiff(const Arguments& args)
             if (const Tarn::SmartPointer<Tarn::IComponentDescriptor> fresh =
                     Tarn::ComponentLibrary::instance().createDescriptor(type))
             {
-                DataSectionPtr defaults(new Tarn::XMLSection("component"));
+                DataSectionPtr defaults(new Tarn::XMLSection(PrefabTags::COMPONENT_TAG));
                 Tarn::serializeProperties(defaults, fresh->getConfig());
                 Tarn::deserializeProperties(defaults, config, nullptr);
             }
@@ -216,7 +222,7 @@ int runDiff(const Arguments& args)
             records.setComponentRecord(gameObject.getUuid(), component->getName(), component->getOverrides(nullptr));
         }
     }
-    const DataSectionPtr root(new Tarn::XMLSection("Overrides"));
+    const DataSectionPtr root(new Tarn::XMLSection(OverrideTags::OVERRIDES_TAG));
     records.serialize(root);
     std::fputs(sectionText(*root).c_str(), stdout);
     reportProblems("diff", problems);

@@ -5,7 +5,9 @@
 #include <unordered_set>
 
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -13,6 +15,8 @@
 
 namespace gos
 {
+
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 
 using Tarn::Kiln::ComponentItem;
 using Tarn::Kiln::ComponentPool;
@@ -32,7 +36,8 @@ Tarn::Kiln::GameObjectData& PrefabFile::gameObject(size_t index) const
 std::string PrefabFile::gameObjectLabel(size_t index) const
 {
     const Tarn::DataSectionPtr entry = gameObject(index).getRawData();
-    return "game object '" + entry->readString("name") + "' (" + entry->readString("UUID") + ")";
+    return "game object '" + entry->readString(PrefabTags::NAME_TAG) + "' (" + entry->readString(PrefabTags::UUID_TAG) +
+           ")";
 }
 
 std::string PrefabFile::location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at) const
@@ -131,7 +136,7 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
 std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)
 {
     std::vector<std::unique_ptr<PropertyItem>> items;
-    const Tarn::DataSectionPtr config = component.getRawData()->findChild("config");
+    const Tarn::DataSectionPtr config = component.getRawData()->findChild(PrefabTags::CONFIG_TAG);
     if (config)
     {
         for (Tarn::DataSectionPtr child : *config)

@@ -10,12 +10,15 @@
 
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
 
 namespace gos
 {
+
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 
 namespace
 {
@@ -49,7 +52,7 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
     std::map<Tarn::Uuid, size_t> first;
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
-        const std::string text = file.gameObject(index).getRawData()->readString("UUID");
+        const std::string text = file.gameObject(index).getRawData()->readString(PrefabTags::UUID_TAG);
         Tarn::Uuid uuid;
         if (text.empty())
         {
@@ -83,7 +86,7 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
     for (size_t index = 0; index < count; ++index)
     {
         Tarn::Uuid uuid;
-        if (uuid.fromString(file.gameObject(index).getRawData()->readString("UUID")))
+        if (uuid.fromString(file.gameObject(index).getRawData()->readString(PrefabTags::UUID_TAG)))
         {
             entries.emplace(uuid, index);
         }

@@ -20,7 +20,7 @@ constexpr std::string_view XML_DATA_PROPERTY = "XmlData";
 
 SmartPointer<DataSection> makeRootSection()
 {
-    return SmartPointer<DataSection>(new XMLSection("root"));
+    return SmartPointer<DataSection>(new XMLSection(ROOT_SECTION_TAG));
 }
 
 bool allSimple(const Kiln::PropertyItem& item)

@@ -307,11 +307,6 @@ bool isUtf8Name(const std::string& upperName)
     return upperName == "UTF-8" || upperName == "UTF8" || upperName == "US-ASCII" || upperName == "ASCII";
 }
 
-DebugMessageHelper refusal()
-{
-    return DebugMessageHelper(0, MESSAGE_PRIORITY_ERROR, "", 0);
-}
-
 /// Converts `text` from `encoding` to UTF-8 with the C library's iconv.
 enum class Conversion
 {
@@ -409,12 +404,12 @@ bool prepareXmlText(std::string_view text, PreparedText& out)
         const Conversion conversion = convertToUtf8(text.substr(skip), encoding, converted);
         if (conversion == Conversion::UnknownEncoding)
         {
-            refusal().message("XML text in encoding \"%s\" refused: the encoding is not known", encoding.c_str());
+            logError("XML text in encoding \"%s\" refused: the encoding is not known", encoding.c_str());
             return false;
         }
         if (conversion == Conversion::Failed)
         {
-            refusal().message("XML text in encoding \"%s\" refused: it does not convert to UTF-8", encoding.c_str());
+            logError("XML text in encoding \"%s\" refused: it does not convert to UTF-8", encoding.c_str());
             return false;
         }
         text = converted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -302,10 +303,15 @@ GOS_HOST_API std::string poolFrameName(const char* classTemplate, const std::typ
 template <class T>
 struct PoolFrames
 {
+    /// Inline and branch-only once the names exist: every element operation asks for them, and
+    /// building them (with its guard and calls) stays out of the operations' code.
     static const PoolFrames& get()
     {
-        static const PoolFrames frames;
-        return frames;
+        if (const PoolFrames* frames = s_built.load(std::memory_order_acquire)) [[likely]]
+        {
+            return *frames;
+        }
+        return build();
     }
 
     const std::string allocate = poolFrameName("Tarn::Kiln::BlockPool", typeid(T), "allocate");
@@ -315,6 +321,16 @@ struct PoolFrames
     const std::string lowerDeferral = poolFrameName("Tarn::Kiln::BlockPool", typeid(T), "lowerDeferral");
     const std::string poolAllocate = poolFrameName("Tarn::Kiln::MultiBlockPool", typeid(T), "allocate");
     const std::string poolForEach = poolFrameName("Tarn::Kiln::MultiBlockPool", typeid(T), "forEach");
+
+private:
+    [[gnu::cold, gnu::noinline]] static const PoolFrames& build()
+    {
+        static const PoolFrames frames;
+        s_built.store(&frames, std::memory_order_release);
+        return frames;
+    }
+
+    static inline constinit std::atomic<const PoolFrames*> s_built{nullptr};
 };
 
 inline constexpr const char* BLOCK_POOL_SOURCE = "game_objects_serialization/host/framework/block_pool";
@@ -364,14 +380,33 @@ public:
     /// elements.
     static Owner create(size_t size, Listener* listener = nullptr)
     {
-        const size_t states = statesBytes(checkedSize(size), allocationAlignment());
-        auto* memory = static_cast<std::byte*>(::operator new(states + elementsOffset() + size * sizeof(T),
-                                                              std::align_val_t{allocationAlignment()}));
-        auto* block = ::new (memory + states) BlockPool(size, listener);
+        const size_t bytes = allocationBytes(size);
+        auto* memory = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{allocationAlignment()}));
+        return Owner(createIn(memory, size, listener));
+    }
+
+    /// Bytes of the memory that holds a block of `size` elements (its states, its fields and its
+    /// elements); std::length_error for more than MAX_SIZE elements.
+    static size_t allocationBytes(size_t size)
+    {
+        return statesBytes(checkedSize(size), allocationAlignment()) + elementsOffset() + size * sizeof(T);
+    }
+
+    /// Alignment of the memory that holds a block.
+    static constexpr size_t allocationAlignment() noexcept
+    {
+        return bufferAlignment(alignof(T)) > alignof(BlockPool) ? bufferAlignment(alignof(T)) : alignof(BlockPool);
+    }
+
+    /// Builds a block of `size` elements in `memory` (allocationBytes(size) bytes aligned to
+    /// allocationAlignment(), the caller's to release after destroying the block).
+    static BlockPool* createIn(std::byte* memory, size_t size, Listener* listener = nullptr)
+    {
+        auto* block = ::new (memory + statesBytes(checkedSize(size), allocationAlignment())) BlockPool(size, listener);
         // The states are found from the block's own address: the fields come first in it.
         TARN_CRITICAL_ASSERT(static_cast<void*>(static_cast<BlockPoolBase*>(block)) == static_cast<void*>(block),
                              detail::BLOCK_POOL_SOURCE);
-        return Owner(block);
+        return block;
     }
 
     ~BlockPool()
@@ -582,10 +617,6 @@ private:
     }
 
     // The allocation of create: the states, the block, its elements.
-    static constexpr size_t allocationAlignment() noexcept
-    {
-        return bufferAlignment(alignof(T)) > alignof(BlockPool) ? bufferAlignment(alignof(T)) : alignof(BlockPool);
-    }
     static constexpr size_t elementsOffset() noexcept { return roundUp(sizeof(BlockPool), allocationAlignment()); }
     /// The elements, at a fixed distance from the block: finding one reads nothing of the block.
     std::byte* elements() const noexcept

@@ -157,10 +157,9 @@ IComponent* GameObjectManager::addComponent(GameObject gameObject, ComponentOwne
     }
     if (hasComponent(gameObject, typeId))
     {
-        DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-            .message("GameObjectManager::addComponent(): Game object '%s' already has a component of type %u; the "
-                     "new one is dropped.",
-                     slot->name.c_str(), static_cast<unsigned>(typeId));
+        logWarning("GameObjectManager::addComponent(): Game object '%s' already has a component of type %u; the "
+                   "new one is dropped.",
+                   slot->name.c_str(), static_cast<unsigned>(typeId));
         return nullptr;
     }
     IComponent* added = component.get();

@@ -19,9 +19,8 @@ std::string HierarchyManager::describe(GameObject gameObject) const
 
 bool HierarchyManager::refuse(const char* reason, GameObject child, GameObject parent) const
 {
-    DebugMessageHelper(0, MESSAGE_PRIORITY_WARNING, "", 0)
-        .message("HierarchyManager::setParent(): Cannot make %s the parent of %s: %s.", describe(parent).c_str(),
-                 describe(child).c_str(), reason);
+    logWarning("HierarchyManager::setParent(): Cannot make %s the parent of %s: %s.", describe(parent).c_str(),
+               describe(child).c_str(), reason);
     return false;
 }
 

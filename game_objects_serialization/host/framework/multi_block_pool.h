@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_objects_serialization/host/framework/block_arena.h"
 #include "game_objects_serialization/host/framework/block_pool.h"
 
 namespace Tarn::Kiln
@@ -17,7 +18,8 @@ inline constexpr const char* MULTI_BLOCK_POOL_SOURCE = "game_objects_serializati
 
 /// @brief An ordered list of owned blocks of one size. Allocation goes to the first block with a
 /// free element, a new block being appended when none has one; blocks are kept until the pool
-/// goes. Activation, deactivation and freeing go to each object's owning block.
+/// goes, so their memory comes from the pool's arena (no heap call per block).
+/// Activation, deactivation and freeing go to each object's owning block.
 ///
 /// Not movable: every block points back at the pool's link.
 template <class T>
@@ -27,9 +29,21 @@ public:
     using Listener = IComponentStorageListener<T>;
     using Index = BlockPoolBase::Index;
 
+    /// Throws std::length_error for blocks of more than BlockPoolBase::MAX_SIZE elements.
     explicit MultiBlockPool(size_t blockSize, Listener* listener = nullptr)
-        : m_blockSize(blockSize), m_listener(listener)
+        : m_arena(BlockPool<T>::allocationBytes(blockSize), BlockPool<T>::allocationAlignment()),
+          m_blockSize(blockSize), m_listener(listener)
     {
+    }
+
+    /// Destroys the blocks in list order (each reporting its own leaks); the arena then releases
+    /// their memory.
+    ~MultiBlockPool()
+    {
+        for (BlockPool<T>* block : m_blocks)
+        {
+            block->~BlockPool();
+        }
     }
 
     MultiBlockPool(const MultiBlockPool&) = delete;
@@ -51,7 +65,7 @@ public:
     /// The block at `index` in list order; null past the last block.
     BlockPool<T>* getBlock(size_t index) const noexcept
     {
-        return index < m_blocks.size() ? m_blocks[index].get() : nullptr;
+        return index < m_blocks.size() ? m_blocks[index] : nullptr;
     }
     size_t getBlockCount() const noexcept { return m_blocks.size(); }
     size_t getBlockSize() const noexcept { return m_blockSize; }
@@ -194,9 +208,14 @@ private:
 
     void appendBlock()
     {
-        auto block = BlockPool<T>::create(m_blockSize, m_listener);
+        // Room in the list first: a block once built is always the list's to destroy.
+        if (m_blocks.size() == m_blocks.capacity())
+        {
+            m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
+        }
+        BlockPool<T>* block = BlockPool<T>::createIn(m_arena.allocate(), m_blockSize, m_listener);
         block->attachToPool(m_blocks.size(), &m_link);
-        m_blocks.push_back(std::move(block));
+        m_blocks.push_back(block);
     }
 
     /// The first block at or after `from` with an ACTIVE element; the block count when none.
@@ -209,7 +228,9 @@ private:
         return from;
     }
 
-    std::vector<typename BlockPool<T>::Owner> m_blocks;
+    BlockArena m_arena;
+    /// Built in the arena's chunks, destroyed by the pool's destructor.
+    std::vector<BlockPool<T>*> m_blocks;
     size_t m_blockSize;
     Listener* m_listener;
     BlockPoolBase::PoolLink m_link;

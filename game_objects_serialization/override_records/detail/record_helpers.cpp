@@ -2,7 +2,7 @@
 
 #include "game_objects_serialization/host/string_format.h"
 
-namespace Tarn::OverrideRecordsInternal
+namespace Tarn::detail
 {
 
 DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag)
@@ -18,14 +18,14 @@ DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag)
     return section->sectionName() == tag ? section : nullptr;
 }
 
-std::pair<bool, std::string> missingTag(const char* tag)
+std::pair<bool, std::string> missingTag(std::string_view tag)
 {
-    return {false, tarn_format("DataSection does not contain '%s' tag", tag)};
+    return {false, tarn_format("DataSection does not contain '%s' tag", std::string(tag).c_str())};
 }
 
 DataSectionPtr copyValue(const DataSectionPtr& source)
 {
-    DataSectionPtr value(new XMLSection("root"));
+    DataSectionPtr value(new XMLSection(ROOT_SECTION_TAG));
     if (source)
     {
         value->copy(source, true);
@@ -33,4 +33,4 @@ DataSectionPtr copyValue(const DataSectionPtr& source)
     return value;
 }
 
-} // namespace Tarn::OverrideRecordsInternal
+} // namespace Tarn::detail

@@ -10,7 +10,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 
-namespace Tarn::OverrideRecordsInternal
+namespace Tarn::detail
 {
 
 /// The element to read: the first child tagged `tag`, else `section` itself when it carries that
@@ -18,7 +18,7 @@ namespace Tarn::OverrideRecordsInternal
 DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag);
 
 /// (false, "DataSection does not contain '<tag>' tag").
-std::pair<bool, std::string> missingTag(const char* tag);
+std::pair<bool, std::string> missingTag(std::string_view tag);
 
 /// The value stored under `key`, or null; never inserts. Const-ness follows the map.
 template <class Map, class Key>
@@ -46,4 +46,4 @@ std::vector<const typename Map::value_type*> sortedEntries(const Map& map)
 /// A fresh detached "root" section holding a deep copy of `source` (empty when `source` is null).
 DataSectionPtr copyValue(const DataSectionPtr& source);
 
-} // namespace Tarn::OverrideRecordsInternal
+} // namespace Tarn::detail

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
@@ -38,7 +37,7 @@ struct ValueRead
 
     /// Reports that `text` does not convert to the type of `property` (at `path`): a warning
     /// through the message facility, then the handler's reportConversion.
-    GOS_API void conversionFailed(const std::string& text, const lumo::BoundProperty& property);
+    void conversionFailed(const std::string& text, const lumo::BoundProperty& property);
     /// The read of a member or an element of the value now read.
     ValueRead member(const std::string& name) const { return {component, path + "." + name, handler, failures}; }
     ValueRead element(size_t index) const
@@ -51,16 +50,16 @@ struct ValueRead
 // section as it stands, and PropertyItem::setupProperty is setupItem at the property's own place.
 
 /// `item`.setupProperty(property, handler) at the place `read` names.
-GOS_API bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
-                       ValueRead& read);
+bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler,
+               ValueRead& read);
 
 /// Writes `section` (not null) into the live `property` as PropertyItem(section).setupProperty(
 /// property, nullptr) would, with the same result, value and reports, without building the item
 /// tree: children are read where the items would have been gathered. A report comes when its
 /// children are met, not before any value is set.
-GOS_API bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property);
+bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property);
 /// The same at the place `read` names.
-GOS_API bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property,
-                                      ValueRead& read);
+bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property,
+                              ValueRead& read);
 
 } // namespace Tarn::Kiln::detail

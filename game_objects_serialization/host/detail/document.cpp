@@ -1,0 +1,73 @@
+#include "game_objects_serialization/host/detail/document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tarn::detail
+{
+
+constinit thread_local StampBlock t_stamps __attribute__((tls_model("initial-exec")));
+
+void takeStampBlock() noexcept
+{
+    constexpr uint64_t STAMPS_PER_BLOCK = uint64_t(1) << 16;
+    static std::atomic<uint64_t> blocksTaken{0};
+    t_stamps.next = (blocksTaken.fetch_add(1, std::memory_order_relaxed) + 1) * STAMPS_PER_BLOCK;
+    t_stamps.end = t_stamps.next + STAMPS_PER_BLOCK;
+}
+
+DataSection::TextPosition Document::positionOf(size_t offset)
+{
+    std::call_once(m_linesFound,
+                   [this]
+                   {
+                       m_lineStarts.push_back(0);
+                       for (const char* p = source; (p = static_cast<const char*>(
+                                                         std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
+                       {
+                           m_lineStarts.push_back(static_cast<size_t>(++p - source));
+                       }
+                   });
+    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    const size_t line = static_cast<size_t>(next - m_lineStarts.begin());
+    return {line, offset - m_lineStarts[line - 1] + 1};
+}
+
+xml_node Document::makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot)
+{
+    if (m_tagTemplates.size() >= MAX_TAG_TEMPLATES || !isValidTag(tag)) return {};
+    // Both forms in one parse: "<tag>-</tag><tag/>".
+    std::string text;
+    text.reserve(tag.size() * 3 + 12);
+    text.append("<").append(tag).append(">-</").append(tag).append("><").append(tag).append("/>");
+    if (!m_tagTemplateHolder) m_tagTemplateHolder = document.append_child(pugi::node_element);
+    const xml_node previous = m_tagTemplateHolder.last_child();
+    if (!m_tagTemplateHolder ||
+        !m_tagTemplateHolder.append_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata))
+    {
+        return {};
+    }
+    const xml_node textForm = previous ? previous.next_sibling() : m_tagTemplateHolder.first_child();
+    const xml_node emptyForm = textForm.next_sibling();
+    if (!textForm || !emptyForm) return {};
+    m_tagTemplates.reserve(MAX_TAG_TEMPLATES);
+    m_tagTemplates.push_back({key, std::string_view(textForm.name()), textForm, emptyForm});
+    m_tagSlots[slot] = static_cast<uint8_t>(m_tagTemplates.size());
+    return withText ? textForm : emptyForm;
+}
+
+SmartPointer<Document> currentArena()
+{
+    // initial-exec, as for the block cache: every detached root asks for its thread's arena.
+    thread_local SmartPointer<Document> arena __attribute__((tls_model("initial-exec")));
+    thread_local unsigned rootsMade __attribute__((tls_model("initial-exec"))) = 0;
+    if (!arena || rootsMade >= ROOTS_PER_ARENA)
+    {
+        arena = makeSmart<Document>(true);
+        rootsMade = 0;
+    }
+    ++rootsMade;
+    return arena;
+}
+
+} // namespace Tarn::detail

@@ -1,0 +1,118 @@
+#pragma once
+
+// Internal to the host library: the values of data sections as text, and numbers and flags
+// converted to and from it.
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "game_objects_serialization/host/detail/xml_text.h"
+#include "game_objects_serialization/host/detail/xml_tree.h"
+
+namespace Tarn::detail
+{
+
+/// The value of a section: all of its character data in order, its own text first, then its text
+/// and CDATA children; comments and processing instructions are not part of it. A value in one
+/// piece, the usual case, is handed out where it lies; only a value in pieces is joined. Not
+/// copyable: the view may point into the object.
+class ValueText
+{
+public:
+    /// No section: no value.
+    ValueText() = default;
+    explicit ValueText(xml_node node) : m_exists(true)
+    {
+        const char* own = node.value();
+        xml_node text = textFrom(node.first_child());
+        if (!text)
+        {
+            m_view = own;
+            return;
+        }
+        if (!*own && !textFrom(text.next_sibling()))
+        {
+            m_view = text.value();
+            return;
+        }
+        m_joined = own;
+        for (; text; text = textFrom(text.next_sibling())) m_joined += text.value();
+        m_view = m_joined;
+    }
+    ValueText(const ValueText&) = delete;
+    ValueText& operator=(const ValueText&) = delete;
+
+    bool exists() const { return m_exists; }
+    std::string_view view() const { return m_view; }
+
+private:
+    std::string_view m_view;
+    std::string m_joined;
+    bool m_exists = false;
+};
+
+/// Warns that the value of the section tagged `tag` is not written, and why; false.
+bool refuseValue(std::string_view tag, const TextFault& fault);
+
+/// Whether `value` may become a value of the section tagged `tag`: text that XML 1.0 can hold, in
+/// UTF-8. A value that may not is refused with a warning rather than written into text that other
+/// parsers refuse, or cut at a NUL.
+inline bool acceptValue(std::string_view tag, std::string_view value)
+{
+    const TextFault fault = findValueFault(value);
+    return !fault || refuseValue(tag, fault);
+}
+
+inline std::string_view trimmed(std::string_view view)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!view.empty() && isSpace(view.front())) view.remove_prefix(1);
+    while (!view.empty() && isSpace(view.back())) view.remove_suffix(1);
+    return view;
+}
+
+/// The whole text (surrounding white space aside) as a number, or `defaultValue`.
+template <class T>
+inline T parseNumber(std::string_view text, T defaultValue)
+{
+    const std::string_view view = trimmed(text);
+    T value{};
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    return error == std::errc() && end == view.data() + view.size() && !view.empty() ? value : defaultValue;
+}
+
+inline bool parseBool(std::string_view text, bool defaultValue)
+{
+    const std::string_view view = trimmed(text);
+    if (view == "true" || view == "1") return true;
+    if (view == "false" || view == "0") return false;
+    return defaultValue;
+}
+
+/// Shortest text that reads back as the same number.
+class NumberText
+{
+public:
+    template <class T>
+    explicit NumberText(T value)
+    {
+        const auto result = std::to_chars(m_buffer.data(), m_buffer.data() + m_buffer.size(), value);
+        m_size = result.ec == std::errc() ? static_cast<size_t>(result.ptr - m_buffer.data()) : 0;
+    }
+    std::string_view view() const { return {m_buffer.data(), m_size}; }
+
+private:
+    std::array<char, 64> m_buffer;
+    size_t m_size = 0;
+};
+
+inline std::string_view boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace Tarn::detail

@@ -1,0 +1,244 @@
+#pragma once
+
+// Internal to the host library: walks over the pugi nodes of data-section trees, and the writers
+// that render a tree as text or compare two. The walks are inline: reads and writes of sections
+// run through them for every child they look at.
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "game_objects_serialization/host/detail/file_utils.h"
+
+namespace Tarn::detail
+{
+
+using pugi::xml_node;
+using pugi::xml_node_struct;
+
+inline bool isText(xml_node node)
+{
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+inline bool isElement(xml_node node)
+{
+    return node.type() == pugi::node_element;
+}
+
+inline xml_node firstElement(xml_node parent)
+{
+    xml_node child = parent.first_child();
+    while (child && !isElement(child)) child = child.next_sibling();
+    return child;
+}
+
+inline xml_node nextElement(xml_node node)
+{
+    xml_node next = node.next_sibling();
+    while (next && !isElement(next)) next = next.next_sibling();
+    return next;
+}
+
+/// A tag as pugixml's named lookups want it: terminated. Tags are short, so the copy sits on the
+/// stack. A tag that is empty or holds a NUL matches no element (none has such a name).
+class TerminatedTag
+{
+public:
+    explicit TerminatedTag(std::string_view tag)
+    {
+        if (tag.empty() || tag.find('\0') != std::string_view::npos) return;
+        if (tag.size() < m_buffer.size())
+        {
+            std::memcpy(m_buffer.data(), tag.data(), tag.size());
+            m_buffer[tag.size()] = '\0';
+            m_text = m_buffer.data();
+        }
+        else
+        {
+            m_long.assign(tag);
+            m_text = m_long.c_str();
+        }
+    }
+    TerminatedTag(const TerminatedTag&) = delete;
+    TerminatedTag& operator=(const TerminatedTag&) = delete;
+
+    /// Null when no element can carry the tag.
+    const char* c_str() const { return m_text; }
+
+private:
+    std::array<char, 64> m_buffer;
+    std::string m_long;
+    const char* m_text = nullptr;
+};
+
+/// The next element from `node` on (itself included) tagged `tag`. pugixml's named lookups scan
+/// in one call; they match any node kind by name, so the kind is checked on a match.
+inline xml_node elementFrom(xml_node node, const TerminatedTag& tag)
+{
+    while (node && !isElement(node)) node = node.next_sibling(tag.c_str());
+    return node;
+}
+
+inline xml_node childWithTag(xml_node parent, std::string_view tag)
+{
+    const TerminatedTag terminated(tag);
+    return terminated.c_str() ? elementFrom(parent.child(terminated.c_str()), terminated) : xml_node();
+}
+
+/// Whether the element holds its text itself (parsed with parse_embed_pcdata, or copied from
+/// such an element).
+inline bool hasOwnText(xml_node node)
+{
+    return *node.value() != '\0';
+}
+
+/// The first text node from `node` on (itself included).
+inline xml_node textFrom(xml_node node)
+{
+    while (node && !isText(node)) node = node.next_sibling();
+    return node;
+}
+
+inline bool isNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+/// Whether `tag` can be written as an XML element name and read back. Tags that cannot are refused
+/// rather than rendered into text that no parser accepts.
+inline bool isValidTag(std::string_view tag)
+{
+    if (tag.empty() || !isNameStart(static_cast<unsigned char>(tag.front()))) return false;
+    return std::all_of(tag.begin() + 1, tag.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+inline bool setName(xml_node node, std::string_view name)
+{
+    // pugixml wants a terminated string; tags are short, so a stack copy covers them.
+    std::array<char, 64> buffer;
+    if (name.size() < buffer.size())
+    {
+        std::memcpy(buffer.data(), name.data(), name.size());
+        buffer[name.size()] = '\0';
+        return node.set_name(buffer.data());
+    }
+    return node.set_name(std::string(name).c_str());
+}
+
+inline xml_node appendElement(xml_node parent, std::string_view tag)
+{
+    xml_node child = parent.append_child(pugi::node_element);
+    if (child && !setName(child, tag))
+    {
+        parent.remove_child(child);
+        return {};
+    }
+    return child;
+}
+
+/// Makes `value` the node's only text: every text child goes (a value is all of them together),
+/// and an empty value leaves no text at all.
+inline bool setText(xml_node node, std::string_view value)
+{
+    for (xml_node child = textFrom(node.first_child()); child;)
+    {
+        const xml_node next = textFrom(child.next_sibling());
+        node.remove_child(child);
+        child = next;
+    }
+    // The element's own text, when it has one, is set in place.
+    if (hasOwnText(node)) return node.text().set(value.data(), value.size());
+    if (value.empty()) return true;
+    xml_node text = node.prepend_child(pugi::node_pcdata);
+    return text && text.set_value(value.data(), value.size());
+}
+
+/// Whether `value` may become a value of the section tagged `tag`: text that XML 1.0 can hold, in
+/// UTF-8. A value that may not is refused with a warning rather than written into text that other
+
+/// Whether some node lies more than `limit` levels below `top`; stops at the first such node.
+bool deeperThan(xml_node top, unsigned limit);
+
+/// Whether the subtree below `top` holds more than `limit` nodes; stops counting past the limit.
+bool largerThan(xml_node top, size_t limit);
+
+/// Compares values and children (tags, values, grandchildren...) of two subtrees in pre-order:
+/// negative, 0 or positive as `a` orders before, with or after `b`.
+int compareTrees(xml_node a, xml_node b);
+
+/// After a parse that kept all white space: drops the white space that is layout, as a parse
+/// without CDATA sections does.
+void dropLayoutWhiteSpace(pugi::xml_document& document);
+
+/// Writes the text form of the subtree at `top` (DataSection::asBinary) to `writer`, which cannot
+/// take text back: the tree's depth is checked first.
+void render(xml_node top, pugi::xml_writer& writer);
+
+/// Appends the text form of the subtree at `top` to `text`, indented unless it turns out too deep,
+/// in which case it is rendered again on one line: one walk for every tree that is not too deep,
+/// where checking the depth first would walk it twice.
+void render(xml_node top, std::string& text);
+
+class StringWriter final : public pugi::xml_writer
+{
+public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+/// Writes rendered text to a file descriptor in large pieces: pugixml hands its text over a few
+/// kilobytes at a time.
+class FileWriter final : public pugi::xml_writer
+{
+public:
+    explicit FileWriter(int fd) : m_fd(fd), m_buffer(new char[BUFFER_SIZE]) {}
+    void write(const void* data, size_t size) override
+    {
+        if (m_used + size > BUFFER_SIZE)
+        {
+            flush();
+            if (size >= BUFFER_SIZE)
+            {
+                m_failed = m_failed || !FS::Utils::detail::writeAll(m_fd, static_cast<const char*>(data), size);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, data, size);
+        m_used += size;
+    }
+    /// Writes what is left; false when any write failed.
+    bool finish()
+    {
+        flush();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t BUFFER_SIZE = 64 * 1024;
+    void flush()
+    {
+        m_failed = m_failed || !FS::Utils::detail::writeAll(m_fd, m_buffer.get(), m_used);
+        m_used = 0;
+    }
+
+    int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+} // namespace Tarn::detail
