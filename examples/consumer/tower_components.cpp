@@ -95,11 +95,9 @@ GameModule::GameModule()
 {
     // Meta objects first: a descriptor reads its type's configuration through them. Nested types
     // (Aim, Barrel) need theirs as much as the configurations do.
-    for (const lumo::MetaObject* meta : {static_cast<const lumo::MetaObject*>(&healthConfigMeta()),
-                                         static_cast<const lumo::MetaObject*>(&aimMeta()),
-                                         static_cast<const lumo::MetaObject*>(&barrelMeta()),
-                                         static_cast<const lumo::MetaObject*>(&turretConfigMeta()),
-                                         static_cast<const lumo::MetaObject*>(&beaconConfigMeta())})
+    const lumo::MetaObject* metaObjects[] = {&healthConfigMeta(), &aimMeta(), &barrelMeta(), &turretConfigMeta(),
+                                             &beaconConfigMeta()};
+    for (const lumo::MetaObject* meta : metaObjects)
     {
         m_metaObjects.push_back(std::make_unique<lumo::ScopedTypeRegistration>(*meta));
     }

@@ -119,22 +119,23 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
             const Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
-            // Problems point at the component's entry, or at the property where one is known.
-            const DataSection::TextPosition entry = item.getRawData()->textPosition();
+            // Problems point at the component's entry, or at the property where one is known; the
+            // place is looked up only for a problem.
+            const auto entry = [&item] { return item.getRawData()->textPosition(); };
             // The document does not check indexes against the game objects: its reader does.
             const size_t owner = item.getGameObjectIndex();
             if (owner >= count)
             {
-                reports.problem(options.name + placeText(entry) + ": component '" + type + "' has \"objectIndex\" " +
-                                std::to_string(owner) + ", but the prefab has " + plural(count, "game object", "game objects"));
+                reports.problem(options.name + placeText(entry()) + ": component '" + type + "' has \"objectIndex\" " +
+                                std::to_string(owner) + ", but the prefab has " +
+                                plural(count, "game object", "game objects"));
                 continue;
             }
             const std::string label = ": " + prefab->m_labels[owner];
-            const std::string where = options.name + placeText(entry) + label;
             const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
-                reports.problem(where + ": component type '" + type + "' " +
+                reports.problem(options.name + placeText(entry()) + label + ": component type '" + type + "' " +
                                 (library.findComponent(type) == ComponentLibrary::INVALID_ID
                                      ? "is not registered by the loaded modules"
                                      : "is registered, but no descriptor can be made for it"));
@@ -144,14 +145,22 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
             {
                 descriptor->setInstanceOptions(item.getInstanceOptions());
             }
-            const std::string component = where + ": component '" + type + "'";
+            // The reports of missing properties open with this context; the place goes in after
+            // the name when one is made.
+            const std::string component = options.name + label + ": component '" + type + "'";
             const Kiln::DeseriralizeErrorHandler handler{
-                component, nullptr, [&reports](const std::string& text) { reports.problem(text); },
+                component, nullptr,
+                [&](const std::string& text)
+                {
+                    const bool opensWithName = text.compare(0, options.name.size(), options.name) == 0;
+                    reports.problem(opensWithName ? options.name + placeText(entry()) + text.substr(options.name.size())
+                                                  : text);
+                },
                 [&](const Kiln::ValueConversionFailure& failure)
                 {
-                    reports.problem(options.name + placeText(failure.position ? failure.position : entry) + label +
-                                    ": component '" + type + "': property '" + failure.property + "': '" + failure.text +
-                                    "' does not convert to " + failure.expectedType);
+                    reports.problem(options.name + placeText(failure.position ? failure.position : entry()) + label +
+                                    ": component '" + type + "': property '" + failure.property + "': '" +
+                                    failure.text + "' does not convert to " + failure.expectedType);
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
             deserializeProperties(item.getRawData(), config, &handler);
