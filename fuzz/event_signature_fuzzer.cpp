@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string signature(gos_fuzz::asText(data, size));
-    // Signatures are type names: text without NUL, which a data section could not hold either.
-    if (signature.find('\0') != std::string::npos)
+    // Signatures are type names: text a data section can hold (no NUL or other control
+    // character, UTF-8); the sections refuse anything else, so its pieces could not be written.
+    if (!Tarn::XMLSection("probe").setString(signature))
     {
         return 0;
     }

@@ -1144,6 +1144,34 @@ TEST(XmlText, ForbiddenCharactersInText_AreRefusedLikeAnyMalformedText)
     EXPECT_EQ(literal->asString(), "&#1;\t");
 }
 
+TEST(XmlText, ReferencesBeyondTheLastCharacter_AreRefusedHoweverManyDigits)
+{
+    // The parser would wrap a long reference round into some other character; a name or value
+    // read that way could not be written back.
+    for (const char* text : {"<a>&#x110000;</a>", "<a>&#xee2222222222222222222eed;</a>", "<a>&#99999999999999999999;</a>"})
+    {
+        EXPECT_FALSE(parse(text)) << text;
+    }
+    const DataSectionPtr largest = parse("<a>&#x0000000010FFFF;</a>", "");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->asString(), "\xf4\x8f\xbf\xbf");
+}
+
+TEST(XmlText, CharactersOfSeveralBytesAcrossTheScanBlocks_ParseExactly)
+{
+    // The document check copies the text for the parser in blocks of 16 bytes; a character of
+    // two to four bytes may start in one block and end in the next, at every offset.
+    const std::string characters = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xef\xbf\xbd";
+    for (size_t padding = 0; padding < 40; ++padding)
+    {
+        const std::string value = std::string(padding, 'x') + characters + characters;
+        const DataSectionPtr parsed = parse("<a>" + value + "<b>" + characters + "</b></a>", "");
+        ASSERT_TRUE(parsed) << padding;
+        EXPECT_EQ(parsed->asString(), value) << padding;
+        EXPECT_EQ(parsed->readString("b"), characters) << padding;
+    }
+}
+
 TEST(XmlText, TextPosition_NamesWhereAParsedElementStarts)
 {
     const std::string text = "<?xml version=\"1.0\"?>\n<prefab>\n  <a>x &amp; y</a>\n"

@@ -92,7 +92,9 @@ bool readCharacterReference(std::string_view text, size_t i, uint32_t& character
     if (hex) ++p;
     const size_t digitsStart = p;
     uint64_t value = 0;
-    for (; p < text.size() && p - digitsStart < 12; ++p)
+    // Every digit is read, however many: a long run of them is a reference beyond the last
+    // character (the parser would wrap it round into some other character).
+    for (; p < text.size(); ++p)
     {
         const char c = text[p];
         unsigned digit;
@@ -112,7 +114,7 @@ bool readCharacterReference(std::string_view text, size_t i, uint32_t& character
         {
             break;
         }
-        value = value * (hex ? 16 : 10) + digit;
+        if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + digit;
     }
     if (p == digitsStart || p >= text.size() || text[p] != ';') return false;
     character = value > 0x10FFFF ? 0x110000 : static_cast<uint32_t>(value);
@@ -169,6 +171,13 @@ private:
     {
         const char* data = m_text.data();
         const size_t size = m_text.size();
+        // A character of several bytes checked last may have ended past the copied blocks: the
+        // bytes between are copied here, so the parser's text has no gap.
+        if (m_copied < i)
+        {
+            std::memcpy(m_copy + m_copied, data + m_copied, i - m_copied);
+            m_copied = i;
+        }
 #if defined(__SSE2__)
         const __m128i space = _mm_set1_epi8(0x20);
         const __m128i tab = _mm_set1_epi8('\t');
