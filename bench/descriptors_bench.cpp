@@ -183,7 +183,8 @@ void BM_CreateComponents_Direct(benchmark::State& state)
                              Tarn::Kiln::GameObjectManager* manager = Tarn::Kiln::getGameObjectManager(gameObject);
                              BenchUnit::Config unit;
                              unit.health = static_cast<int>(j);
-                             manager->addComponent(gameObject, Tarn::Kiln::ComponentOwner(new BenchUnit(unit)), unitType);
+                             manager->addComponent(gameObject, Tarn::Kiln::ComponentOwner(new BenchUnit(unit)),
+                                                   unitType);
                              if (j > 0)
                              {
                                  BenchParent::Config parent;

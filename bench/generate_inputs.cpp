@@ -112,11 +112,21 @@ void writePropertyData(XmlWriter& writer, size_t index, ValueSource& values)
 {
     switch (index)
     {
-    case 0: writer.leaf("value", values.integer()); break;
-    case 1: writer.leaf("value", values.real()); break;
-    case 2: writer.leaf("value", values.title()); break;
-    case 3: writer.leaf("value", values.description()); break;
-    case 4: writer.leaf("value", values.boolean()); break;
+    case 0:
+        writer.leaf("value", values.integer());
+        break;
+    case 1:
+        writer.leaf("value", values.real());
+        break;
+    case 2:
+        writer.leaf("value", values.title());
+        break;
+    case 3:
+        writer.leaf("value", values.description());
+        break;
+    case 4:
+        writer.leaf("value", values.boolean());
+        break;
     case 5:
         writer.open("object");
         for (const char* axis : {"x", "y", "z"})
@@ -138,7 +148,9 @@ void writePropertyData(XmlWriter& writer, size_t index, ValueSource& values)
         }
         writer.close("collection");
         break;
-    default: writer.leaf("link", values.link()); break;
+    default:
+        writer.leaf("link", values.link());
+        break;
     }
 }
 
@@ -321,8 +333,7 @@ PrefabInput generateSamplePrefab(size_t objects, uint32_t seed)
     writer.close("GameObjects");
     writer.open("components");
     samplePool(writer, input, "Hierarchy", "2", 1, 1,
-               [&](size_t object)
-               {
+               [&](size_t object) {
                    sampleProperty(writer, "Parent",
                                   [&] { writer.leaf("link", input.uuids[(object - 1) / FAN_OUT].toString()); });
                });
@@ -345,40 +356,43 @@ PrefabInput generateSamplePrefab(size_t objects, uint32_t seed)
                                           writer.leaf("value", path);
                                       });
                    };
-                   asset("mesh", "meshes/" + std::string(WORDS[random() % WORDS.size()]) + numberText(random() % 4) + ".mesh");
+                   asset("mesh",
+                         "meshes/" + std::string(WORDS[random() % WORDS.size()]) + numberText(random() % 4) + ".mesh");
                    asset("material", "materials/" + std::string(WORDS[random() % WORDS.size()]) + ".material");
                    sampleProperty(writer, "castShadows", [&] { writer.leaf("value", values.boolean()); });
                });
     samplePool(writer, input, "Light", "", 0, LIGHT_EVERY,
                [&](size_t)
                {
-                   sampleProperty(writer, "type", [&] { writer.leaf("value", LIGHT_TYPES[random() % LIGHT_TYPES.size()]); });
+                   sampleProperty(writer, "type",
+                                  [&] { writer.leaf("value", LIGHT_TYPES[random() % LIGHT_TYPES.size()]); });
                    sampleProperty(writer, "intensity", [&] { writer.leaf("value", values.real()); });
                    sampleProperty(writer, "range", [&] { writer.leaf("value", values.real()); });
                    sampleProperty(writer, "color", [&] { writer.leaf("value", "#ffcc66"); });
                });
-    samplePool(writer, input, "Spawner", "", 0, SPAWNER_EVERY,
-               [&](size_t)
-               {
-                   sampleProperty(writer, "prefabs",
-                                  [&]
-                                  {
-                                      writer.leaf("isAsset", "true");
-                                      writer.open("collection");
-                                      for (const char* nested :
-                                           {"examples/prefabs/turret.prefab", "examples/prefabs/drone.prefab"})
-                                      {
-                                          writer.open("item");
-                                          writer.leaf("isAsset", "true");
-                                          writer.leaf("value", nested);
-                                          writer.close("item");
-                                      }
-                                      writer.close("collection");
-                                  });
-                   sampleProperty(writer, "interval", [&] { writer.leaf("value", values.real()); });
-                   sampleProperty(writer, "maxAlive", [&] { writer.leaf("value", numberText(random() % 8)); });
-                   sampleProperty(writer, "spawnPoint", [&] { writer.leaf("link", values.link()); });
-               });
+    samplePool(
+        writer, input, "Spawner", "", 0, SPAWNER_EVERY,
+        [&](size_t)
+        {
+            sampleProperty(
+                writer, "prefabs",
+                [&]
+                {
+                    writer.leaf("isAsset", "true");
+                    writer.open("collection");
+                    for (const char* nested : {"examples/prefabs/turret.prefab", "examples/prefabs/drone.prefab"})
+                    {
+                        writer.open("item");
+                        writer.leaf("isAsset", "true");
+                        writer.leaf("value", nested);
+                        writer.close("item");
+                    }
+                    writer.close("collection");
+                });
+            sampleProperty(writer, "interval", [&] { writer.leaf("value", values.real()); });
+            sampleProperty(writer, "maxAlive", [&] { writer.leaf("value", numberText(random() % 8)); });
+            sampleProperty(writer, "spawnPoint", [&] { writer.leaf("link", values.link()); });
+        });
     samplePool(writer, input, "Door", "", DOOR_EVERY - 1, DOOR_EVERY,
                [&](size_t)
                {

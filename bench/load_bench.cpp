@@ -166,7 +166,8 @@ ReadTargets<DataSectionPtr> collectTargets(const DataSectionPtr& root)
 ReadTargets<pugi::xml_node> collectTargets(pugi::xml_node root)
 {
     ReadTargets<pugi::xml_node> targets;
-    for (pugi::xml_node object : root.child("GameObjects").children("GameObject")) targets.gameObjects.push_back(object);
+    for (pugi::xml_node object : root.child("GameObjects").children("GameObject"))
+        targets.gameObjects.push_back(object);
     for (pugi::xml_node pool : root.child("components").children("ComponentPool"))
     {
         for (pugi::xml_node component : pool.children("component")) targets.components.push_back(component);
@@ -195,11 +196,10 @@ void runReads(benchmark::State& state, const Targets& targets, Read&& read)
     {
         checksum += read(targets);
     }
-    const double reads = static_cast<double>(state.iterations()) *
-                         static_cast<double>(targets.gameObjects.size() * READS_PER_OBJECT +
-                                             targets.components.size() * READS_PER_COMPONENT);
-    state.counters["allocsPerRead"] =
-        static_cast<double>(gos_bench::allocationCount() - allocationsBefore) / reads;
+    const double reads =
+        static_cast<double>(state.iterations()) * static_cast<double>(targets.gameObjects.size() * READS_PER_OBJECT +
+                                                                      targets.components.size() * READS_PER_COMPONENT);
+    state.counters["allocsPerRead"] = static_cast<double>(gos_bench::allocationCount() - allocationsBefore) / reads;
     state.counters["checksum"] = static_cast<double>(checksum / state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(reads));
 }

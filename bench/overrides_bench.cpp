@@ -25,8 +25,7 @@ const gos_bench::PrefabInput& prefab()
 
 const std::string& overridesText()
 {
-    static const std::string text =
-        gos_bench::generateOverrides(prefab(), gos_bench::COMPONENT_TYPES.size(), 0.1, 11);
+    static const std::string text = gos_bench::generateOverrides(prefab(), gos_bench::COMPONENT_TYPES.size(), 0.1, 11);
     return text;
 }
 

@@ -192,7 +192,8 @@ const SmartPointer<Tarn::OverrideRecords>& smallOverrides()
 }
 
 /// Places one instance through the library, with its overrides.
-void instantiate(const Tarn::Prefab& prefab, Tarn::Kiln::World& world, const SmartPointer<Tarn::OverrideRecords>& overrides)
+void instantiate(const Tarn::Prefab& prefab, Tarn::Kiln::World& world,
+                 const SmartPointer<Tarn::OverrideRecords>& overrides)
 {
     benchmark::DoNotOptimize(prefab.instantiate(world, Uuid::generate(), overrides));
 }
@@ -335,8 +336,8 @@ struct DirectComponent
 
 /// The final configurations of every component of every object, read from descriptors set up
 /// once with the overrides.
-std::vector<std::vector<DirectComponent>> directComponents(const std::vector<SmartPointer<GameObjectDescriptor>>& objects,
-                                                           const Tarn::OverrideRecords& overrides)
+std::vector<std::vector<DirectComponent>> directComponents(
+    const std::vector<SmartPointer<GameObjectDescriptor>>& objects, const Tarn::OverrideRecords& overrides)
 {
     std::unordered_map<Uuid, size_t> indexOf;
     for (size_t i = 0; i < objects.size(); ++i) indexOf[objects[i]->getUuid()] = i;
@@ -370,40 +371,45 @@ void BM_Instantiate_DirectThroughFramework(benchmark::State& state)
     for (const auto& object : objects) names.push_back(object->getName());
     const unsigned short labelType = Tarn::Kiln::NativeComponent<Label>::getType();
     const unsigned short sensorType = Tarn::Kiln::NativeComponent<Sensor>::getType();
-    runInWorlds(state, INSTANCES,
-                [&](Tarn::Kiln::World& world)
+    runInWorlds(
+        state, INSTANCES,
+        [&](Tarn::Kiln::World& world)
+        {
+            Tarn::Kiln::GameObjectManager& manager = world.getGameObjectManager();
+            std::vector<GameObject> live(objects.size());
+            for (size_t i = 0; i < INSTANCES; ++i)
+            {
+                for (size_t j = 0; j < objects.size(); ++j) live[j] = manager.createGameObject(names[j]);
+                for (size_t j = 0; j < objects.size(); ++j)
                 {
-                    Tarn::Kiln::GameObjectManager& manager = world.getGameObjectManager();
-                    std::vector<GameObject> live(objects.size());
-                    for (size_t i = 0; i < INSTANCES; ++i)
+                    for (const DirectComponent& component : components[j])
                     {
-                        for (size_t j = 0; j < objects.size(); ++j) live[j] = manager.createGameObject(names[j]);
-                        for (size_t j = 0; j < objects.size(); ++j)
+                        BenchConfig config = component.config;
+                        config.target.setGameObject(live[component.target]);
+                        switch (component.type)
                         {
-                            for (const DirectComponent& component : components[j])
-                            {
-                                BenchConfig config = component.config;
-                                config.target.setGameObject(live[component.target]);
-                                switch (component.type)
-                                {
-                                case 0: world.addPooledComponent<Motion>(live[j], config); break;
-                                case 1: world.addPooledComponent<Vitals>(live[j], config); break;
-                                case 2:
-                                    manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Label(config)), labelType);
-                                    break;
-                                default:
-                                    manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Sensor(config)), sensorType);
-                                    break;
-                                }
-                            }
-                        }
-                        // As placing an instance does: every game object activated once made.
-                        for (size_t j = 0; j < objects.size(); ++j)
-                        {
-                            manager.setGameObjectFlag(live[j], Tarn::Kiln::EGameObjectState::ACTIVE, true);
+                        case 0:
+                            world.addPooledComponent<Motion>(live[j], config);
+                            break;
+                        case 1:
+                            world.addPooledComponent<Vitals>(live[j], config);
+                            break;
+                        case 2:
+                            manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Label(config)), labelType);
+                            break;
+                        default:
+                            manager.addComponent(live[j], Tarn::Kiln::ComponentOwner(new Sensor(config)), sensorType);
+                            break;
                         }
                     }
-                });
+                }
+                // As placing an instance does: every game object activated once made.
+                for (size_t j = 0; j < objects.size(); ++j)
+                {
+                    manager.setGameObjectFlag(live[j], Tarn::Kiln::EGameObjectState::ACTIVE, true);
+                }
+            }
+        });
 }
 BENCHMARK(BM_Instantiate_DirectThroughFramework)->Unit(benchmark::kMillisecond);
 

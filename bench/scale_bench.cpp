@@ -99,7 +99,12 @@ void BM_Scale_Instantiate(benchmark::State& state)
 /// largest takes seconds per iteration).
 void scaleSizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
 }
 
 BENCHMARK(BM_Scale_Load)->Apply(scaleSizes);

@@ -125,7 +125,8 @@ void BM_HeldValues_PugixmlSharedDocument(benchmark::State& state)
                   {
                       auto held = std::make_unique<SharedDocumentValues>();
                       held->values.reserve(HELD_VALUES);
-                      for (size_t i = 0; i < HELD_VALUES; ++i) held->values.push_back(storeNode(held->document, source));
+                      for (size_t i = 0; i < HELD_VALUES; ++i)
+                          held->values.push_back(storeNode(held->document, source));
                       return held;
                   });
 }

@@ -48,24 +48,36 @@ std::vector<EntrySummary> readCatalogue(const std::string& path, bool& opened)
         return entries;
     }
     check(serializer.deSerializeComponents(), "a catalogue that opened reads");
-    serializer.visitComponents([&entries](const SerializeXML::VseComponentItem* entry) {
-        EntrySummary summary{entry->getName(), entry->getSerializeName(), entry->getVisibleForUser()};
-        for (size_t group = 0; group < 4; ++group)
+    serializer.visitComponents(
+        [&entries](const SerializeXML::VseComponentItem* entry)
         {
-            std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [&summary, group](Tarn::Kiln::PropertyItem* item) {
-                gos_fuzz::readPropertyItem(*item);
-                ++summary.items[group];
-            };
-            switch (group)
+            EntrySummary summary{entry->getName(), entry->getSerializeName(), entry->getVisibleForUser()};
+            for (size_t group = 0; group < 4; ++group)
             {
-            case 0: entry->visitComponentConfig(visitor); break;
-            case 1: entry->visitComponentProps(visitor); break;
-            case 2: entry->visitComponentEvents(visitor); break;
-            default: entry->visitComponentMethods(visitor); break;
+                std::function<void(Tarn::Kiln::PropertyItem*)> visitor =
+                    [&summary, group](Tarn::Kiln::PropertyItem* item)
+                {
+                    gos_fuzz::readPropertyItem(*item);
+                    ++summary.items[group];
+                };
+                switch (group)
+                {
+                case 0:
+                    entry->visitComponentConfig(visitor);
+                    break;
+                case 1:
+                    entry->visitComponentProps(visitor);
+                    break;
+                case 2:
+                    entry->visitComponentEvents(visitor);
+                    break;
+                default:
+                    entry->visitComponentMethods(visitor);
+                    break;
+                }
             }
-        }
-        entries.push_back(std::move(summary));
-    });
+            entries.push_back(std::move(summary));
+        });
     return entries;
 }
 
@@ -83,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input = (g_directory / "input.xml").string();
     const std::string output = (g_directory / "output.xml").string();
-    std::ofstream(input, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                    static_cast<std::streamsize>(size));
+    std::ofstream(input, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     bool opened = false;
     const std::vector<EntrySummary> entries = readCatalogue(input, opened);
     if (!opened)

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Tarn::SmartPointer<Tarn::OverrideRecords> records = Tarn::OverrideRecords::create(std::string(gos_fuzz::asText(data, size)));
+    const Tarn::SmartPointer<Tarn::OverrideRecords> records =
+        Tarn::OverrideRecords::create(std::string(gos_fuzz::asText(data, size)));
     if (!records)
     {
         return 0;

@@ -64,7 +64,8 @@ void enterPrivateDirectory()
     for (int level = 1; level <= 8; ++level)
     {
         writeFile("chain" + std::to_string(level) + ".prefab",
-                  prefabReferring({"chain" + std::to_string(level + 1) + ".prefab", "mesh" + std::to_string(level) + ".model"}));
+                  prefabReferring(
+                      {"chain" + std::to_string(level + 1) + ".prefab", "mesh" + std::to_string(level) + ".model"}));
     }
     writeFile("loop_a.prefab", prefabReferring({"loop_b.prefab", "a.texture"}));
     writeFile("loop_b.prefab", prefabReferring({"loop_a.prefab", "b.texture"}));
@@ -120,9 +121,8 @@ size_t readGameObjects(const Tarn::Kiln::GameObjectPool& pool)
 /// Reads each component: its index, options, configuration items and the sample config from it.
 void readComponents(const Tarn::Kiln::ComponentPoolStorage& storage)
 {
-    std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [](Tarn::Kiln::PropertyItem* item) {
-        gos_fuzz::readPropertyItem(*item);
-    };
+    std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [](Tarn::Kiln::PropertyItem* item)
+    { gos_fuzz::readPropertyItem(*item); };
     Tarn::Kiln::DeseriralizeErrorHandler handler{"fuzz", nullptr, [](const std::string&) {}};
     for (size_t poolIndex = 0; poolIndex < storage.poolsCount(); ++poolIndex)
     {

@@ -146,8 +146,8 @@ size_t ComponentLibrary::findComponent(Predicate predicate) const
 
 size_t ComponentLibrary::findComponent(const std::string& serializeName) const
 {
-    return findComponent(
-        [&serializeName](const ComponentRecord& record) { return record.serializeName == serializeName; });
+    return findComponent([&serializeName](const ComponentRecord& record)
+                         { return record.serializeName == serializeName; });
 }
 
 size_t ComponentLibrary::findComponent(unsigned short id) const

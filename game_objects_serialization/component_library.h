@@ -169,7 +169,8 @@ size_t registerNativeComponent(ComponentRecord record)
 {
     ComponentLibrary& library = ComponentLibrary::instance();
     const size_t index = library.componentsCount();
-    record.factory = [index, &library]() -> SmartPointer<IComponentDescriptor> {
+    record.factory = [index, &library]() -> SmartPointer<IComponentDescriptor>
+    {
         const ComponentRecord& current = library.componentMeta(index);
         SmartPointer<IComponentDescriptor> descriptor =
             makeSmart<ComponentDescriptor<T>>(current.serializeName, current.category, current.options);

@@ -86,7 +86,9 @@ void describeComponent(const Tarn::ComponentLibrary& library, size_t index, cons
 
 VseComponentItem::VseComponentItem() noexcept = default;
 
-VseComponentItem::VseComponentItem(const SmartPointer<DataSection>& section) : m_impl(std::make_unique<Impl>(section)) {}
+VseComponentItem::VseComponentItem(const SmartPointer<DataSection>& section) : m_impl(std::make_unique<Impl>(section))
+{
+}
 
 VseComponentItem::VseComponentItem(VseComponentItem&& other) noexcept = default;
 
@@ -126,7 +128,8 @@ bool VseComponentItem::getVisibleForUser() const
 namespace
 {
 
-void visitItems(const VseComponentItem::Impl::Items& items, const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor)
+void visitItems(const VseComponentItem::Impl::Items& items,
+                const std::function<void(Tarn::Kiln::PropertyItem*)>& visitor)
 {
     if (!visitor)
     {

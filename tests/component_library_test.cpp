@@ -173,7 +173,8 @@ TEST_F(ComponentLibraryTest, EmptyRegistry_LookupsFindNothingSilently)
 TEST_F(ComponentLibraryTest, RegisterByFields_AppendsAndReplacesWholeRecords)
 {
     int made = 0;
-    auto factory = [&made] {
+    auto factory = [&made]
+    {
         ++made;
         return makeDescriptor("Physics");
     };
@@ -237,10 +238,12 @@ TEST_F(ComponentLibraryTest, DuplicateNamesAndIds_LookupsReturnLowerIndex)
 
     // The predicate is asked in index order and no further than the first match.
     std::vector<std::string> asked;
-    const size_t found = library.findComponent([&asked](const ComponentRecord& record) {
-        asked.push_back(record.serializeName);
-        return record.id == 5;
-    });
+    const size_t found = library.findComponent(
+        [&asked](const ComponentRecord& record)
+        {
+            asked.push_back(record.serializeName);
+            return record.id == 5;
+        });
     EXPECT_EQ(found, 1u);
     EXPECT_EQ(asked, (std::vector<std::string>{"Other", "Physics"}));
     EXPECT_THROW(library.findComponent(ComponentLibrary::Predicate{}), std::bad_function_call);
@@ -292,7 +295,8 @@ TEST_F(ComponentLibraryTest, OutOfRange_ReferenceLookupsThrowAndNameLookupsLog)
     library.registerComponent(ComponentLibrary::INVALID_ID, makeRecord("Physics", 3));
     gos_test::MessageCapture capture;
 
-    for (const auto& lookup : std::vector<std::function<void()>>{
+    for (const auto& lookup :
+         std::vector<std::function<void()>>{
              [&] { library.componentMeta(static_cast<size_t>(1)); },
              [&] { library.componentMeta(ComponentLibrary::INVALID_ID); },
              [&] { library.componentMeta(static_cast<unsigned short>(4)); },

@@ -11,8 +11,8 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/profiler.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
-#include "game_objects_serialization/prefab_format/property_item.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn
 {
@@ -111,10 +111,9 @@ std::string firstUnreflected(const lumo::BoundProperty& property, const std::str
     lumo::ReflectedObject view(property);
     if (!view.isValid())
     {
-        return convertsToText(property.get())
-                   ? std::string()
-                   : "type '" + meta->typeName() + "' of '" + path +
-                         "' has no registered meta object and no text conversion";
+        return convertsToText(property.get()) ? std::string()
+                                              : "type '" + meta->typeName() + "' of '" + path +
+                                                    "' has no registered meta object and no text conversion";
     }
     const lumo::Annotations annotations = view.annotations();
     if (annotations.contain<Meta::EventProp>() || Kiln::detail::linkValue(property.get()))
@@ -152,7 +151,8 @@ std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const st
         {
             continue;
         }
-        std::string missing = firstUnreflected(member, path.empty() ? member.name() : path + "." + member.name(), depth);
+        std::string missing =
+            firstUnreflected(member, path.empty() ? member.name() : path + "." + member.name(), depth);
         if (!missing.empty())
         {
             return missing;
@@ -244,9 +244,10 @@ std::string IComponentDescriptor::missingMetaObject()
     const lumo::ReflectedObject config = getConfig();
     if (!config.isValid())
     {
-        return m_configType && m_configHoldsData ? "configuration type '" + stel::Utils::getTypePrettyName(*m_configType) +
-                                                       "' has no registered meta object"
-                                                 : std::string();
+        return m_configType && m_configHoldsData
+                   ? "configuration type '" + stel::Utils::getTypePrettyName(*m_configType) +
+                         "' has no registered meta object"
+                   : std::string();
     }
     return firstUnreflectedMember(config, std::string(), 0);
 }

@@ -26,7 +26,7 @@ namespace Kiln
 {
 class HierarchyManager;
 class PropertyItem;
-}
+} // namespace Kiln
 
 class ComponentOverrideRecords;
 
@@ -34,7 +34,7 @@ namespace detail
 {
 class PrefabValues;
 class OverrideCache;
-}
+} // namespace detail
 
 /// The game objects made so far for the prefab instances being created, keyed by
 /// `Uuid::combine(instanceUuid, prefab-local uuid)` (or by the uuid itself for direct links).

@@ -191,7 +191,8 @@ void GameObjectDescriptor::updateStateFlags(Kiln::GameObject gameObject) const
         return;
     }
     // Only sets: a state the game object already has is never cleared here.
-    for (const Kiln::EGameObjectState state : {Kiln::EGameObjectState::STATIC, Kiln::EGameObjectState::INACTIVE_BY_DEFAULT})
+    for (const Kiln::EGameObjectState state :
+         {Kiln::EGameObjectState::STATIC, Kiln::EGameObjectState::INACTIVE_BY_DEFAULT})
     {
         if (m_flags.test(static_cast<size_t>(state)))
         {

@@ -78,7 +78,10 @@ public:
     IComponentDescriptor* findComponent(unsigned short typeId) const;
     bool hasComponent(const std::string& name) const { return findComponent(name) != nullptr; }
     /// The mask bit of the type.
-    bool hasComponent(unsigned short typeId) const { return typeId < m_componentMask.size() && m_componentMask.test(typeId); }
+    bool hasComponent(unsigned short typeId) const
+    {
+        return typeId < m_componentMask.size() && m_componentMask.test(typeId);
+    }
     /// Whether every type of `required` is listed; true for an empty set.
     bool hasComponents(const ComponentMask& required) const { return (m_componentMask & required) == required; }
 
@@ -89,14 +92,15 @@ public:
     /// given), then resolves its links for `instanceUuid` through `createdObjects`. An invalid game
     /// object stops it with an error; a component type that `overrides` names but the descriptor
     /// lacks is reported as a warning.
-    void createComponents(Kiln::GameObject gameObject, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
-                          const GameObjectOverrideRecords* overrides) const;
+    void createComponents(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                          const CreatedObjectsMap& createdObjects, const GameObjectOverrideRecords* overrides) const;
     /// Sets the user flags that the descriptor holds on `gameObject`; never clears a flag.
     void updateStateFlags(Kiln::GameObject gameObject) const;
 
 private:
     static constexpr size_t STATIC_POSITION = static_cast<size_t>(Kiln::EGameObjectState::STATIC);
-    static constexpr size_t INACTIVE_BY_DEFAULT_POSITION = static_cast<size_t>(Kiln::EGameObjectState::INACTIVE_BY_DEFAULT);
+    static constexpr size_t INACTIVE_BY_DEFAULT_POSITION =
+        static_cast<size_t>(Kiln::EGameObjectState::INACTIVE_BY_DEFAULT);
 
     void setMaskBit(unsigned short typeId, bool value);
     void eraseComponent(Components::iterator position);

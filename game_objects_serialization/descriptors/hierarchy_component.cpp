@@ -12,9 +12,7 @@
 namespace Tarn::Kiln
 {
 
-HierarchyComponent::HierarchyComponent(const Config& config) noexcept : m_parent(config.parent.getGameObject())
-{
-}
+HierarchyComponent::HierarchyComponent(const Config& config) noexcept : m_parent(config.parent.getGameObject()) {}
 
 HierarchyComponent::~HierarchyComponent()
 {
@@ -71,8 +69,8 @@ size_t registerHierarchyComponent()
 {
     ComponentRecord record(std::in_place_type<HierarchyComponent>, "Hierarchy");
     record.name = "HierarchyComponent";
-    record.options = ComponentOption::CREATE_ON_CLIENT | ComponentOption::CREATE_IN_EDITOR |
-                     ComponentOption::CREATE_ON_SERVER;
+    record.options =
+        ComponentOption::CREATE_ON_CLIENT | ComponentOption::CREATE_IN_EDITOR | ComponentOption::CREATE_ON_SERVER;
     record.visibleForUser = false;
     record.listedInCatalogue = true;
     record.version = 2;

@@ -52,7 +52,8 @@ std::string linkLabel(const lumo::BoundProperty& property)
 lumo::StaticMetaObject<ILinkConfig> buildMetaObject()
 {
     lumo::StaticMetaObject<ILinkConfig> meta("Tarn::Kiln::ILinkConfig");
-    meta.property("_label", [](const ILinkConfig& link) { return link.getLabel(); }, nullptr)
+    meta.property(
+            "_label", [](const ILinkConfig& link) { return link.getLabel(); }, nullptr)
         .property(
             "link", [](const ILinkConfig& link) { return link.getUuid(); },
             [](ILinkConfig& link, const Uuid& uuid) { link.setUuid(uuid); }, Meta::NonSerializable{},

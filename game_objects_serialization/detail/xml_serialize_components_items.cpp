@@ -209,9 +209,9 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
         {
             continue;
         }
-        VsePropertyItem* item = addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(),
-                                                    isMetaAsset(sub->annotations()), sub->annotations(),
-                                                    lumo::BoundProperty());
+        VsePropertyItem* item =
+            addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(), isMetaAsset(sub->annotations()),
+                                sub->annotations(), lumo::BoundProperty());
         if (!item)
         {
             return;
@@ -470,9 +470,9 @@ void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection, SmartP
             const std::string& fullName = sample.propertyType();
             std::string shortName = boost::algorithm::erase_all_copy(fullName, "Tarn::");
             boost::algorithm::replace_all(shortName, "::", "_");
-            if (VsePropertyItem* entry =
-                    addDescribedSubItem(*this, container, true, shortName, fullName,
-                                        isMetaAsset(sample.metaProperty()->annotations()), sample.annotations(), sample))
+            if (VsePropertyItem* entry = addDescribedSubItem(*this, container, true, shortName, fullName,
+                                                             isMetaAsset(sample.metaProperty()->annotations()),
+                                                             sample.annotations(), sample))
             {
                 entry->setNewValue(sample);
             }

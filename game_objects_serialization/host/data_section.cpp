@@ -297,7 +297,8 @@ bool DataSection::moveSection(const DataSectionPtr& child, const DataSectionPtr&
     const XMLSection::Impl::WriteLock lock(xml->m_owner);
     // Relinking keeps the node itself, so every handle on it or below it stays on it.
     xml_node parent = node.parent();
-    return next ? static_cast<bool>(parent.insert_move_before(node, next)) : static_cast<bool>(parent.append_move(node));
+    return next ? static_cast<bool>(parent.insert_move_before(node, next))
+                : static_cast<bool>(parent.append_move(node));
 }
 
 uint64_t DataSection::changeStamp() const noexcept
@@ -550,8 +551,8 @@ DataSectionPtr XMLSection::insertSection(const DataSectionPtr& child, const Data
     const xml_node next = Impl::nodeOf(before ? before->xmlSection() : nullptr);
     const Impl::WriteLock lock(m_owner);
     // A `before` that is not a child of this section appends, as an empty one does.
-    const xml_node copy = next && next.parent() == node ? node.insert_copy_before(original, next)
-                                                         : node.append_copy(original);
+    const xml_node copy =
+        next && next.parent() == node ? node.insert_copy_before(original, next) : node.append_copy(original);
     return Impl::handle(m_owner, copy);
 }
 

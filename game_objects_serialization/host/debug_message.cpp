@@ -30,10 +30,17 @@ void writeToStderr(const DebugMessage& message)
     const char* level = "info";
     switch (message.priority)
     {
-    case MESSAGE_PRIORITY_WARNING: level = "warning"; break;
-    case MESSAGE_PRIORITY_ERROR: level = "error"; break;
-    case MESSAGE_PRIORITY_CRITICAL: level = "critical"; break;
-    default: break;
+    case MESSAGE_PRIORITY_WARNING:
+        level = "warning";
+        break;
+    case MESSAGE_PRIORITY_ERROR:
+        level = "error";
+        break;
+    case MESSAGE_PRIORITY_CRITICAL:
+        level = "critical";
+        break;
+    default:
+        break;
     }
     if (message.file.empty())
     {

@@ -80,6 +80,6 @@ GOS_HOST_API void reportAssertionFailure(const char* expression, const char* fil
 
 /// Critical assertion: reports and evaluates to false when `expr` does not hold, so callers can
 /// write `if (!TARN_CRITICAL_ASSERT(p, "file")) return;`.
-#define TARN_CRITICAL_ASSERT_AT(expr, exprText, file) \
+#define TARN_CRITICAL_ASSERT_AT(expr, exprText, file)                                                                  \
     ((expr) ? true : (::Tarn::reportAssertionFailure(exprText, file, __LINE__), false))
 #define TARN_CRITICAL_ASSERT(expr, file) TARN_CRITICAL_ASSERT_AT(expr, #expr, file)

@@ -90,7 +90,8 @@ DataSectionPtr openXmlSection(const std::string& path, bool)
 bool writeNativeFile(const BinaryPtr& block, const std::string& path)
 {
     if (!block) return false;
-    return detail::writeThroughTemporary(path, [&block](int fd) { return detail::writeAll(fd, block->data(), block->len()); });
+    return detail::writeThroughTemporary(path, [&block](int fd)
+                                         { return detail::writeAll(fd, block->data(), block->len()); });
 }
 
 std::string getCurrentDirectory()

@@ -109,7 +109,10 @@ public:
     bool exists() const noexcept { return m_object != nullptr; }
 
     template <class U>
-    bool operator==(const SmartPointer<U>& other) const noexcept { return m_object == other.get(); }
+    bool operator==(const SmartPointer<U>& other) const noexcept
+    {
+        return m_object == other.get();
+    }
     bool operator==(std::nullptr_t) const noexcept { return m_object == nullptr; }
     bool operator==(const T* other) const noexcept { return m_object == other; }
 

@@ -96,5 +96,5 @@ private:
 
 #define TARN_STACK_TRACKER_CONCAT_INNER(a, b) a##b
 #define TARN_STACK_TRACKER_CONCAT(a, b) TARN_STACK_TRACKER_CONCAT_INNER(a, b)
-#define TARN_STACK_FRAME(name) \
+#define TARN_STACK_FRAME(name)                                                                                         \
     ::Tarn::StackTracker::Scope TARN_STACK_TRACKER_CONCAT(tarnStackFrame_, __LINE__)(name, __FILE__, __LINE__)

@@ -12,9 +12,7 @@ namespace Tarn
 using detail::copyValue;
 using namespace OverrideTags;
 
-ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component)
-{
-}
+ComponentOverrideRecords::ComponentOverrideRecords(const std::string& component) : m_component(component) {}
 
 ComponentOverrideRecords::ComponentOverrideRecords(const ComponentOverrideRecords& other)
     : m_component(other.m_component)

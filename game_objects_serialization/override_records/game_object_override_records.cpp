@@ -11,9 +11,7 @@ namespace Tarn
 
 using namespace OverrideTags;
 
-GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid)
-{
-}
+GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid) {}
 
 // Component records copy deeply on their own, so the member-wise copy is a deep copy.
 GameObjectOverrideRecords::GameObjectOverrideRecords(const GameObjectOverrideRecords& other) = default;

@@ -74,7 +74,8 @@ bool PrefabInstance::editComponent(const Uuid& prefabUuid, const std::string& co
     }
     // The descriptor is shared by every instance of the prefab: it holds this instance's values only
     // once set up with its record.
-    const ComponentOverrideRecords* previous = m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
+    const ComponentOverrideRecords* previous =
+        m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
     descriptor->setupOverrides(previous);
     lumo::ReflectedObject config = descriptor->getConfig();
     if (edit)
@@ -109,7 +110,8 @@ bool PrefabInstance::setProperty(const Uuid& prefabUuid, const std::string& comp
     return found && set;
 }
 
-bool PrefabInstance::revertProperty(const Uuid& prefabUuid, const std::string& componentType, const std::string& property)
+bool PrefabInstance::revertProperty(const Uuid& prefabUuid, const std::string& componentType,
+                                    const std::string& property)
 {
     size_t index = 0;
     IComponentDescriptor* descriptor = findComponent(prefabUuid, componentType, "revert", index);
@@ -117,7 +119,8 @@ bool PrefabInstance::revertProperty(const Uuid& prefabUuid, const std::string& c
     {
         return false;
     }
-    const ComponentOverrideRecords* record = m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
+    const ComponentOverrideRecords* record =
+        m_overrides ? m_overrides->getComponentRecord(prefabUuid, componentType) : nullptr;
     if (!record || !record->hasRecord(property))
     {
         return true;
@@ -323,7 +326,8 @@ void PrefabInstance::updateComponent(size_t index, IComponentDescriptor& descrip
     // Set up from the record as it is now stored, so that the live component is what placing the
     // instance anew would give.
     const Uuid& prefabUuid = m_prefab->getGameObjects()[index]->getUuid();
-    descriptor.setupOverrides(m_overrides ? m_overrides->getComponentRecord(prefabUuid, descriptor.getName()) : nullptr);
+    descriptor.setupOverrides(m_overrides ? m_overrides->getComponentRecord(prefabUuid, descriptor.getName())
+                                          : nullptr);
     descriptor.updateComponent(m_objects[index], m_uuid, m_created);
 }
 

@@ -22,9 +22,7 @@ unsigned int defaultFlagsValue()
 }
 } // namespace
 
-GameObjectData::GameObjectData(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
-{
-}
+GameObjectData::GameObjectData(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section)) {}
 
 GameObjectData::~GameObjectData() = default;
 

@@ -676,8 +676,7 @@ bool PrefabEditor::removeProperty(const PropertyAddress& address)
         owner.removeSubItem(index);
         if (steps.back().isIndex())
         {
-            adjustSelections(parent,
-                             [index](size_t old)
+            adjustSelections(parent, [index](size_t old)
                              { return old == index ? INVALID_INDEX : (old > index ? old - 1 : old); });
         }
     }
@@ -717,9 +716,7 @@ size_t PrefabEditor::applyOverrides(const OverrideRecords& overrides)
     // The records are hashed: a defined order makes the same overrides write the same file.
     std::sort(found.begin(), found.end(),
               [](const Override& a, const Override& b)
-              {
-                  return std::tie(a.gameObject, a.type, a.property) < std::tie(b.gameObject, b.type, b.property);
-              });
+              { return std::tie(a.gameObject, a.type, a.property) < std::tie(b.gameObject, b.type, b.property); });
     Edit edit(*this);
     for (const Override& entry : found)
     {

@@ -19,7 +19,7 @@ namespace Tarn
 {
 class IComponentDescriptor;
 class OverrideRecords;
-}
+} // namespace Tarn
 
 namespace Tarn::Kiln
 {

@@ -5,9 +5,7 @@
 namespace Tarn::Kiln
 {
 
-PrefabFormatItem::PrefabFormatItem(SmartPointer<DataSection> section) : m_data(std::move(section))
-{
-}
+PrefabFormatItem::PrefabFormatItem(SmartPointer<DataSection> section) : m_data(std::move(section)) {}
 
 PrefabFormatItem::~PrefabFormatItem() = default;
 

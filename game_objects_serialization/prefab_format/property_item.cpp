@@ -27,9 +27,9 @@ struct TypeTag
     PropertyItem::PropertyType type;
 };
 constexpr TypeTag TYPE_TAGS[] = {
-    {VALUE_TAG, PropertyItem::PropertyType::Simple},         {OBJECT_TAG, PropertyItem::PropertyType::Object},
+    {VALUE_TAG, PropertyItem::PropertyType::Simple},          {OBJECT_TAG, PropertyItem::PropertyType::Object},
     {COLLECTION_TAG, PropertyItem::PropertyType::Collection}, {LINK_TAG, PropertyItem::PropertyType::Link},
-    {EVENT_TAG, PropertyItem::PropertyType::Event},          {METHOD_TAG, PropertyItem::PropertyType::Method},
+    {EVENT_TAG, PropertyItem::PropertyType::Event},           {METHOD_TAG, PropertyItem::PropertyType::Method},
 };
 
 /// The value child that holds a type's value ("value", "object", ...); empty for ItemType.
@@ -221,7 +221,8 @@ public:
     {
         if (const std::string_view tag = subItemTag(m_type); !tag.empty())
         {
-            forEachChildRead(m_container, tag, [&](SmartPointer<DataSection> child) { visit(SectionNode(std::move(child))); });
+            forEachChildRead(m_container, tag,
+                             [&](SmartPointer<DataSection> child) { visit(SectionNode(std::move(child))); });
         }
     }
 
@@ -355,7 +356,9 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
     // A link's text is its target's uuid.
     const bool link = linkOf(property.get()) != nullptr;
     ValueConversionFailure failure{component, path, text,
-                                   link ? stel::Utils::getTypePrettyName(typeid(Uuid)) : meta ? meta->typeName() : std::string(),
+                                   link   ? stel::Utils::getTypePrettyName(typeid(Uuid))
+                                   : meta ? meta->typeName()
+                                          : std::string(),
                                    section ? section->textPosition() : DataSection::TextPosition{}};
     const std::string where = component.empty() ? path : component + "." + path;
     const std::string shown = text.size() <= MAX_REPORTED_TEXT ? text : text.substr(0, MAX_REPORTED_TEXT) + "...";
@@ -492,7 +495,8 @@ bool PropertyItem::moveSubItem(size_t from, size_t to)
     const SmartPointer<DataSection> container = subItemsContainer();
     // The item that ends up right after the moved one; none when it goes last.
     const size_t next = to < from ? to : to + 1;
-    const SmartPointer<DataSection> before = next < count ? m_subItems[next]->getRawData() : SmartPointer<DataSection>();
+    const SmartPointer<DataSection> before =
+        next < count ? m_subItems[next]->getRawData() : SmartPointer<DataSection>();
     if (!container || !container->moveSection(m_subItems[from]->getRawData(), before))
     {
         return false;
@@ -860,7 +864,8 @@ void PropertyItem::gatherChildren(const SmartPointer<DataSection>& container, st
     {
         m_subItems.reserve(m_subItems.size() + static_cast<size_t>(container->countChildren()));
     }
-    forEachChildRead(container, tag, [this](SmartPointer<DataSection> child)
+    forEachChildRead(container, tag,
+                     [this](SmartPointer<DataSection> child)
                      { m_subItems.push_back(std::make_unique<PropertyItem>(std::move(child))); });
 }
 

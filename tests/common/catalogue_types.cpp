@@ -67,7 +67,10 @@ const lumo::StaticMetaObject<CatalogueTurretComponent>& turretMeta()
         m.property("power", &Turret::power, &Turret::setPower)
             .property("title", &Turret::title, nullptr)
             .field("model", &Turret::model, Meta::View::Path{},
-                   Meta::FilesFilter([](const lumo::BoundProperty&) { return filesFilter({"*.model", "*.visual"}); }))
+                   Meta::FilesFilter(
+                       [](const lumo::BoundProperty&) {
+                           return filesFilter({"*.model", "*.visual"});
+                       }))
             .field("secret", &Turret::secret, Meta::NonVSE{})
             .field("aim", &Turret::aim)
             .field("route", &Turret::route)
@@ -144,10 +147,11 @@ ScriptComponentServiceStandIn::ScriptType scriptedDroneType()
     tuning.value = 0.5F;
     type.config.addProperty("range", 12.5F);
     type.config.addProperty("label", std::string("drone"));
-    type.config.addProperty(
-        "skin", std::string("skins/drone.png"),
-        lumo::Annotations{Meta::View::ImagePath{},
-                          Meta::FilesFilter([](const lumo::BoundProperty&) { return filesFilter({"*.png", "*.dds"}); })});
+    type.config.addProperty("skin", std::string("skins/drone.png"),
+                            lumo::Annotations{Meta::View::ImagePath{}, Meta::FilesFilter(
+                                                                           [](const lumo::BoundProperty&) {
+                                                                               return filesFilter({"*.png", "*.dds"});
+                                                                           })});
     type.config.addProperty("tuning", tuning);
     type.config.addProperty("debug", 1, lumo::Annotations{Meta::NonVSE{}});
 
@@ -165,17 +169,20 @@ ScriptComponentServiceStandIn::ScriptType scriptedDroneType()
     type.members.addProperty("target", std::make_shared<GameObjectLink>());
     type.members.addProperty("onFire", std::function<void(int)>());
     type.members.addProperty("boost", boost);
-    type.members.addMethod("shoot", {"bool", "int"}, [](const std::vector<stel::Variant>&) { return stel::Variant(true); });
-    type.members.addMethod("reload", {"void"}, [](const std::vector<stel::Variant>&) { return stel::Variant(); },
-                           lumo::Annotations{Meta::NonVSE{}});
+    type.members.addMethod("shoot", {"bool", "int"},
+                           [](const std::vector<stel::Variant>&) { return stel::Variant(true); });
+    type.members.addMethod(
+        "reload", {"void"}, [](const std::vector<stel::Variant>&) { return stel::Variant(); },
+        lumo::Annotations{Meta::NonVSE{}});
     type.members.addProperty("cheat", 0, lumo::Annotations{Meta::NonVSE{}});
     return type;
 }
 
 CatalogueTypesRegistration::CatalogueTypesRegistration()
 {
-    for (const lumo::MetaObject* meta : std::initializer_list<const lumo::MetaObject*>{
-             &scriptFloatParameterMeta(), &scriptRangeParameterMeta(), &turretMeta(), &convoyConfigMeta(), &convoyMeta()})
+    for (const lumo::MetaObject* meta :
+         std::initializer_list<const lumo::MetaObject*>{&scriptFloatParameterMeta(), &scriptRangeParameterMeta(),
+                                                        &turretMeta(), &convoyConfigMeta(), &convoyMeta()})
     {
         m_registrations.push_back(std::make_unique<lumo::ScopedTypeRegistration>(*meta));
     }

@@ -66,18 +66,21 @@ inline std::string value(const std::string& text)
 
 /// A prefab with one game object and one component of `config`, and the given document values.
 inline std::string prefabXml(const std::string& config, const std::string& version = "3", const std::string& uuid = "",
-                      const std::string& flags = "2", const std::string& objectIndex = "0")
+                             const std::string& flags = "2", const std::string& objectIndex = "0")
 {
     return "<prefab><version>" + version + "</version><GameObjects><GameObject><name>crate</name><UUID>" + uuid +
-           "</UUID><flags>" + flags + "</flags></GameObject></GameObjects><components><ComponentPool><type>Unit</type>"
-           "<component><objectIndex>" + objectIndex + "</objectIndex><config>" + config +
+           "</UUID><flags>" + flags +
+           "</flags></GameObject></GameObjects><components><ComponentPool><type>Unit</type>"
+           "<component><objectIndex>" +
+           objectIndex + "</objectIndex><config>" + config +
            "</config></component></ComponentPool></components></prefab>";
 }
 
 inline std::string unknownChildren(const std::string& root)
 {
     std::string xml = "<" + root + ">";
-    for (size_t i = 0; i < UNKNOWN_CHILDREN; ++i) xml += "<unknown" + std::to_string(i % 7) + ">text</unknown" + std::to_string(i % 7) + ">";
+    for (size_t i = 0; i < UNKNOWN_CHILDREN; ++i)
+        xml += "<unknown" + std::to_string(i % 7) + ">text</unknown" + std::to_string(i % 7) + ">";
     return xml + "</" + root + ">";
 }
 
@@ -111,7 +114,8 @@ inline void expectOutcomes(const std::vector<HostileCase>& cases)
         std::vector<std::string> expectedMessages = c.messages;
         for (std::string& message : expectedMessages)
         {
-            if (const size_t at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, folder.path(""));
+            if (const size_t at = message.find("{dir}"); at != std::string::npos)
+                message.replace(at, 5, folder.path(""));
         }
         EXPECT_EQ(capture.lines(), expectedMessages);
     }

@@ -19,7 +19,9 @@ const lumo::StaticMetaObject<SampleSquad>& sampleSquadMeta()
     static const lumo::StaticMetaObject<SampleSquad> meta = []
     {
         lumo::StaticMetaObject<SampleSquad> m("gos_test::SampleSquad");
-        m.field("name", &SampleSquad::name).field("leader", &SampleSquad::leader).field("members", &SampleSquad::members);
+        m.field("name", &SampleSquad::name)
+            .field("leader", &SampleSquad::leader)
+            .field("members", &SampleSquad::members);
         return m;
     }();
     return meta;

@@ -46,24 +46,26 @@ const lumo::StaticMetaObject<SampleConfig>& sampleConfigMeta()
             .field("ratio", &SampleConfig::ratio)
             .field("precise", &SampleConfig::precise)
             .field("text", &SampleConfig::text)
-            .field("id", &SampleConfig::id, Meta::View::ComboBox{},
-                   Meta::Option::Map(
-                       [owner](const lumo::BoundProperty& property)
-                       {
-                           std::vector<std::pair<std::string, Tarn::Uuid>> options{{"None", Tarn::Uuid()}};
-                           if (const SampleConfig* config = owner(property))
-                           {
-                               options.emplace_back("Self", config->id);
-                           }
-                           return options;
-                       }),
-                   Meta::Label::Text(
-                       [](const lumo::BoundProperty& property)
-                       { return property.object().findPropertyByName("text").get().cast<std::string>(); }))
+            .field(
+                "id", &SampleConfig::id, Meta::View::ComboBox{},
+                Meta::Option::Map(
+                    [owner](const lumo::BoundProperty& property)
+                    {
+                        std::vector<std::pair<std::string, Tarn::Uuid>> options{{"None", Tarn::Uuid()}};
+                        if (const SampleConfig* config = owner(property))
+                        {
+                            options.emplace_back("Self", config->id);
+                        }
+                        return options;
+                    }),
+                Meta::Label::Text([](const lumo::BoundProperty& property)
+                                  { return property.object().findPropertyByName("text").get().cast<std::string>(); }))
             .field("mode", &SampleConfig::mode)
             .field("assetPath", &SampleConfig::assetPath, Meta::View::Path{},
-                   Meta::FilesFilter([](const lumo::BoundProperty&)
-                                     { return std::vector<std::string>{"*.model", "*.visual"}; }))
+                   Meta::FilesFilter(
+                       [](const lumo::BoundProperty&) {
+                           return std::vector<std::string>{"*.model", "*.visual"};
+                       }))
             .field("iconPath", &SampleConfig::iconPath, Meta::View::ImagePath{})
             .field("hidden", &SampleConfig::hidden, Meta::NonSerializable{})
             .field("internal", &SampleConfig::internal, Meta::NonVSE{})
@@ -86,8 +88,8 @@ const lumo::StaticMetaObject<SampleConfig>& sampleConfigMeta()
                               return !config || config->mode == SampleMode::Off;
                           }))
             .property(
-                "summary",
-                [](const SampleConfig& config) { return config.text + ":" + std::to_string(config.number); }, nullptr)
+                "summary", [](const SampleConfig& config) { return config.text + ":" + std::to_string(config.number); },
+                nullptr)
             .property("enabled", &SampleConfig::enabled,
                       [](SampleConfig& config, const stel::Variant& value) { config.m_enabled = value.cast<bool>(); })
             .method("sum", &SampleConfig::sum)

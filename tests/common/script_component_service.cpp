@@ -16,7 +16,10 @@ namespace
 class ScriptDescriptorMetaObject final : public lumo::MetaObject
 {
 public:
-    ScriptDescriptorMetaObject() : lumo::MetaObject("gos_test::ScriptComponentDescriptor", typeid(lumo::DynamicObject), {}) {}
+    ScriptDescriptorMetaObject()
+        : lumo::MetaObject("gos_test::ScriptComponentDescriptor", typeid(lumo::DynamicObject), {})
+    {
+    }
 
     size_t propertyCountOf(void* instance) const override { return bags().propertyCountOf(instance); }
     std::shared_ptr<lumo::MetaProperty> propertyOf(void* instance, size_t index) const override
@@ -54,7 +57,8 @@ ScriptComponentDescriptor::ScriptComponentDescriptor(std::string name, unsigned 
                                                      const lumo::DynamicObject& config,
                                                      const lumo::DynamicObject& members)
     : IComponentDescriptor(options), m_name(std::move(name)), m_path("components/" + m_name),
-      m_category(std::string(IComponentDescriptor::DEFAULT_CATEGORY)), m_typeId(typeId), m_config(config), m_members(members)
+      m_category(std::string(IComponentDescriptor::DEFAULT_CATEGORY)), m_typeId(typeId), m_config(config),
+      m_members(members)
 {
     setReflectionMeta(&scriptDescriptorMetaObject());
 }
@@ -75,7 +79,8 @@ void ScriptComponentServiceStandIn::loadModules(bool)
         record.options = Tarn::Kiln::ComponentOption::CREATE_IN_EDITOR | Tarn::Kiln::ComponentOption::SCRIPT_COMPONENT;
         record.visibleForUser = type.visibleForUser;
         // The factory keeps its own copy of the type: the service may define more types later.
-        record.factory = [type, id = record.id, options = record.options]() -> Tarn::SmartPointer<Tarn::IComponentDescriptor>
+        record.factory = [type, id = record.id,
+                          options = record.options]() -> Tarn::SmartPointer<Tarn::IComponentDescriptor>
         { return Tarn::makeSmart<ScriptComponentDescriptor>(type.name, id, options, type.config, type.members); };
         library.registerComponent(Tarn::ComponentLibrary::INVALID_ID, record);
     }

@@ -239,7 +239,8 @@ TEST_F(ComponentDescriptorTest, GetOverrides_ChangedPropertyOnly_StaysWhenPrevio
     EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
     // An override stays one even when its value is the prefab's again.
     EXPECT_EQ(names(descriptor->getOverrides(&overrides)), std::vector<std::string>{"health"});
-    const ComponentOverrideRecords unrelated = [] {
+    const ComponentOverrideRecords unrelated = []
+    {
         ComponentOverrideRecords records(UNIT);
         records.setRecord("speed", gos_test::section("<root><value>9</value></root>"));
         return records;
@@ -440,7 +441,8 @@ const lumo::StaticMetaObject<SnapshotComponent::Config>& snapshotConfigMeta()
 /// snapshot types must be registered.
 SmartPointer<Tarn::ComponentDescriptor<SnapshotComponent>> storedSnapshot(const Uuid& target)
 {
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    auto descriptor =
+        Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
     descriptor->config().target.setUuid(target);
     descriptor->storePrefabProperties();
     return descriptor;
@@ -454,9 +456,11 @@ TEST_F(ComponentDescriptorTest, Restore_NestedObjectsCollectionsAndLinks_EveryIn
     auto descriptor = storedSnapshot(target);
 
     ComponentOverrideRecords records("Snapshot");
-    records.setRecord("weights", gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
-    records.setRecord("offset", gos_test::section(
-        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    records.setRecord("weights",
+                      gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
+    records.setRecord(
+        "offset",
+        gos_test::section("<root><object><property><name>x</name><value>3</value></property></object></root>"));
     for (int instance = 0; instance < 2; ++instance)
     {
         descriptor->config().health = 99;
@@ -533,7 +537,8 @@ TEST_F(ComponentDescriptorTest, Revert_ConfigurationRestoredWhole_OneValueAtATim
 TEST_F(ComponentDescriptorTest, GetConfig_FollowsEveryRegistrationOfTheConfigurationType)
 {
     using Config = SnapshotComponent::Config;
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    auto descriptor =
+        Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
     {
         const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
         const lumo::ReflectedObject config = descriptor->getConfig();
@@ -555,14 +560,17 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheR
     // with the record as it stands, and the missing property is reported every time.
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
     const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    auto descriptor =
+        Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
     descriptor->storePrefabProperties();
-    const auto value = [](const char* text) { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
+    const auto value = [](const char* text)
+    { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
 
     ComponentOverrideRecords records("Snapshot");
     records.setRecord("health", value("7"));
-    records.setRecord("offset", gos_test::section(
-        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    records.setRecord(
+        "offset",
+        gos_test::section("<root><object><property><name>x</name><value>3</value></property></object></root>"));
     records.setRecord("missing", value("1"));
     struct Edit
     {
@@ -573,7 +581,8 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheR
     };
     const Edit edits[] = {
         {"as stored", [](ComponentOverrideRecords&) {}, 7, 3.0F},
-        {"value written in place", [](ComponentOverrideRecords& r) { r.getRecord("health")->writeString("value", "8"); }, 8, 3.0F},
+        {"value written in place",
+         [](ComponentOverrideRecords& r) { r.getRecord("health")->writeString("value", "8"); }, 8, 3.0F},
         {"nested value written in place",
          [](ComponentOverrideRecords& r)
          { r.getRecord("offset")->openSection("object")->openSection("property")->writeString("value", "4"); },
@@ -601,7 +610,8 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameRecordAgain_EveryChangeOfTheR
             EXPECT_EQ(descriptor->config().health, edit.health) << edit.what << ", instance " << instance;
             EXPECT_EQ(descriptor->config().offset.x, edit.x) << edit.what << ", instance " << instance;
             EXPECT_EQ(descriptor->config().offset.y, -2.0F) << edit.what << ", instance " << instance;
-            EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||Cannot override 'Snapshot::missing' - property not found."})
+            EXPECT_EQ(capture.lines(),
+                      std::vector<std::string>{"4||Cannot override 'Snapshot::missing' - property not found."})
                 << edit.what << ", instance " << instance;
         }
     }
@@ -630,21 +640,26 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
     // the override leaves, a text that does not convert) follows new prefab values.
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
     const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    auto descriptor =
+        Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
     descriptor->storePrefabProperties();
-    const auto value = [](const char* text) { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
+    const auto value = [](const char* text)
+    { return gos_test::section(std::string("<root><value>") + text + "</value></root>"); };
     const Uuid target = Uuid::generate();
 
     ComponentOverrideRecords first("Snapshot");
     first.setRecord("health", value("7"));
     first.setRecord("offset", gos_test::section(
-        "<root><object><property><name>x</name><value>3</value></property></object></root>"));
-    first.setRecord("weights", gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
+                                  "<root><object><property><name>x</name><value>3</value></property></object></root>"));
+    first.setRecord("weights",
+                    gos_test::section("<root><collection><item><value>9</value></item></collection></root>"));
     first.setRecord("target", gos_test::section("<root><link>" + target.toString() + "</link></root>"));
     ComponentOverrideRecords second("Snapshot");
     second.setRecord("health", value("8"));
-    second.setRecord("weights", gos_test::section(
-        "<root><collection><item><value>1</value></item><item><value>2</value></item></collection></root>"));
+    second.setRecord(
+        "weights",
+        gos_test::section(
+            "<root><collection><item><value>1</value></item><item><value>2</value></item></collection></root>"));
 
     struct Expected
     {
@@ -661,14 +676,21 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
     };
     const Edit edits[] = {
         {"as stored", [] {}, {7, {3.0F, -2.0F}, {9.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
-        {"value written in place", [&] { first.getRecord("health")->writeString("value", "17"); },
-         {17, {3.0F, -2.0F}, {9.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"value written in place",
+         [&] { first.getRecord("health")->writeString("value", "17"); },
+         {17, {3.0F, -2.0F}, {9.0F}},
+         {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
         {"element written in place",
          [&] { first.getRecord("weights")->openSection("collection")->openSection("item")->writeString("value", "5"); },
-         {17, {3.0F, -2.0F}, {5.0F}}, {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
-        {"value replaced", [&] { second.setRecord("health", value("18")); }, {17, {3.0F, -2.0F}, {5.0F}},
+         {17, {3.0F, -2.0F}, {5.0F}},
+         {8, {1.5F, -2.0F}, {1.0F, 2.0F}}},
+        {"value replaced",
+         [&] { second.setRecord("health", value("18")); },
+         {17, {3.0F, -2.0F}, {5.0F}},
          {18, {1.5F, -2.0F}, {1.0F, 2.0F}}},
-        {"text that does not convert", [&] { first.setRecord("health", value("many")); }, {10, {3.0F, -2.0F}, {5.0F}},
+        {"text that does not convert",
+         [&] { first.setRecord("health", value("many")); },
+         {10, {3.0F, -2.0F}, {5.0F}},
          {18, {1.5F, -2.0F}, {1.0F, 2.0F}}},
         {"new prefab values",
          [&]
@@ -678,7 +700,8 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
              descriptor->config().offset.y = 6.0F;
              descriptor->storePrefabProperties();
          },
-         {20, {3.0F, 6.0F}, {5.0F}}, {18, {1.5F, 6.0F}, {1.0F, 2.0F}}},
+         {20, {3.0F, 6.0F}, {5.0F}},
+         {18, {1.5F, 6.0F}, {1.0F, 2.0F}}},
     };
     const auto check = [&](const Expected& expected, const std::string& where)
     {
@@ -716,7 +739,8 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEve
 {
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
     const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
-    auto descriptor = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+    auto descriptor =
+        Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
     descriptor->storePrefabProperties();
     std::string deep = "<root>";
     for (size_t level = 0; level <= Tarn::Kiln::PropertyItem::MAX_NESTING_DEPTH; ++level)
@@ -734,10 +758,11 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEve
         capture.clear();
         descriptor->setupOverrides(&records);
         // The outermost nested object lands on the float "x": reported as not converting.
-        EXPECT_EQ(capture.lines(),
-                  (std::vector<std::string>{
-                      "4||Value '<object>' of 'Snapshot.offset.x' does not convert to float; the property keeps its value",
-                      "5||Property sections nested deeper than 128 levels are not read; their sub-properties are skipped"}))
+        EXPECT_EQ(
+            capture.lines(),
+            (std::vector<std::string>{
+                "4||Value '<object>' of 'Snapshot.offset.x' does not convert to float; the property keeps its value",
+                "5||Property sections nested deeper than 128 levels are not read; their sub-properties are skipped"}))
             << instance;
     }
 }
@@ -771,7 +796,8 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RestoresThenApplies_WarnsForMissi
     EXPECT_EQ(descriptor->config().health, 7);
     EXPECT_EQ(descriptor->config().title, "unit");
     EXPECT_EQ(descriptor->config().cache, 3);
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{"4||Cannot override 'SampleUnit::missing' - property not found."});
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"4||Cannot override 'SampleUnit::missing' - property not found."});
 
     capture.clear();
     descriptor->setupOverrides(nullptr);
@@ -924,10 +950,10 @@ TEST_F(MissingMetaTest, MetaObjectUnregisteredAfterStoring_IsReportedOnRestoreAn
     descriptor->restorePrefabProperties();
     EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
     const std::string missing = ": its configuration type '" + CONFIG_TYPE + "' has no registered meta object";
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"5||Component 'Unreflected' cannot restore its prefab values" + missing,
-                                        "5||Component 'Unreflected' cannot compare its values with the prefab's" +
-                                            missing}));
+    EXPECT_EQ(
+        capture.lines(),
+        (std::vector<std::string>{"5||Component 'Unreflected' cannot restore its prefab values" + missing,
+                                  "5||Component 'Unreflected' cannot compare its values with the prefab's" + missing}));
 }
 
 } // namespace gos_missing_meta

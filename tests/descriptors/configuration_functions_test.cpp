@@ -12,11 +12,11 @@
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"
 
-using Tarn::DataSectionPtr;
-using Tarn::Kiln::DeseriralizeErrorHandler;
 using gos_test::parseSection;
 using gos_test::renderSection;
 using gos_test::RoundTripConfig;
+using Tarn::DataSectionPtr;
+using Tarn::Kiln::DeseriralizeErrorHandler;
 
 namespace
 {
@@ -401,9 +401,9 @@ TEST_F(ConfigurationFunctionsTest, SectionWithoutConfig_ChangesNothing)
 {
     const RoundTripConfig before = gos_test::makeFilledRoundTripConfig();
     RoundTripConfig config = before;
-    EXPECT_TRUE(read(parseSection("<component><property><name>int16</name><value>1</value></property></component>"),
-                     config)
-                    .empty());
+    EXPECT_TRUE(
+        read(parseSection("<component><property><name>int16</name><value>1</value></property></component>"), config)
+            .empty());
     EXPECT_TRUE(read(DataSectionPtr(), config).empty());
     EXPECT_EQ(config.int16, before.int16);
 
@@ -442,12 +442,12 @@ struct TextCase
 };
 
 constexpr TextCase TEXT_CASES[] = {
-    {"120", true, true, false},    {" 120 ", true, true, false},   {"\t120\n", true, true, false},
-    {"120.0", false, true, false}, {"abc", false, false, false},   {"99999999999", false, true, false},
-    {"", false, false, false},     {"1,5", false, false, false},   {" 1.5", false, true, false},
-    {"1", true, true, true},       {"0", true, true, true},        {"true", false, false, true},
+    {"120", true, true, false},       {" 120 ", true, true, false},  {"\t120\n", true, true, false},
+    {"120.0", false, true, false},    {"abc", false, false, false},  {"99999999999", false, true, false},
+    {"", false, false, false},        {"1,5", false, false, false},  {" 1.5", false, true, false},
+    {"1", true, true, true},          {"0", true, true, true},       {"true", false, false, true},
     {" false\n", false, false, true}, {"TRUE", false, false, false}, {"True", false, false, false},
-    {"yes", false, false, false},  {"1 2", false, false, false},
+    {"yes", false, false, false},     {"1 2", false, false, false},
 };
 
 } // namespace
@@ -458,9 +458,15 @@ TEST_F(ConfigurationFunctionsTest, TextForms_ConvertAsTheDataSectionsReadThem)
     {
         SCOPED_TRACE(std::string("text '") + c.text + "'");
         const std::string config = "<component><config>"
-                                   "<property><name>int32</name><value>" + std::string(c.text) + "</value></property>"
-                                   "<property><name>ratio</name><value>" + std::string(c.text) + "</value></property>"
-                                   "<property><name>flag</name><value>" + std::string(c.text) + "</value></property>"
+                                   "<property><name>int32</name><value>" +
+                                   std::string(c.text) +
+                                   "</value></property>"
+                                   "<property><name>ratio</name><value>" +
+                                   std::string(c.text) +
+                                   "</value></property>"
+                                   "<property><name>flag</name><value>" +
+                                   std::string(c.text) +
+                                   "</value></property>"
                                    "</config></component>";
         const DataSectionPtr section = Tarn::XMLSection::createFromText("component", config);
         ASSERT_TRUE(section);
@@ -475,8 +481,8 @@ TEST_F(ConfigurationFunctionsTest, TextForms_ConvertAsTheDataSectionsReadThem)
         Tarn::deserializeProperties(section, object, &handler);
 
         // The data sections' own reads, with the same values standing for "does not convert".
-        const DataSectionPtr value = Tarn::XMLSection::createFromText(
-            "root", "<root><v>" + std::string(c.text) + "</v></root>");
+        const DataSectionPtr value =
+            Tarn::XMLSection::createFromText("root", "<root><v>" + std::string(c.text) + "</v></root>");
         ASSERT_TRUE(value);
         EXPECT_EQ(read.int32 != -7, c.intConverts);
         EXPECT_EQ(value->readInt("v", -7) != -7, c.intConverts);
@@ -519,9 +525,10 @@ TEST_F(ConfigurationFunctionsTest, ValueThatDoesNotConvert_ReportedWithPathAndMi
     config.int32 = 42;
     std::vector<std::string> failures;
     std::vector<std::string> reports;
-    DeseriralizeErrorHandler handler{"level.prefab", nullptr, [&](const std::string& text) { reports.push_back(text); },
-                                     [&](const Tarn::Kiln::ValueConversionFailure& f)
-                                     { failures.push_back(f.component + "|" + f.property + "|" + f.text + "|" + f.expectedType); }};
+    DeseriralizeErrorHandler handler{
+        "level.prefab", nullptr, [&](const std::string& text) { reports.push_back(text); },
+        [&](const Tarn::Kiln::ValueConversionFailure& f)
+        { failures.push_back(f.component + "|" + f.property + "|" + f.text + "|" + f.expectedType); }};
     lumo::ReflectedObject object{stel::Variant(&config)};
     Tarn::deserializeProperties(section, object, &handler);
 
@@ -595,8 +602,8 @@ TEST_F(ConfigurationTextRoundTripTest, RefusedValue_IsLeftOutWithAWarning)
     config.text = std::string("a\0b", 3);
     DataSectionPtr section = gos_test::makeSection("component");
     Tarn::serializeProperties(section, lumo::ReflectedObject(stel::Variant(&config)));
-    EXPECT_EQ(m_messages.lines(),
-              std::vector<std::string>{"4||Value of \"value\" not written: U+0000 at byte 1 cannot be held in XML 1.0"});
+    EXPECT_EQ(m_messages.lines(), std::vector<std::string>{
+                                      "4||Value of \"value\" not written: U+0000 at byte 1 cannot be held in XML 1.0"});
     const std::string text = renderSection(section);
     EXPECT_EQ(text.find("<value>a</value>"), std::string::npos) << "never cut at the NUL and written as \"a\"";
     EXPECT_EQ(text.find('\0'), std::string::npos);

@@ -34,7 +34,8 @@ class RecordingDescriptor : public IComponentDescriptor
 {
 public:
     RecordingDescriptor(std::string name, unsigned short typeId, std::vector<std::string>* log)
-        : IComponentDescriptor(Tarn::Kiln::ComponentOptions(0x23u)), m_name(std::move(name)), m_typeId(typeId), m_log(log)
+        : IComponentDescriptor(Tarn::Kiln::ComponentOptions(0x23u)), m_name(std::move(name)), m_typeId(typeId),
+          m_log(log)
     {
     }
 
@@ -263,10 +264,10 @@ TEST_F(GameObjectDescriptorTest, CreateComponents_ListOrder_SkipsEmptyEntries_Pr
     gos_test::ProfilerLog profiler;
     descriptor.createComponents(newGameObject(), Uuid::generate(), noObjects, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"create A", "create C"}));
-    EXPECT_EQ(profiler.entries(), (std::vector<std::string>{"begin Tarn::GameObjectDescriptor::createComponents",
-                                                            "begin Tarn::IComponentDescriptor::createComponent", "end",
-                                                            "begin Tarn::IComponentDescriptor::createComponent", "end",
-                                                            "end"}));
+    EXPECT_EQ(profiler.entries(),
+              (std::vector<std::string>{"begin Tarn::GameObjectDescriptor::createComponents",
+                                        "begin Tarn::IComponentDescriptor::createComponent", "end",
+                                        "begin Tarn::IComponentDescriptor::createComponent", "end", "end"}));
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -290,7 +291,8 @@ TEST_F(GameObjectDescriptorTest, CreateComponents_EachComponentGetsItsRecord_Mis
     const auto* live = static_cast<const SampleUnitComponent*>(objects().getComponent(gameObject, unit->getTypeID()));
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live->config().health, 5);
-    EXPECT_TRUE(objects().hasComponent(gameObject, Tarn::Kiln::NativeComponent<gos_test::SampleParentComponent>::getType()));
+    EXPECT_TRUE(
+        objects().hasComponent(gameObject, Tarn::Kiln::NativeComponent<gos_test::SampleParentComponent>::getType()));
 
     std::vector<std::string> lines = capture.lines();
     std::sort(lines.begin(), lines.end());
@@ -314,7 +316,8 @@ TEST_F(GameObjectDescriptorTest, CreateComponents_InvalidGameObject_SetsUpFirstT
     const SmartPointer<UnitDescriptor> second = addEditedUnit(descriptor);
     const GameObject gameObject = newGameObject();
     objects().destroyGameObject(gameObject);
-    const GameObjectOverrideRecords overrides = [] {
+    const GameObjectOverrideRecords overrides = []
+    {
         GameObjectOverrideRecords records;
         records.setRecord("Ghost", overrideOf("Ghost", "a", "1"));
         return records;
@@ -351,13 +354,15 @@ TEST_F(GameObjectDescriptorTest, CreateComponents_ExistingComponent_UpdatedNotAd
 
     unit->config().health = 77;
     unit->storePrefabProperties();
-    ASSERT_TRUE(objects().addComponent(gameObject, Tarn::Kiln::ComponentOwner(new gos_test::HeapComponent("x", nullptr)),
+    ASSERT_TRUE(objects().addComponent(gameObject,
+                                       Tarn::Kiln::ComponentOwner(new gos_test::HeapComponent("x", nullptr)),
                                        Tarn::Kiln::NativeComponent<gos_test::HeapComponent>::getType()));
     log.clear();
     descriptor.createComponents(gameObject, Uuid::generate(), noObjects, nullptr);
     EXPECT_EQ(objects().componentTypes(gameObject).size(), 2u);
-    EXPECT_EQ(static_cast<const SampleUnitComponent*>(objects().getComponent(gameObject, unit->getTypeID()))->config().health,
-              77);
+    EXPECT_EQ(
+        static_cast<const SampleUnitComponent*>(objects().getComponent(gameObject, unit->getTypeID()))->config().health,
+        77);
     EXPECT_EQ(log, std::vector<std::string>{"create A"});
     EXPECT_TRUE(capture.lines().empty());
 }
@@ -408,8 +413,9 @@ TEST_F(GameObjectDescriptorTest, UpdateStateFlags_InvalidGameObjectReported_NoMa
     descriptor.updateStateFlags(GameObject(999, 0, 0));
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||GameObjectDescriptor::updateStateFlags(): Trying to update "
                                                         "state flags for invalid Game Object."});
-    EXPECT_EQ(profiler.entries(), (std::vector<std::string>{"begin Tarn::GameObjectDescriptor::updateStateFlags", "end",
-                                                            "begin Tarn::GameObjectDescriptor::updateStateFlags", "end"}));
+    EXPECT_EQ(profiler.entries(),
+              (std::vector<std::string>{"begin Tarn::GameObjectDescriptor::updateStateFlags", "end",
+                                        "begin Tarn::GameObjectDescriptor::updateStateFlags", "end"}));
 }
 
 } // namespace

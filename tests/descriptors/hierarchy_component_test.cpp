@@ -48,7 +48,8 @@ protected:
     /// A fresh descriptor, as the registry makes it.
     static SmartPointer<HierarchyDescriptor> make()
     {
-        const SmartPointer<IComponentDescriptor> descriptor = ComponentLibrary::instance().createDescriptor("Hierarchy");
+        const SmartPointer<IComponentDescriptor> descriptor =
+            ComponentLibrary::instance().createDescriptor("Hierarchy");
         auto* typed = dynamic_cast<HierarchyDescriptor*>(descriptor.get());
         EXPECT_NE(typed, nullptr);
         return SmartPointer<HierarchyDescriptor>(typed);

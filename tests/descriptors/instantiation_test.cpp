@@ -131,7 +131,8 @@ protected:
         EXPECT_TRUE(hierarchy().setParent(instance.objects[2], instance.spawner));
         for (size_t i = 0; i < prefab.size(); ++i)
         {
-            const Tarn::GameObjectOverrideRecords* record = overrides ? overrides->getRecord(prefab[i]->getUuid()) : nullptr;
+            const Tarn::GameObjectOverrideRecords* record =
+                overrides ? overrides->getRecord(prefab[i]->getUuid()) : nullptr;
             prefab[i]->createComponents(instance.objects[i], instanceUuid, created, record);
             prefab[i]->updateStateFlags(instance.objects[i]);
         }

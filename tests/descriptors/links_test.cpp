@@ -84,7 +84,8 @@ TEST_F(LinksTest, MetaObject_RegisteredWithLabelAndComboBoxLink)
 
     const lumo::BoundProperty uuid = view.propertyAt(1);
     EXPECT_EQ(uuid.name(), "link");
-    for (const char* annotation : {"Meta::NonSerializable", "Meta::View::ComboBox", "Meta::Option::Map", "Meta::Label::Text"})
+    for (const char* annotation :
+         {"Meta::NonSerializable", "Meta::View::ComboBox", "Meta::Option::Map", "Meta::Label::Text"})
     {
         EXPECT_TRUE(uuid.annotations().contain(annotation)) << annotation;
     }

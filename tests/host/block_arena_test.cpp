@@ -53,8 +53,8 @@ TEST(BlockArena, Slabs_DoubleTheCapacity)
     EXPECT_EQ(arena.getSlabCount(), 0u);
     EXPECT_EQ(arena.getReservedBytes(), 0u);
     // Slabs of 1, 1, 2, 4, ... chunks: 2^k chunks take k + 1 slabs and fill them exactly.
-    const std::vector<std::pair<size_t, size_t>> expected = {{1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {8, 4}, {9, 5},
-                                                             {1024, 11}};
+    const std::vector<std::pair<size_t, size_t>> expected = {{1, 1}, {2, 2}, {3, 3}, {4, 3},
+                                                             {5, 4}, {8, 4}, {9, 5}, {1024, 11}};
     size_t made = 0;
     for (const auto& [chunks, slabs] : expected)
     {

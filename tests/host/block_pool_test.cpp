@@ -110,47 +110,46 @@ TEST(BlockPool, NewBlock_StatisticsShowEveryElementFree)
 {
     auto block = BlockPool<PoolItem>::create(32);
     EXPECT_TRUE(block->empty());
-    EXPECT_EQ(block->statistics(),
-        "Is block empty: true\n"
-        "First allocated element: 18446744073709551615\n"
-        "Last allocated element: 18446744073709551615\n"
-        "Next free element: 0\n"
-        "----------------------------------------------------------\n"
-        "Index | Allocation State | Next Element | Previous Element\n"
-        "----------------------------------------------------------\n"
-        "0     | FREE             | 1            | NO           \n"
-        "1     | FREE             | 2            | 0            \n"
-        "2     | FREE             | 3            | 1            \n"
-        "3     | FREE             | 4            | 2            \n"
-        "4     | FREE             | 5            | 3            \n"
-        "5     | FREE             | 6            | 4            \n"
-        "6     | FREE             | 7            | 5            \n"
-        "7     | FREE             | 8            | 6            \n"
-        "8     | FREE             | 9            | 7            \n"
-        "9     | FREE             | 10           | 8            \n"
-        "10    | FREE             | 11           | 9            \n"
-        "11    | FREE             | 12           | 10           \n"
-        "12    | FREE             | 13           | 11           \n"
-        "13    | FREE             | 14           | 12           \n"
-        "14    | FREE             | 15           | 13           \n"
-        "15    | FREE             | 16           | 14           \n"
-        "16    | FREE             | 17           | 15           \n"
-        "17    | FREE             | 18           | 16           \n"
-        "18    | FREE             | 19           | 17           \n"
-        "19    | FREE             | 20           | 18           \n"
-        "20    | FREE             | 21           | 19           \n"
-        "21    | FREE             | 22           | 20           \n"
-        "22    | FREE             | 23           | 21           \n"
-        "23    | FREE             | 24           | 22           \n"
-        "24    | FREE             | 25           | 23           \n"
-        "25    | FREE             | 26           | 24           \n"
-        "26    | FREE             | 27           | 25           \n"
-        "27    | FREE             | 28           | 26           \n"
-        "28    | FREE             | 29           | 27           \n"
-        "29    | FREE             | 30           | 28           \n"
-        "30    | FREE             | 31           | 29           \n"
-        "31    | FREE             | NO           | 30           \n"
-        "----------------------------------------------------------\n");
+    EXPECT_EQ(block->statistics(), "Is block empty: true\n"
+                                   "First allocated element: 18446744073709551615\n"
+                                   "Last allocated element: 18446744073709551615\n"
+                                   "Next free element: 0\n"
+                                   "----------------------------------------------------------\n"
+                                   "Index | Allocation State | Next Element | Previous Element\n"
+                                   "----------------------------------------------------------\n"
+                                   "0     | FREE             | 1            | NO           \n"
+                                   "1     | FREE             | 2            | 0            \n"
+                                   "2     | FREE             | 3            | 1            \n"
+                                   "3     | FREE             | 4            | 2            \n"
+                                   "4     | FREE             | 5            | 3            \n"
+                                   "5     | FREE             | 6            | 4            \n"
+                                   "6     | FREE             | 7            | 5            \n"
+                                   "7     | FREE             | 8            | 6            \n"
+                                   "8     | FREE             | 9            | 7            \n"
+                                   "9     | FREE             | 10           | 8            \n"
+                                   "10    | FREE             | 11           | 9            \n"
+                                   "11    | FREE             | 12           | 10           \n"
+                                   "12    | FREE             | 13           | 11           \n"
+                                   "13    | FREE             | 14           | 12           \n"
+                                   "14    | FREE             | 15           | 13           \n"
+                                   "15    | FREE             | 16           | 14           \n"
+                                   "16    | FREE             | 17           | 15           \n"
+                                   "17    | FREE             | 18           | 16           \n"
+                                   "18    | FREE             | 19           | 17           \n"
+                                   "19    | FREE             | 20           | 18           \n"
+                                   "20    | FREE             | 21           | 19           \n"
+                                   "21    | FREE             | 22           | 20           \n"
+                                   "22    | FREE             | 23           | 21           \n"
+                                   "23    | FREE             | 24           | 22           \n"
+                                   "24    | FREE             | 25           | 23           \n"
+                                   "25    | FREE             | 26           | 24           \n"
+                                   "26    | FREE             | 27           | 25           \n"
+                                   "27    | FREE             | 28           | 26           \n"
+                                   "28    | FREE             | 29           | 27           \n"
+                                   "29    | FREE             | 30           | 28           \n"
+                                   "30    | FREE             | 31           | 29           \n"
+                                   "31    | FREE             | NO           | 30           \n"
+                                   "----------------------------------------------------------\n");
 }
 
 TEST(ComponentStorage, StatisticsAfterOperations_MatchExactText)
@@ -168,42 +167,41 @@ TEST(ComponentStorage, StatisticsAfterOperations_MatchExactText)
     storage.deactivate(items[3]); // was last of block 0
     storage.freeData(items[1]);
 
-    EXPECT_EQ(storage.statistics(),
-        "Block size: 4 objects, 48 bytes each. 192 bytes total\n"
-        "Amount of blocks: 2\n"
-        "Direct Memory consumption: 384 bytes\n"
-        "Is pool empty: false\n"
-        "###############################\n"
-        "Block # 0\n"
-        "###############################\n"
-        "Is block empty: false\n"
-        "First allocated element: 2\n"
-        "Last allocated element: 0\n"
-        "Next free element: 1\n"
-        "----------------------------------------------------------\n"
-        "Index | Allocation State | Next Element | Previous Element\n"
-        "----------------------------------------------------------\n"
-        "0     | ACTIVE           | NO           | 2            \n"
-        "1     | FREE             | NO           | NO           \n"
-        "2     | ACTIVE           | 0            | NO           \n"
-        "3     | INACTIVE         | NO           | NO           \n"
-        "----------------------------------------------------------\n"
-        "###############################\n"
-        "Block # 1\n"
-        "###############################\n"
-        "Is block empty: false\n"
-        "First allocated element: 0\n"
-        "Last allocated element: 0\n"
-        "Next free element: 1\n"
-        "----------------------------------------------------------\n"
-        "Index | Allocation State | Next Element | Previous Element\n"
-        "----------------------------------------------------------\n"
-        "0     | ACTIVE           | NO           | NO           \n"
-        "1     | FREE             | 2            | NO           \n"
-        "2     | FREE             | 3            | 1            \n"
-        "3     | FREE             | NO           | 2            \n"
-        "----------------------------------------------------------\n"
-        "###############################\n");
+    EXPECT_EQ(storage.statistics(), "Block size: 4 objects, 48 bytes each. 192 bytes total\n"
+                                    "Amount of blocks: 2\n"
+                                    "Direct Memory consumption: 384 bytes\n"
+                                    "Is pool empty: false\n"
+                                    "###############################\n"
+                                    "Block # 0\n"
+                                    "###############################\n"
+                                    "Is block empty: false\n"
+                                    "First allocated element: 2\n"
+                                    "Last allocated element: 0\n"
+                                    "Next free element: 1\n"
+                                    "----------------------------------------------------------\n"
+                                    "Index | Allocation State | Next Element | Previous Element\n"
+                                    "----------------------------------------------------------\n"
+                                    "0     | ACTIVE           | NO           | 2            \n"
+                                    "1     | FREE             | NO           | NO           \n"
+                                    "2     | ACTIVE           | 0            | NO           \n"
+                                    "3     | INACTIVE         | NO           | NO           \n"
+                                    "----------------------------------------------------------\n"
+                                    "###############################\n"
+                                    "Block # 1\n"
+                                    "###############################\n"
+                                    "Is block empty: false\n"
+                                    "First allocated element: 0\n"
+                                    "Last allocated element: 0\n"
+                                    "Next free element: 1\n"
+                                    "----------------------------------------------------------\n"
+                                    "Index | Allocation State | Next Element | Previous Element\n"
+                                    "----------------------------------------------------------\n"
+                                    "0     | ACTIVE           | NO           | NO           \n"
+                                    "1     | FREE             | 2            | NO           \n"
+                                    "2     | FREE             | 3            | 1            \n"
+                                    "3     | FREE             | NO           | 2            \n"
+                                    "----------------------------------------------------------\n"
+                                    "###############################\n");
 
     freeAll(storage);
     EXPECT_EQ(PoolItem::live, 0);
@@ -220,12 +218,11 @@ TEST(ComponentStorage, StatisticsAfterOperations_MatchExactText)
 TEST(ComponentStorage, EmptyStorage_HasNoBlocks)
 {
     Storage storage;
-    EXPECT_EQ(storage.statistics(),
-              "Block size: 32 objects, 48 bytes each. 1536 bytes total\n"
-              "Amount of blocks: 0\n"
-              "Direct Memory consumption: 0 bytes\n"
-              "Is pool empty: true\n"
-              "###############################\n");
+    EXPECT_EQ(storage.statistics(), "Block size: 32 objects, 48 bytes each. 1536 bytes total\n"
+                                    "Amount of blocks: 0\n"
+                                    "Direct Memory consumption: 0 bytes\n"
+                                    "Is pool empty: true\n"
+                                    "###############################\n");
     EXPECT_EQ(storage.getPool().getBlock(0), nullptr);
 }
 
@@ -324,8 +321,8 @@ TEST(ComponentStorage, Walk_VisitsBlocksInOrderAndEachBlockInActivationOrder)
         storage.deactivate(items[i]);
     }
     std::vector<Tarn::Kiln::IComponent*> visited;
-    static_cast<Tarn::Kiln::ComponentStorageBase&>(storage).forEach(
-        [&visited](Tarn::Kiln::IComponent* c) { visited.push_back(c); });
+    static_cast<Tarn::Kiln::ComponentStorageBase&>(storage).forEach([&visited](Tarn::Kiln::IComponent* c)
+                                                                    { visited.push_back(c); });
     EXPECT_EQ(visited, (std::vector<Tarn::Kiln::IComponent*>{items[5], items[4]}));
     freeAll(storage);
 }
@@ -388,8 +385,9 @@ TEST(ComponentStorage, Allocation_RunsInsidePoolAndBlockFrames)
     Storage storage;
     std::vector<std::string> frames;
     PoolItem* item = storage.createData(PoolItem::Config{"a", false, &frames});
-    EXPECT_EQ(frames, (std::vector<std::string>{"Tarn::Kiln::MultiBlockPool<struct block_pool_test::PoolItem>::allocate",
-                                                "Tarn::Kiln::BlockPool<struct block_pool_test::PoolItem>::allocate"}));
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{"Tarn::Kiln::MultiBlockPool<struct block_pool_test::PoolItem>::allocate",
+                                        "Tarn::Kiln::BlockPool<struct block_pool_test::PoolItem>::allocate"}));
     EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
     storage.freeData(item);
 }
@@ -428,22 +426,24 @@ TEST(ComponentStorage, ChangesDuringWalk_AreAppliedWhenWalkEnds)
         storage.activate(target);
 
         std::vector<std::string> visited;
-        storage.forEachComponent([&](PoolItem& item) {
-            visited.push_back(item.name);
-            if (&item != first)
+        storage.forEachComponent(
+            [&](PoolItem& item)
             {
-                return;
-            }
-            for (Request r : c.requests)
-            {
-                if (r == Request::ACTIVATE) storage.activate(target);
-                if (r == Request::DEACTIVATE) storage.deactivate(target);
-                if (r == Request::FREE) storage.freeData(target);
-            }
-            // Nothing is applied while the walk is under way.
-            EXPECT_EQ(stateOf(target), State::ACTIVE);
-            EXPECT_EQ(PoolItem::live, 2);
-        });
+                visited.push_back(item.name);
+                if (&item != first)
+                {
+                    return;
+                }
+                for (Request r : c.requests)
+                {
+                    if (r == Request::ACTIVATE) storage.activate(target);
+                    if (r == Request::DEACTIVATE) storage.deactivate(target);
+                    if (r == Request::FREE) storage.freeData(target);
+                }
+                // Nothing is applied while the walk is under way.
+                EXPECT_EQ(stateOf(target), State::ACTIVE);
+                EXPECT_EQ(PoolItem::live, 2);
+            });
         EXPECT_EQ(visited, (std::vector<std::string>{"first", "target-with-a-long-heap-allocated-name"}));
 
         const auto* block = storage.getPool().getBlock(0);

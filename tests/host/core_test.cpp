@@ -152,7 +152,11 @@ TEST(SmartPointer, LastReference_DeletesObject)
 
 TEST(Flags, KeepsUnnamedBits)
 {
-    enum class Bit : uint32_t { A = 0x01, B = 0x20 };
+    enum class Bit : uint32_t
+    {
+        A = 0x01,
+        B = 0x20
+    };
     quor::Flags<Bit> flags(0x33u);
     EXPECT_TRUE(flags.has(Bit::A));
     flags.clear(Bit::B);
@@ -208,8 +212,14 @@ TEST(StringFormat, LongOutput_IsNotTruncated)
 namespace
 {
 std::vector<std::string> g_profile;
-void beginScope(const char* name) { g_profile.push_back(std::string("begin ") + name); }
-void endScope() { g_profile.push_back("end"); }
+void beginScope(const char* name)
+{
+    g_profile.push_back(std::string("begin ") + name);
+}
+void endScope()
+{
+    g_profile.push_back("end");
+}
 } // namespace
 
 TEST(ProfilerAndStackTracker, ScopesCloseOnEveryWayOut)
@@ -227,7 +237,9 @@ TEST(ProfilerAndStackTracker, ScopesCloseOnEveryWayOut)
     {
     }
     Quor::Profiler::g_hooks = {};
-    { Quor::Profiler::Scope unhooked("ignored"); }
+    {
+        Quor::Profiler::Scope unhooked("ignored");
+    }
     EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
     EXPECT_EQ(g_profile, (std::vector<std::string>{"begin A::b", "end"}));
 }
@@ -266,13 +278,14 @@ TEST(StackTracker, DeepStacks_KeepEveryFrameInOrderPerThread)
     // Another thread starts with an empty stack of its own and leaves this one untouched.
     size_t otherDepthAtStart = 1;
     size_t otherFrames = 0;
-    std::thread other([&]
-    {
-        otherDepthAtStart = Tarn::StackTracker::depth();
-        pushAll();
-        otherFrames = Tarn::StackTracker::frames().size();
-        popAll();
-    });
+    std::thread other(
+        [&]
+        {
+            otherDepthAtStart = Tarn::StackTracker::depth();
+            pushAll();
+            otherFrames = Tarn::StackTracker::frames().size();
+            popAll();
+        });
     other.join();
     EXPECT_EQ(otherDepthAtStart, 0u);
     EXPECT_EQ(otherFrames, names.size());

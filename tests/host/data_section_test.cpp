@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -88,7 +88,8 @@ void runOnSmallStack(std::function<void()> work)
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 2 * 1024 * 1024);
     pthread_t thread;
-    const auto entry = [](void* arg) -> void* {
+    const auto entry = [](void* arg) -> void*
+    {
         (*static_cast<std::function<void()>*>(arg))();
         return nullptr;
     };
@@ -560,7 +561,8 @@ TEST(DataSectionHandles, ReplacedContentNobodyHolds_IsFreed)
         root->copy(source);
         std::vector<DataSectionPtr> held;
         for (int i = 0; i < heldHandles; ++i) held.push_back(root->newSection("pinned"));
-        const auto rewrite = [&] {
+        const auto rewrite = [&]
+        {
             for (int i = 0; i < 5000; ++i) root->copy(source);
         };
         rewrite();
@@ -644,22 +646,36 @@ TEST(DataSectionRemoveAndMove, OneChildByItsHandle_OthersAndHandlesUnchanged)
         const char* order;
     };
     const Case cases[] = {
-        {"remove the second of a tag", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[1]); }, true, "acd"},
+        {"remove the second of a tag", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[1]); },
+         true, "acd"},
         {"remove the last", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[3]); }, true, "abc"},
-        {"move first before last", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[0], i[3]); }, true, "bcad"},
-        {"move last to the front", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[3], i[0]); }, true, "dabc"},
-        {"move to the end", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], nullptr); }, true, "acdb"},
-        {"move before itself", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[2], i[2]); }, true, "abcd"},
-        {"remove a grandchild", [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[0]->findChild("v")); }, false, "abcd"},
-        {"remove the section itself", [](const DataSectionPtr& r, const auto&) { return r->removeSection(r); }, false, "abcd"},
-        {"remove an empty handle", [](const DataSectionPtr& r, const auto&) { return r->removeSection(nullptr); }, false, "abcd"},
-        {"move before another's child", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], i[0]->findChild("v")); }, false, "abcd"},
-        {"move a child of another tree", [](const DataSectionPtr& r, const auto&) { return r->moveSection(parse("<x><item/></x>")->findChild("item"), nullptr); }, false, "abcd"},
+        {"move first before last", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[0], i[3]); },
+         true, "bcad"},
+        {"move last to the front", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[3], i[0]); },
+         true, "dabc"},
+        {"move to the end", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], nullptr); }, true,
+         "acdb"},
+        {"move before itself", [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[2], i[2]); }, true,
+         "abcd"},
+        {"remove a grandchild",
+         [](const DataSectionPtr& r, const auto& i) { return r->removeSection(i[0]->findChild("v")); }, false, "abcd"},
+        {"remove the section itself", [](const DataSectionPtr& r, const auto&) { return r->removeSection(r); }, false,
+         "abcd"},
+        {"remove an empty handle", [](const DataSectionPtr& r, const auto&) { return r->removeSection(nullptr); },
+         false, "abcd"},
+        {"move before another's child",
+         [](const DataSectionPtr& r, const auto& i) { return r->moveSection(i[1], i[0]->findChild("v")); }, false,
+         "abcd"},
+        {"move a child of another tree",
+         [](const DataSectionPtr& r, const auto&)
+         { return r->moveSection(parse("<x><item/></x>")->findChild("item"), nullptr); },
+         false, "abcd"},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        const DataSectionPtr root = parse("<r><item><v>a</v></item><item><v>b</v></item><item><v>c</v></item><other><v>d</v></other></r>");
+        const DataSectionPtr root =
+            parse("<r><item><v>a</v></item><item><v>b</v></item><item><v>c</v></item><other><v>d</v></other></r>");
         std::vector<DataSectionPtr> items;
         for (DataSectionPtr child : *root)
         {
@@ -675,7 +691,8 @@ TEST(DataSectionRemoveAndMove, OneChildByItsHandle_OthersAndHandlesUnchanged)
         EXPECT_EQ(order, test.order);
         EXPECT_EQ(root->changeStamp() != stamp, test.result && std::string(test.name) != "move before itself");
         // Every handle still reads its own section, moved, removed or not.
-        EXPECT_EQ(items[0]->readString("v") + items[1]->readString("v") + items[2]->readString("v") + items[3]->readString("v"),
+        EXPECT_EQ(items[0]->readString("v") + items[1]->readString("v") + items[2]->readString("v") +
+                      items[3]->readString("v"),
                   "abcd");
         items[1]->writeString("v", "B");
         EXPECT_EQ(items[1]->readString("v"), "B");
@@ -695,11 +712,11 @@ TEST(DataSectionCompare, EqualTrees_GiveZeroWhateverTheRootTags)
 TEST(DataSectionCompare, Differences_GiveConsistentNonZeroOrder)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"<r>1</r>", "<r>2</r>"},                           // own values
-        {"<r><a>1</a></r>", "<r><b>1</b></r>"},             // child tags
-        {"<r><a>1</a></r>", "<r><a>2</a></r>"},             // child values
-        {"<r><a /></r>", "<r><a /><a /></r>"},              // child counts
-        {"<r><a /><b /></r>", "<r><b /><a /></r>"},         // child order
+        {"<r>1</r>", "<r>2</r>"},                                           // own values
+        {"<r><a>1</a></r>", "<r><b>1</b></r>"},                             // child tags
+        {"<r><a>1</a></r>", "<r><a>2</a></r>"},                             // child values
+        {"<r><a /></r>", "<r><a /><a /></r>"},                              // child counts
+        {"<r><a /><b /></r>", "<r><b /><a /></r>"},                         // child order
         {"<r><a><b><c>1</c></b></a></r>", "<r><a><b><c>2</c></b></a></r>"}, // deep values
         {"<r><a><b /></a><c /></r>", "<r><a /><b /><c /></r>"},             // shape
     };
@@ -730,7 +747,8 @@ TEST(XmlText, ParsedText_RendersBackExactly)
   </GameObjects>
 </prefab>
 )";
-    const DataSectionPtr root = XMLSection::createFromBinary("Overrides", BinaryPtr(new BinaryBlock(text.data(), text.size(), "test")));
+    const DataSectionPtr root =
+        XMLSection::createFromBinary("Overrides", BinaryPtr(new BinaryBlock(text.data(), text.size(), "test")));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->sectionName(), "Overrides");
     EXPECT_EQ(root->readString("name"), "Crate & <Box>");
@@ -739,7 +757,8 @@ TEST(XmlText, ParsedText_RendersBackExactly)
     expected.replace(expected.find("<prefab>"), 8, "<Overrides>");
     expected.replace(expected.find("</prefab>"), 9, "</Overrides>");
     EXPECT_EQ(render(root), expected);
-    EXPECT_EQ(render(root->findChild("GameObjects")), "<GameObjects>\n  <GameObject>\n    <flags>3</flags>\n  </GameObject>\n</GameObjects>\n");
+    EXPECT_EQ(render(root->findChild("GameObjects")),
+              "<GameObjects>\n  <GameObject>\n    <flags>3</flags>\n  </GameObject>\n</GameObjects>\n");
 }
 
 TEST(XmlText, MalformedTruncatedOrEmptyText_GivesEmptyPointer)
@@ -761,7 +780,8 @@ TEST_F(TempDir, WriteNativeFileThenOpen_RoundTripsAndLeavesNoTemporaryFile)
     tree->newSection("component")->writeString("name", "Hierarchy");
     const BinaryPtr block = tree->asBinary();
     ASSERT_TRUE(Tarn::FS::Utils::writeNativeFile(block, path));
-    EXPECT_EQ(readFile(path), "<components>\n  <component>\n    <name>Hierarchy</name>\n  </component>\n</components>\n");
+    EXPECT_EQ(readFile(path),
+              "<components>\n  <component>\n    <name>Hierarchy</name>\n  </component>\n</components>\n");
 
     const DataSectionPtr opened = Tarn::FS::Utils::openXmlSection(path, true);
     ASSERT_TRUE(opened);
@@ -769,7 +789,8 @@ TEST_F(TempDir, WriteNativeFileThenOpen_RoundTripsAndLeavesNoTemporaryFile)
     EXPECT_EQ(opened->compare(tree), 0);
 
     const std::string shorter = "<components />";
-    ASSERT_TRUE(Tarn::FS::Utils::writeNativeFile(BinaryPtr(new BinaryBlock(shorter.data(), shorter.size(), "t")), path));
+    ASSERT_TRUE(
+        Tarn::FS::Utils::writeNativeFile(BinaryPtr(new BinaryBlock(shorter.data(), shorter.size(), "t")), path));
     EXPECT_EQ(readFile(path), shorter) << "an existing file is replaced whole";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
 }
@@ -801,7 +822,8 @@ TEST_F(TempDir, DepthAtWhichIndentationStops_IsTheSameForFileAndText)
         EXPECT_EQ(readFile(path), text);
         // Indented text puts every start tag on a line of its own.
         const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-        EXPECT_EQ(lines > 1, c.levels < 256 || (c.levels == 256 && !c.childBesideValue && !*c.bottom)) << text.substr(0, 80);
+        EXPECT_EQ(lines > 1, c.levels < 256 || (c.levels == 256 && !c.childBesideValue && !*c.bottom))
+            << text.substr(0, 80);
         EXPECT_EQ(parse(text)->compare(root), 0) << "the text reads back as the same tree";
     }
 }
@@ -811,7 +833,8 @@ TEST_F(TempDir, WriteToNativeFile_WritesWhatAsBinaryRenders)
     // Large enough to be written in several pieces, with one text longer than a piece; then a
     // tree too deep to indent, and an empty one.
     const DataSectionPtr tree = makeRoot("catalogue");
-    for (int i = 0; i < 3000; ++i) tree->newSection("entry")->writeString("name", "entry & <" + std::to_string(i) + ">");
+    for (int i = 0; i < 3000; ++i)
+        tree->newSection("entry")->writeString("name", "entry & <" + std::to_string(i) + ">");
     tree->writeString("long", std::string(200 * 1024, 'x'));
     const DataSectionPtr deep = makeRoot();
     DataSectionPtr level = deep;
@@ -873,8 +896,14 @@ TEST(FsUtils, PathHelpers_FollowTheHostPathRules)
     EXPECT_FALSE(Tarn::FS::Utils::isAbsolute(""));
 
     const std::pair<const char*, const char*> extensions[] = {
-        {"levels/crate.prefab", "prefab"}, {"a.tar.gz", "gz"}, {"dir.d/file", ""}, {"file.", ""},
-        {".hidden", "hidden"},             {"", ""},           {"noext", ""},       {"/x.y/z.XML", "XML"},
+        {"levels/crate.prefab", "prefab"},
+        {"a.tar.gz", "gz"},
+        {"dir.d/file", ""},
+        {"file.", ""},
+        {".hidden", "hidden"},
+        {"", ""},
+        {"noext", ""},
+        {"/x.y/z.XML", "XML"},
     };
     for (const auto& [path, extension] : extensions) EXPECT_EQ(Tarn::FS::Utils::getExtension(path), extension) << path;
 }
@@ -883,41 +912,43 @@ TEST(FsUtils, PathHelpers_FollowTheHostPathRules)
 
 TEST(DataSectionDeepTree, HundredThousandLevels_CopyCompareRenderAndRelease)
 {
-    runOnSmallStack([] {
-        constexpr int depth = 100000;
-        std::string text;
-        for (int i = 0; i < depth; ++i) text += "<n>";
-        text += "v";
-        for (int i = 0; i < depth; ++i) text += "</n>";
+    runOnSmallStack(
+        []
+        {
+            constexpr int depth = 100000;
+            std::string text;
+            for (int i = 0; i < depth; ++i) text += "<n>";
+            text += "v";
+            for (int i = 0; i < depth; ++i) text += "</n>";
 
-        const DataSectionPtr parsed = parse(text, "n");
-        ASSERT_TRUE(parsed);
-        EXPECT_EQ(render(parsed), text) << "a tree this deep is rendered without indentation";
+            const DataSectionPtr parsed = parse(text, "n");
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(render(parsed), text) << "a tree this deep is rendered without indentation";
 
-        const DataSectionPtr copy = makeRoot();
-        copy->copy(parsed);
-        EXPECT_EQ(copy->compare(parsed), 0);
+            const DataSectionPtr copy = makeRoot();
+            copy->copy(parsed);
+            EXPECT_EQ(copy->compare(parsed), 0);
 
-        DataSectionPtr deepest = copy;
-        for (int i = 1; i < depth; ++i) deepest = deepest->openChild(0);
-        ASSERT_TRUE(deepest);
-        EXPECT_EQ(deepest->asString(), "v");
-        deepest->setString("w");
-        EXPECT_NE(copy->compare(parsed), 0);
-        EXPECT_EQ(parse(render(copy))->compare(copy), 0);
+            DataSectionPtr deepest = copy;
+            for (int i = 1; i < depth; ++i) deepest = deepest->openChild(0);
+            ASSERT_TRUE(deepest);
+            EXPECT_EQ(deepest->asString(), "v");
+            deepest->setString("w");
+            EXPECT_NE(copy->compare(parsed), 0);
+            EXPECT_EQ(parse(render(copy))->compare(copy), 0);
 
-        const DataSectionPtr inserted = makeRoot()->insertSection(parsed);
-        ASSERT_TRUE(inserted);
-        EXPECT_EQ(inserted->compare(parsed), 0);
+            const DataSectionPtr inserted = makeRoot()->insertSection(parsed);
+            ASSERT_TRUE(inserted);
+            EXPECT_EQ(inserted->compare(parsed), 0);
 
-        copy->delChildren(); // parks the branch that holds the deepest node...
-        EXPECT_EQ(deepest->asString(), "w");
-        deepest = nullptr;
-        copy->newSection("x");
-        copy->delChildren(); // ...which this removal sweeps away
-        parsed->delChildren();
-        EXPECT_EQ(parsed->countChildren(), 0);
-    });
+            copy->delChildren(); // parks the branch that holds the deepest node...
+            EXPECT_EQ(deepest->asString(), "w");
+            deepest = nullptr;
+            copy->newSection("x");
+            copy->delChildren(); // ...which this removal sweeps away
+            parsed->delChildren();
+            EXPECT_EQ(parsed->countChildren(), 0);
+        });
 }
 
 TEST(DataSectionDetachedRoots, HundredThousandRoots_StayIndependentAndSmall)
@@ -955,24 +986,26 @@ TEST(DataSectionDetachedRoots, RootsMadeOnOneThread_AreUsedAndReleasedOnAnother)
     std::vector<DataSectionPtr> handedOver;
     bool done = false;
     int checked = 0;
-    std::thread consumer([&] {
-        for (;;)
+    std::thread consumer(
+        [&]
         {
-            std::vector<DataSectionPtr> batch;
+            for (;;)
             {
-                std::unique_lock<std::mutex> lock(mutex);
-                ready.wait(lock, [&] { return done || !handedOver.empty(); });
-                if (handedOver.empty() && done) return;
-                batch.swap(handedOver);
+                std::vector<DataSectionPtr> batch;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ready.wait(lock, [&] { return done || !handedOver.empty(); });
+                    if (handedOver.empty() && done) return;
+                    batch.swap(handedOver);
+                }
+                for (const DataSectionPtr& root : batch)
+                {
+                    root->writeString("seen", "yes");
+                    root->newSection("extra")->writeInt("n", 1);
+                    if (root->readString("seen") == "yes" && root->readInt("value", -1) >= 0) ++checked;
+                }
             }
-            for (const DataSectionPtr& root : batch)
-            {
-                root->writeString("seen", "yes");
-                root->newSection("extra")->writeInt("n", 1);
-                if (root->readString("seen") == "yes" && root->readInt("value", -1) >= 0) ++checked;
-            }
-        }
-    });
+        });
     std::vector<DataSectionPtr> kept;
     for (int i = 0; i < 20000; ++i)
     {
@@ -997,15 +1030,17 @@ TEST(DataSectionDetachedRoots, HandlesOfAnEndedThread_AreUsedAndReleasedOnAnothe
 {
     // The thread that made the roots and handles is gone before they are used and released.
     std::vector<DataSectionPtr> made;
-    std::thread maker([&made] {
-        for (int i = 0; i < 5000; ++i)
+    std::thread maker(
+        [&made]
         {
-            const DataSectionPtr root(new XMLSection("root"));
-            root->writeInt("value", i);
-            made.push_back(root);
-            made.push_back(root->findChild("value"));
-        }
-    });
+            for (int i = 0; i < 5000; ++i)
+            {
+                const DataSectionPtr root(new XMLSection("root"));
+                root->writeInt("value", i);
+                made.push_back(root);
+                made.push_back(root->findChild("value"));
+            }
+        });
     maker.join();
     for (size_t i = 0; i < made.size(); i += 2)
     {
@@ -1030,28 +1065,37 @@ TEST(XmlRoundTrip, ReportedLosses_KeepEveryCharacter)
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"a written carriage return", [] {
+        {"a written carriage return",
+         []
+         {
              const DataSectionPtr root = makeRoot();
              root->writeString("v", "line1\r\nline2");
              return root;
-         }, "v", "line1\r\nline2"},
+         },
+         "v", "line1\r\nline2"},
         {"a parsed carriage return reference", [] { return parse("<a>x&#13;y</a>"); }, "", "x\ry"},
-        {"CDATA overwritten with ]]>", [] {
+        {"CDATA overwritten with ]]>",
+         []
+         {
              const DataSectionPtr root = parse("<a><v><![CDATA[x]]></v></a>");
              root->writeString("v", "keep ]]> this");
              return root;
-         }, "v", "keep ]]> this"},
+         },
+         "v", "keep ]]> this"},
         {"text around a comment", [] { return parse("<a>abc<!-- note -->def</a>"); }, "", "abcdef"},
         {"text around a processing instruction", [] { return parse("<a>abc<?pi x?>def</a>"); }, "", "abcdef"},
         {"text then CDATA", [] { return parse("<a>abc<![CDATA[def]]></a>"); }, "", "abcdef"},
         {"CDATA then text", [] { return parse("<a><![CDATA[<x>]]>&amp;y</a>"); }, "", "<x>&y"},
         {"text around a child", [] { return parse("<a>x<b>1</b>y</a>"); }, "", "xy"},
-        {"written white space beside a child", [] {
+        {"written white space beside a child",
+         []
+         {
              const DataSectionPtr root = makeRoot();
              root->writeString("v", "   ");
              root->openSection("v")->newSection("kid");
              return root;
-         }, "v", "   "},
+         },
+         "v", "   "},
         {"a space reference between children", [] { return parse("<a><b/>&#32;<b/></a>"); }, "", " "},
         {"a space between CDATA and the end tag", [] { return parse("<a><![CDATA[x]]> </a>"); }, "", "x "},
         {"a space between the start tag and CDATA", [] { return parse("<a>\t<![CDATA[x]]></a>"); }, "", "\tx"},
@@ -1148,7 +1192,8 @@ TEST(XmlText, ReferencesBeyondTheLastCharacter_AreRefusedHoweverManyDigits)
 {
     // The parser would wrap a long reference round into some other character; a name or value
     // read that way could not be written back.
-    for (const char* text : {"<a>&#x110000;</a>", "<a>&#xee2222222222222222222eed;</a>", "<a>&#99999999999999999999;</a>"})
+    for (const char* text :
+         {"<a>&#x110000;</a>", "<a>&#xee2222222222222222222eed;</a>", "<a>&#99999999999999999999;</a>"})
     {
         EXPECT_FALSE(parse(text)) << text;
     }
@@ -1222,17 +1267,20 @@ TEST(XmlText, TextOutsideTheRootElement_IsRefused)
 TEST(XmlText, Encodings_AreConvertedToUtf8OrRefusedNamingThem)
 {
     using namespace std::string_literals;
-    const auto utf16le = [](std::string_view ascii, bool bom) {
+    const auto utf16le = [](std::string_view ascii, bool bom)
+    {
         std::string out = bom ? "\xff\xfe"s : ""s;
         for (const char c : ascii) out += std::string{c, '\0'};
         return out;
     };
-    const auto utf16be = [](std::string_view ascii) {
+    const auto utf16be = [](std::string_view ascii)
+    {
         std::string out;
         for (const char c : ascii) out += std::string{'\0', c};
         return out;
     };
-    const auto utf32le = [](std::string_view ascii) {
+    const auto utf32le = [](std::string_view ascii)
+    {
         std::string out = "\xff\xfe\0\0"s;
         for (const char c : ascii) out += std::string{c, '\0', '\0', '\0'};
         return out;
@@ -1245,7 +1293,8 @@ TEST(XmlText, Encodings_AreConvertedToUtf8OrRefusedNamingThem)
     const std::vector<Case> converted{
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xcf\xf0\xe8</a>", "\xd0\x9f\xd1\x80\xd0\xb8"},
         {"<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>caf\xe9</a>", "caf\xc3\xa9"},
-        {"<?xml version=\"1.0\" encoding=\"koi8-r\" standalone=\"yes\"?><a>\xf0\xd2\xc9</a>", "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {"<?xml version=\"1.0\" encoding=\"koi8-r\" standalone=\"yes\"?><a>\xf0\xd2\xc9</a>",
+         "\xd0\x9f\xd1\x80\xd0\xb8"},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xc3\xa9</a>", "\xc3\xa9"},
         {utf16le("<a>x\r\ny</a>", true), "x\ny"},
         {utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>1</a>", false), "1"},
@@ -1275,7 +1324,8 @@ TEST(XmlText, Encodings_AreConvertedToUtf8OrRefusedNamingThem)
          "5||XML text in encoding \"x-no-such-encoding\" refused: the encoding is not known"},
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\x98</a>",
          "5||XML text in encoding \"windows-1251\" refused: it does not convert to UTF-8"},
-        {"\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0"s, "5||XML text in encoding \"UTF-16LE\" refused: it does not convert to UTF-8"},
+        {"\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0"s,
+         "5||XML text in encoding \"UTF-16LE\" refused: it does not convert to UTF-8"},
     };
     for (const Refused& r : refused)
     {
@@ -1331,7 +1381,8 @@ TEST(DataSectionIteration, OpenChildByIndex_MatchesTheIteratorThroughChanges)
 {
     const DataSectionPtr root = makeRoot();
     for (int i = 0; i < 10; ++i) root->newSection("c")->setUInt(static_cast<unsigned>(i));
-    const auto values = [&root] {
+    const auto values = [&root]
+    {
         std::vector<unsigned> out;
         for (int i = 0; i < root->countChildren(); ++i) out.push_back(root->openChild(i)->asUInt());
         return out;

@@ -113,12 +113,14 @@ TEST(ComponentTypes, ConcurrentRegistration_GivesEachTypeOneId)
     std::vector<std::thread> threads;
     for (size_t t = 0; t < ids.size(); ++t)
     {
-        threads.emplace_back([&registry, &ids, t] {
-            for (size_t i = 0; i < TYPES; ++i)
+        threads.emplace_back(
+            [&registry, &ids, t]
             {
-                ids[t][i] = registry.registerType(i * 31, "type" + std::to_string(i));
-            }
-        });
+                for (size_t i = 0; i < TYPES; ++i)
+                {
+                    ids[t][i] = registry.registerType(i * 31, "type" + std::to_string(i));
+                }
+            });
     }
     for (auto& thread : threads)
     {

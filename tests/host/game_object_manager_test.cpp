@@ -158,7 +158,8 @@ TEST_F(GameObjectManagerTest, ComponentDestructorCreatingGameObjects_DoesNotDist
     for (HeapComponent* component : {a, b})
     {
         // Enough new game objects to move the slot table while the spawner is being destroyed.
-        component->onDestroy = [this, &spawned] {
+        component->onDestroy = [this, &spawned]
+        {
             for (int i = 0; i < 64; ++i)
             {
                 spawned.push_back(objects().createGameObject("debris"));
@@ -181,7 +182,8 @@ TEST_F(GameObjectManagerTest, ActiveFlag_ActivatesAndDeactivatesComponents)
     auto& storage = world().getStorage<PooledComponent>();
     objects().addComponent(go, heap("h"), HEAP);
     PooledComponent* pooled = world().addPooledComponent<PooledComponent>(go, PooledComponent::Config{"p", &calls});
-    auto activeInStorage = [&storage] {
+    auto activeInStorage = [&storage]
+    {
         std::vector<Tarn::Kiln::IComponent*> active;
         storage.forEach([&active](Tarn::Kiln::IComponent* component) { active.push_back(component); });
         return active;

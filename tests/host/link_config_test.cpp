@@ -62,9 +62,10 @@ TEST_F(LinkConfigTest, Label_PrefersLiveTargetThenItemNameThenUuidText)
     const GameObject unnamed = objects().createGameObject("");
     const GameObject gone = objects().createGameObject("Gone");
     objects().destroyGameObject(gone);
-    ILinkConfig::setGameObjectItemsProvider([&](const ILinkConfig&) {
-        return std::vector<GameObjectItem>{{"Listed", GameObject::INVALID_GAME_OBJECT, listed}};
-    });
+    ILinkConfig::setGameObjectItemsProvider(
+        [&](const ILinkConfig&) {
+            return std::vector<GameObjectItem>{{"Listed", GameObject::INVALID_GAME_OBJECT, listed}};
+        });
 
     const struct
     {
@@ -94,10 +95,12 @@ TEST_F(LinkConfigTest, Items_ComeFromTheProviderAndAreAllAccepted)
     const std::vector<GameObjectItem> items{{"A", a, Uuid::generate()},
                                             {"Nothing", GameObject::INVALID_GAME_OBJECT, Uuid::generate()}};
     const ILinkConfig* asked = nullptr;
-    EXPECT_FALSE(ILinkConfig::setGameObjectItemsProvider([&](const ILinkConfig& link) {
-        asked = &link;
-        return items;
-    }));
+    EXPECT_FALSE(ILinkConfig::setGameObjectItemsProvider(
+        [&](const ILinkConfig& link)
+        {
+            asked = &link;
+            return items;
+        }));
 
     const Link link;
     EXPECT_EQ(link.getGameObjectItems(), items);

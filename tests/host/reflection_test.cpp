@@ -44,10 +44,9 @@ TEST_F(Reflection, StaticType_ListsMembersInDeclarationOrder)
     EXPECT_EQ(m_object.type(), typeid(SampleConfig));
     EXPECT_EQ(m_object.typeName(), "gos_test::SampleConfig");
     const std::vector<std::string> expected{
-        "flag",   "tiny",   "utiny",  "small",   "usmall",    "number",  "unumber", "big",     "ubig",
-        "ratio",  "precise", "text",  "id",      "mode",      "assetPath", "iconPath", "hidden", "internal",
-        "nested", "numbers", "items", "ids",     "onChanged", "limit",   "summary", "enabled", "sum",
-        "reset"};
+        "flag",    "tiny", "utiny",     "small", "usmall",    "number",   "unumber", "big",      "ubig",   "ratio",
+        "precise", "text", "id",        "mode",  "assetPath", "iconPath", "hidden",  "internal", "nested", "numbers",
+        "items",   "ids",  "onChanged", "limit", "summary",   "enabled",  "sum",     "reset"};
     EXPECT_EQ(namesOf(m_object), expected);
     EXPECT_EQ(m_object.propertyCount(), expected.size());
     EXPECT_FALSE(m_object.propertyAt(expected.size()).isValid());
@@ -109,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"small", "-32768", "-32768"}, TextCase{"usmall", "65535", "65535"},
                     TextCase{"number", "-2147483648", "-2147483648"}, TextCase{"unumber", "4294967295", "4294967295"},
                     TextCase{"big", "-9223372036854775808", "-9223372036854775808"},
-                    TextCase{"ubig", "18446744073709551615", "18446744073709551615"},
-                    TextCase{"ratio", "0.1", "0.1"}, TextCase{"precise", "3.141592653589793", "3.141592653589793"},
+                    TextCase{"ubig", "18446744073709551615", "18446744073709551615"}, TextCase{"ratio", "0.1", "0.1"},
+                    TextCase{"precise", "3.141592653589793", "3.141592653589793"},
                     TextCase{"text", "some text", "some text"},
                     TextCase{"id", "0123abcd-4567-89ab-cdef-0123456789ab", "0123abcd-4567-89ab-cdef-0123456789ab"},
                     TextCase{"mode", "2", "2"}, TextCase{"limit", "500", "100"}, TextCase{"enabled", "true", "true"}),
@@ -123,9 +122,16 @@ TEST_F(Reflection, UnconvertibleText_LeavesValueAndReportsFalse)
     m_config.ratio = 1.5F;
     m_config.id = Tarn::Uuid::generate();
     const Tarn::Uuid id = m_config.id;
-    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-             {"number", "5.5"}, {"number", "2147483648"}, {"number", "x"}, {"number", ""}, {"utiny", "256"},
-             {"ratio", "1e40"}, {"id", "nope"}, {"flag", "maybe"}, {"nested", "text"}, {"numbers", "1,2"}})
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"number", "5.5"},
+                                                                                     {"number", "2147483648"},
+                                                                                     {"number", "x"},
+                                                                                     {"number", ""},
+                                                                                     {"utiny", "256"},
+                                                                                     {"ratio", "1e40"},
+                                                                                     {"id", "nope"},
+                                                                                     {"flag", "maybe"},
+                                                                                     {"nested", "text"},
+                                                                                     {"numbers", "1,2"}})
     {
         EXPECT_FALSE(m_object.findPropertyByName(name).set(Variant(text))) << name << " " << text;
     }
@@ -326,7 +332,8 @@ TEST_F(Reflection, FunctionAnnotations_SeeTheOwningObject)
     const stel::Variant* map = id.annotations().find("Meta::Option::Map");
     ASSERT_NE(map, nullptr);
     const auto options = (*map->tryGet<Meta::Option::Map>())(id);
-    EXPECT_EQ(options, (std::vector<std::pair<std::string, Tarn::Uuid>>{{"None", Tarn::Uuid()}, {"Self", m_config.id}}));
+    EXPECT_EQ(options,
+              (std::vector<std::pair<std::string, Tarn::Uuid>>{{"None", Tarn::Uuid()}, {"Self", m_config.id}}));
     EXPECT_EQ((*id.annotations().get<Meta::Label::Text>())(id), "label text");
 
     const BoundProperty asset = m_object.findPropertyByName("assetPath");
@@ -341,9 +348,11 @@ TEST_F(Reflection, FunctionAnnotations_SeeTheOwningObject)
 
 TEST(Annotations, MergeAndLookup_ByTypeName)
 {
-    lumo::Annotations classAnnotations{Meta::Collection{}, Meta::Label::Text([](const BoundProperty&) { return "class"; })};
+    lumo::Annotations classAnnotations{Meta::Collection{},
+                                       Meta::Label::Text([](const BoundProperty&) { return "class"; })};
     const lumo::Annotations shared = classAnnotations;
-    lumo::Annotations propertyAnnotations{Meta::NonVSE{}, Meta::Label::Text([](const BoundProperty&) { return "property"; })};
+    lumo::Annotations propertyAnnotations{Meta::NonVSE{},
+                                          Meta::Label::Text([](const BoundProperty&) { return "property"; })};
     classAnnotations += propertyAnnotations;
     EXPECT_EQ(classAnnotations.size(), 3u);
     EXPECT_TRUE(classAnnotations.contain("Meta::NonVSE"));
@@ -366,7 +375,8 @@ TEST(Annotations, MergeAndLookup_ByTypeName)
 TEST_F(Reflection, ViewFromProperty_MergesPropertyAnnotations)
 {
     lumo::StaticMetaObject<SampleConfig> meta("gos_test::AnnotatedConfig");
-    meta.field("numbers", &SampleConfig::numbers, Meta::NonVSE{}).field("nested", &SampleConfig::nested, Meta::View::Path{});
+    meta.field("numbers", &SampleConfig::numbers, Meta::NonVSE{})
+        .field("nested", &SampleConfig::nested, Meta::View::Path{});
     const ReflectedObject object(&meta, &m_config);
     const ReflectedObject numbers(object.findPropertyByName("numbers"));
     EXPECT_TRUE(numbers.annotations().contain("Meta::Collection"));

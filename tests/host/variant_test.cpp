@@ -34,8 +34,8 @@ std::vector<T> textSamples()
     else if constexpr (std::is_integral_v<T>)
         return {0, 1, 42, L::max()};
     else if constexpr (std::is_floating_point_v<T>)
-        return {L::lowest(), static_cast<T>(-1.5), 0, L::denorm_min(), L::min(), static_cast<T>(0.1),
-                static_cast<T>(1.0 / 3.0), L::max(), L::infinity(), -L::infinity()};
+        return {L::lowest(),         static_cast<T>(-1.5),      0,        L::denorm_min(), L::min(),
+                static_cast<T>(0.1), static_cast<T>(1.0 / 3.0), L::max(), L::infinity(),   -L::infinity()};
     else if constexpr (std::is_same_v<T, std::string>)
         return {"", "hello world", "caf\xc3\xa9 <&>\n\"quoted\"", "  padded  "};
     else
@@ -162,8 +162,9 @@ protected:
         VariantConverter::registerConverter<std::string, gos_test::SampleMode>(
             [](const std::string& text, gos_test::SampleMode& mode)
             {
-                const std::map<std::string, gos_test::SampleMode> modes{
-                    {"Off", gos_test::SampleMode::Off}, {"On", gos_test::SampleMode::On}, {"Auto", gos_test::SampleMode::Auto}};
+                const std::map<std::string, gos_test::SampleMode> modes{{"Off", gos_test::SampleMode::Off},
+                                                                        {"On", gos_test::SampleMode::On},
+                                                                        {"Auto", gos_test::SampleMode::Auto}};
                 auto it = modes.find(text);
                 if (it == modes.end())
                 {

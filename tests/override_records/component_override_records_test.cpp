@@ -4,14 +4,14 @@
 
 #include "tests/override_records/override_records_test_util.h"
 
-using Tarn::ComponentOverrideRecords;
-using Tarn::DataSectionPtr;
 using gos_test::componentRecord;
 using gos_test::contentOf;
 using gos_test::ONE;
 using gos_test::render;
 using gos_test::section;
 using gos_test::TWO;
+using Tarn::ComponentOverrideRecords;
+using Tarn::DataSectionPtr;
 
 namespace
 {
@@ -56,7 +56,8 @@ TEST(ComponentOverrideRecords, SetRecord_FromOwnStoredSection_KeepsValue)
     record.setRecord("a", record.getRecord("a"));
     record.setRecord("b", record.getRecord("a"));
 
-    EXPECT_EQ(contentOf(record), (gos_test::ComponentContent{{"a", render(section(ONE))}, {"b", render(section(ONE))}}));
+    EXPECT_EQ(contentOf(record),
+              (gos_test::ComponentContent{{"a", render(section(ONE))}, {"b", render(section(ONE))}}));
     EXPECT_NE(record.getRecord("a").get(), record.getRecord("b").get());
 }
 

@@ -4,10 +4,6 @@
 
 #include "tests/override_records/override_records_test_util.h"
 
-using Tarn::ComponentOverrideRecords;
-using Tarn::DataSectionPtr;
-using Tarn::GameObjectOverrideRecords;
-using Tarn::Uuid;
 using gos_test::ComponentContent;
 using gos_test::componentRecord;
 using gos_test::contentOf;
@@ -17,6 +13,10 @@ using gos_test::ONE;
 using gos_test::render;
 using gos_test::section;
 using gos_test::TWO;
+using Tarn::ComponentOverrideRecords;
+using Tarn::DataSectionPtr;
+using Tarn::GameObjectOverrideRecords;
+using Tarn::Uuid;
 
 namespace
 {

@@ -13,12 +13,6 @@
 #include <string>
 #include <vector>
 
-using Tarn::ComponentOverrideRecords;
-using Tarn::DataSectionPtr;
-using Tarn::GameObjectOverrideRecords;
-using Tarn::OverrideRecords;
-using Tarn::SmartPointer;
-using Tarn::Uuid;
 using gos_test::ComponentContent;
 using gos_test::componentRecord;
 using gos_test::contentOf;
@@ -26,6 +20,12 @@ using gos_test::LINK;
 using gos_test::OverridesContent;
 using gos_test::render;
 using gos_test::section;
+using Tarn::ComponentOverrideRecords;
+using Tarn::DataSectionPtr;
+using Tarn::GameObjectOverrideRecords;
+using Tarn::OverrideRecords;
+using Tarn::SmartPointer;
+using Tarn::Uuid;
 
 namespace
 {
@@ -58,7 +58,8 @@ Uuid uuid(const std::string& text)
 SmartPointer<OverrideRecords> everyKindOfValue()
 {
     SmartPointer<OverrideRecords> records(new OverrideRecords());
-    records->setComponentRecord(uuid(U1), "Transform", componentRecord("Transform", {{"position", PLAIN}, {"parent", LINK}}));
+    records->setComponentRecord(uuid(U1), "Transform",
+                                componentRecord("Transform", {{"position", PLAIN}, {"parent", LINK}}));
     records->setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"settings", OBJECT}}));
     records->setComponentRecord(uuid(U2), "Inventory", componentRecord("Inventory", {{"items", COLLECTION}}));
     records->setComponentRecord(uuid(U2), "Script",
@@ -175,10 +176,10 @@ TEST(OverrideRecordsFormat, Serialize_SameContentFilledInDifferentOrders_GivesId
         const char* value;
     };
     const std::vector<Entry> entries{
-        {U3, "Light", "range", gos_test::ONE},  {U1, "Transform", "scale", gos_test::TWO},
-        {U3, "Light", "color", gos_test::TWO},  {U2, "Hierarchy", "Parent", LINK},
+        {U3, "Light", "range", gos_test::ONE},     {U1, "Transform", "scale", gos_test::TWO},
+        {U3, "Light", "color", gos_test::TWO},     {U2, "Hierarchy", "Parent", LINK},
         {U1, "Light", "intensity", gos_test::ONE}, {U1, "Transform", "position", gos_test::ONE},
-        {U3, "Door", "locked", gos_test::ONE},  {U1, "Transform", "rotation", gos_test::TWO},
+        {U3, "Door", "locked", gos_test::ONE},     {U1, "Transform", "rotation", gos_test::TWO},
     };
     const auto written = [](const std::vector<Entry>& order)
     {
@@ -220,9 +221,9 @@ TEST(OverrideRecordsFormat, Serialize_SameContentFilledInDifferentOrders_GivesId
             }
         }
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{U1, "  Light", "    intensity", "  Transform", "    position", "    rotation",
-                                              "    scale", U2, "  Hierarchy", "    Parent", U3, "  Door", "    locked",
-                                              "  Light", "    color", "    range"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{U1, "  Light", "    intensity", "  Transform", "    position",
+                                              "    rotation", "    scale", U2, "  Hierarchy", "    Parent", U3,
+                                              "  Door", "    locked", "  Light", "    color", "    range"}));
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -281,9 +282,11 @@ TEST(OverrideRecordsFormat, Deserialize_RepeatedEntries_Merge)
     // Game object U1 twice (one component in both, "b" overridden in both), component "Light"
     // twice within U2, property "a" twice within one component: the later value wins everywhere.
     const std::string xml = overridesXml({
-        gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("b", "<value>1</value>"))),
-        gameObjectXml(U2, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("a", "<value>2</value>")) +
-                              componentXml("Light", propertyXml("c", "<link>" + U3 + "</link>"))),
+        gameObjectXml(
+            U1, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("b", "<value>1</value>"))),
+        gameObjectXml(
+            U2, componentXml("Light", propertyXml("a", "<value>1</value>") + propertyXml("a", "<value>2</value>")) +
+                    componentXml("Light", propertyXml("c", "<link>" + U3 + "</link>"))),
         gameObjectXml(U1, componentXml("Light", propertyXml("b", "<value>2</value>")) +
                               componentXml("Mesh", propertyXml("m", "<value>x</value>"))),
     });
@@ -311,23 +314,25 @@ TEST(OverrideRecordsFormat, Deserialize_EmptyAndRepeatedTags)
     // empty records; an empty "newValue" is a value; of repeated single tags the first one counts.
     const std::string xml = overridesXml({
         gameObjectXml(U1, ""),
-        gameObjectXml(U2, componentXml("Empty", "") + componentXml("Light", propertyXml("a", "") +
-                                                                              "<propertyOverride><name>b</name><name>c</name>"
-                                                                              "<newValue><value>1</value></newValue>"
-                                                                              "<newValue><value>2</value></newValue>"
-                                                                              "</propertyOverride>")),
-        "<GameObject><UUID>" + U3 + "</UUID><UUID>" + U1 + "</UUID><ignored/>" +
-            componentXml("Mesh", "") + "</GameObject>",
+        gameObjectXml(U2,
+                      componentXml("Empty", "") +
+                          componentXml("Light", propertyXml("a", "") + "<propertyOverride><name>b</name><name>c</name>"
+                                                                       "<newValue><value>1</value></newValue>"
+                                                                       "<newValue><value>2</value></newValue>"
+                                                                       "</propertyOverride>")),
+        "<GameObject><UUID>" + U3 + "</UUID><UUID>" + U1 + "</UUID><ignored/>" + componentXml("Mesh", "") +
+            "</GameObject>",
     });
 
     OverrideRecords records;
     EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(true, std::string()));
 
-    EXPECT_EQ(contentOf(records), (OverridesContent{
-                                      {U1, {}},
-                                      {U2, {{"Empty", {}}, {"Light", {{"a", value("")}, {"b", value("<value>1</value>")}}}}},
-                                      {U3, {{"Mesh", {}}}},
-                                  }));
+    EXPECT_EQ(contentOf(records),
+              (OverridesContent{
+                  {U1, {}},
+                  {U2, {{"Empty", {}}, {"Light", {{"a", value("")}, {"b", value("<value>1</value>")}}}}},
+                  {U3, {{"Mesh", {}}}},
+              }));
 }
 
 TEST(OverrideRecordsFormat, Deserialize_ReadsValueTextButNeverWritesIt)
@@ -347,7 +352,7 @@ TEST(OverrideRecordsFormat, Deserialize_Errors_KeepWhatWasReadBefore)
     struct Case
     {
         const char* name;
-        std::string failing;      // the third of five game objects
+        std::string failing; // the third of five game objects
         std::string message;
     };
     const std::string good = componentXml("Light", propertyXml("a", "<value>1</value>"));
@@ -367,8 +372,8 @@ TEST(OverrideRecordsFormat, Deserialize_Errors_KeepWhatWasReadBefore)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string xml = overridesXml(
-            {gameObjectXml(U1, good), gameObjectXml(U2, good), c.failing, gameObjectXml(U3, good), gameObjectXml(u4, good)});
+        const std::string xml = overridesXml({gameObjectXml(U1, good), gameObjectXml(U2, good), c.failing,
+                                              gameObjectXml(U3, good), gameObjectXml(u4, good)});
         OverrideRecords records;
 
         EXPECT_EQ(records.deserialize(section(xml)), std::make_pair(false, c.message));
@@ -412,7 +417,8 @@ TEST(OverrideRecordsFormat, Create_Failure_ReportsMessageVerbatimAndGivesNull)
         std::string xml;
         std::string report;
     } cases[] = {
-        {overridesXml({gameObjectXml(U1, componentXml("Light", "<propertyOverride><name>%s%n%d</name></propertyOverride>"))}),
+        {overridesXml(
+             {gameObjectXml(U1, componentXml("Light", "<propertyOverride><name>%s%n%d</name></propertyOverride>"))}),
          "5||Value section of '%s%n%d' can't be empty"},
         {overridesXml({gameObjectXml("%s%n", "")}), "5||UUID '%s%n' is not a valid uuid"},
         {overridesXml({gameObjectXml(U1, componentXml("", ""))}), "5||Component type can't be empty"},
@@ -471,8 +477,9 @@ TEST(OverrideRecordsFormat, CreateFromText_AnyRootElement_ReadsAsOverrides)
     const std::string gameObject = gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1</value>")));
     const OverridesContent expected{{U1, {{"Light", {{"a", value("<value>1</value>")}}}}}};
 
-    for (const std::string& text : {"<Overrides>" + gameObject + "</Overrides>", "<instance>" + gameObject + "</instance>",
-                                     "<?xml version=\"1.0\"?>\n<document><Overrides>" + gameObject + "</Overrides></document>"})
+    for (const std::string& text :
+         {"<Overrides>" + gameObject + "</Overrides>", "<instance>" + gameObject + "</instance>",
+          "<?xml version=\"1.0\"?>\n<document><Overrides>" + gameObject + "</Overrides></document>"})
     {
         SCOPED_TRACE(text);
         const SmartPointer<OverrideRecords> records = OverrideRecords::create(text);
@@ -485,8 +492,8 @@ TEST(OverrideRecordsFormat, CreateFromText_AnyRootElement_ReadsAsOverrides)
 
 TEST(OverrideRecordsFormat, Serialize_ReplacesPreviousGameObjectsOnly)
 {
-    const std::string previous = overridesXml({gameObjectXml(U2, componentXml("Old", propertyXml("x", "<value>0</value>"))),
-                                               gameObjectXml(U3, "")});
+    const std::string previous = overridesXml(
+        {gameObjectXml(U2, componentXml("Old", propertyXml("x", "<value>0</value>"))), gameObjectXml(U3, "")});
     const DataSectionPtr document = section("<document><before/>" + previous + "<after>1</after></document>");
     OverrideRecords records;
     records.setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"a", PLAIN}}));
@@ -494,9 +501,10 @@ TEST(OverrideRecordsFormat, Serialize_ReplacesPreviousGameObjectsOnly)
     records.serialize(document);
 
     EXPECT_EQ(render(document),
-              render(section("<document><before/>" +
-                             overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}) +
-                             "<after>1</after></document>")));
+              render(section(
+                  "<document><before/>" +
+                  overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}) +
+                  "<after>1</after></document>")));
 }
 
 TEST(OverrideRecordsFormat, Serialize_EmptySet_TouchesNothing)
@@ -518,14 +526,15 @@ TEST(OverrideRecordsFormat, Serialize_IntoOverridesTarget_WritesDirectlyAndSkips
     OverrideRecords records;
     records.setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"a", PLAIN}}));
     records.setComponentRecord(uuid(U1), "Mesh", componentRecord("Mesh", {{"b", PLAIN}}));
-    records.getComponentRecord(uuid(U1), "Mesh")->removeRecord("b"); // an empty component record
+    records.getComponentRecord(uuid(U1), "Mesh")->removeRecord("b");                        // an empty component record
     ASSERT_TRUE(records.deserialize(section(overridesXml({gameObjectXml(U2, "")}))).first); // an empty game object
     const DataSectionPtr target = section(overridesXml({gameObjectXml(U3, "")}));
 
     records.serialize(target);
 
-    EXPECT_EQ(render(target), render(section(overridesXml(
-                                  {gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}))));
+    EXPECT_EQ(render(target),
+              render(section(
+                  overridesXml({gameObjectXml(U1, componentXml("Light", propertyXml("a", "<value>1 2 3</value>")))}))));
     EXPECT_EQ(records.size(), 2u);
 }
 
@@ -597,8 +606,10 @@ using gos_test::hostile::value;
 /// A "GameObject" overriding "Light.range" with `newValue`'s content.
 std::string gameObjectXml(const std::string& uuid, const std::string& newValue)
 {
-    return "<GameObject><UUID>" + uuid + "</UUID><component><type>Light</type><propertyOverride><name>range</name>"
-           "<newValue>" + newValue + "</newValue></propertyOverride></component></GameObject>";
+    return "<GameObject><UUID>" + uuid +
+           "</UUID><component><type>Light</type><propertyOverride><name>range</name>"
+           "<newValue>" +
+           newValue + "</newValue></propertyOverride></component></GameObject>";
 }
 
 std::string overridesXml(const std::vector<std::string>& gameObjects)
@@ -646,17 +657,30 @@ TEST(OverrideRecordsFormat, HostileInputs_GiveTheirDocumentedOutcomes)
         // Override sets from XML text.
         {"overrides: empty text", readOverrides, [] { return std::string(); }, "null", {}},
         {"overrides: binary garbage", readOverrides, binaryGarbage, "null", {}},
-        {"overrides: value nested 100 000 levels", readOverrides,
+        {"overrides: value nested 100 000 levels",
+         readOverrides,
          [] { return overridesXml({gameObjectXml(UUID_35 + "e", deepObject(DEEP_LEVELS))}); },
-         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=object:0:200001", {}},
-        {"overrides: 50 MB value", readOverrides, [] { return overridesXml({gameObjectXml(UUID_35 + "e", hugeValue())}); },
-         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=value:50000000:1", {}},
+         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=object:0:200001",
+         {}},
+        {"overrides: 50 MB value",
+         readOverrides,
+         [] { return overridesXml({gameObjectXml(UUID_35 + "e", hugeValue())}); },
+         "records 1; 0f8fad5b-d9cb-469f-a165-70867728950e Light.range=value:50000000:1",
+         {}},
         // A malformed uuid fails the whole set: its overrides would belong to no game object.
-        {"overrides: uuids of wrong length", readOverrides,
-         [] { return overridesXml({gameObjectXml(UUID_35, value("1")), gameObjectXml(UUID_37, value("22"))}); },
-         "null", {"5||UUID '" + UUID_35 + "' is not a valid uuid"}},
-        {"overrides: root with thousands of unknown children", readOverrides,
-         [] { return unknownChildren("Overrides"); }, "records 0", {}},    });
+        {"overrides: uuids of wrong length",
+         readOverrides,
+         [] {
+             return overridesXml({gameObjectXml(UUID_35, value("1")), gameObjectXml(UUID_37, value("22"))});
+         },
+         "null",
+         {"5||UUID '" + UUID_35 + "' is not a valid uuid"}},
+        {"overrides: root with thousands of unknown children",
+         readOverrides,
+         [] { return unknownChildren("Overrides"); },
+         "records 0",
+         {}},
+    });
 }
 
 } // namespace overrides_hostile

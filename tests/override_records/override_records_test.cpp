@@ -6,11 +6,6 @@
 
 #include "tests/override_records/override_records_test_util.h"
 
-using Tarn::ComponentOverrideRecords;
-using Tarn::GameObjectOverrideRecords;
-using Tarn::OverrideRecords;
-using Tarn::SmartPointer;
-using Tarn::Uuid;
 using gos_test::componentRecord;
 using gos_test::contentOf;
 using gos_test::ONE;
@@ -18,6 +13,11 @@ using gos_test::OverridesContent;
 using gos_test::render;
 using gos_test::section;
 using gos_test::TWO;
+using Tarn::ComponentOverrideRecords;
+using Tarn::GameObjectOverrideRecords;
+using Tarn::OverrideRecords;
+using Tarn::SmartPointer;
+using Tarn::Uuid;
 
 namespace
 {
@@ -25,7 +25,8 @@ namespace
 const Uuid U1 = Uuid::parse("11111111-1111-4111-8111-111111111111");
 const Uuid U2 = Uuid::parse("22222222-2222-4222-8222-222222222222");
 
-GameObjectOverrideRecords gameObject(Uuid uuid, const std::string& type, const std::map<std::string, std::string>& values)
+GameObjectOverrideRecords gameObject(Uuid uuid, const std::string& type,
+                                     const std::map<std::string, std::string>& values)
 {
     GameObjectOverrideRecords record(uuid);
     record.setRecord(type, componentRecord(type, values));
@@ -34,7 +35,8 @@ GameObjectOverrideRecords gameObject(Uuid uuid, const std::string& type, const s
 } // namespace
 
 static_assert(!std::is_copy_constructible_v<OverrideRecords> && !std::is_copy_assignable_v<OverrideRecords>);
-static_assert(std::is_nothrow_move_constructible_v<OverrideRecords> && std::is_nothrow_move_assignable_v<OverrideRecords>);
+static_assert(std::is_nothrow_move_constructible_v<OverrideRecords> &&
+              std::is_nothrow_move_assignable_v<OverrideRecords>);
 static_assert(std::is_nothrow_move_constructible_v<GameObjectOverrideRecords> &&
               std::is_nothrow_move_constructible_v<ComponentOverrideRecords>);
 
@@ -80,9 +82,7 @@ TEST(OverrideRecords, MergeRecord_TableOfCases)
         // A new entry takes its key as uuid, whatever the merged record's own uuid.
         {"into empty set", false, {{u1, {{"Light", {{"b", render(section(TWO))}}}}}}},
         // An existing entry keeps its uuid and contents the merged record lacks.
-        {"into existing entry",
-         true,
-         {{u1, {{"Light", {{"a", render(section(ONE))}, {"b", render(section(TWO))}}}}}}},
+        {"into existing entry", true, {{u1, {{"Light", {{"a", render(section(ONE))}, {"b", render(section(TWO))}}}}}}},
     };
     for (const Case& c : cases)
     {
@@ -107,9 +107,10 @@ TEST(OverrideRecords, SetComponentRecord_AddsGameObjectWithKeyUuid)
     records.setComponentRecord(U1, "Mesh", componentRecord("Mesh", {{"b", TWO}}));
     records.setComponentRecord(U1, "Light", componentRecord("Light", {{"b", TWO}}));
 
-    EXPECT_EQ(contentOf(records), (OverridesContent{{U1.toString(),
-                                                     {{"Light", {{"b", render(section(TWO))}}},
-                                                      {"Mesh", {{"b", render(section(TWO))}}}}}}));
+    EXPECT_EQ(
+        contentOf(records),
+        (OverridesContent{
+            {U1.toString(), {{"Light", {{"b", render(section(TWO))}}}, {"Mesh", {{"b", render(section(TWO))}}}}}}));
 }
 
 TEST(OverrideRecords, Merge_MergesEveryGameObject)

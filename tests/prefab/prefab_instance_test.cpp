@@ -231,13 +231,14 @@ TEST_F(PrefabInstanceTest, EditsOfWhatTheInstanceLacks_RefusedWithAWarning)
     const Uuid stranger = Uuid::parse("55555555-5555-4555-8555-555555555555");
     EXPECT_FALSE(instance.setProperty(stranger, UNIT, "health", stel::Variant(1)));
     EXPECT_FALSE(instance.revertProperty(LAMP, UNIT, "health"));
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{
-                  "4||Cannot edit the instance 44444444-4444-4444-8444-444444444444: its prefab 'test.prefab' has no game "
-                  "object 55555555-5555-4555-8555-555555555555.",
-                  "4||Cannot revert the instance 44444444-4444-4444-8444-444444444444: game object 'Lamp' "
-                  "(33333333-3333-4333-8333-333333333333) of its prefab 'test.prefab' has no component 'SampleUnit'.",
-              }));
+    EXPECT_EQ(
+        capture.lines(),
+        (std::vector<std::string>{
+            "4||Cannot edit the instance 44444444-4444-4444-8444-444444444444: its prefab 'test.prefab' has no game "
+            "object 55555555-5555-4555-8555-555555555555.",
+            "4||Cannot revert the instance 44444444-4444-4444-8444-444444444444: game object 'Lamp' "
+            "(33333333-3333-4333-8333-333333333333) of its prefab 'test.prefab' has no component 'SampleUnit'.",
+        }));
     // A property the configuration lacks, or a value it refuses, is no edit.
     EXPECT_FALSE(instance.setProperty(BASE, UNIT, "armour", stel::Variant(1)));
     EXPECT_TRUE(instance.getOverrides().empty());

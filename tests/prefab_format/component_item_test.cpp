@@ -11,13 +11,13 @@
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"
 
+using gos_test::parseSection;
+using gos_test::renderSection;
 using Tarn::DataSectionPtr;
 using Tarn::Kiln::ComponentItem;
 using Tarn::Kiln::ComponentOption;
 using Tarn::Kiln::DeseriralizeErrorHandler;
 using Tarn::Kiln::PropertyItem;
-using gos_test::parseSection;
-using gos_test::renderSection;
 
 namespace
 {
@@ -121,12 +121,12 @@ TEST_F(ComponentItemTest, SetConfig_WritesSerializablePropertiesInOrderAndMarksA
     ComponentItem full(gos_test::makeSection("component"));
     full.setConfig(lumo::ReflectedObject(stel::Variant(&config)));
     // No methods ("sum", "reset"), nothing annotated Meta::NonSerializable ("hidden").
-    EXPECT_EQ(configNames(full), (std::vector<std::string>{"flag",      "tiny",     "utiny",     "small",    "usmall",
-                                                           "number",    "unumber",  "big",       "ubig",     "ratio",
-                                                           "precise",   "text",     "id",        "mode",     "assetPath",
-                                                           "iconPath",  "internal", "nested",    "count",    "label",
-                                                           "offset",    "weights",  "numbers",   "items",    "ids",
-                                                           "onChanged", "limit",    "summary",   "enabled"}));
+    EXPECT_EQ(configNames(full),
+              (std::vector<std::string>{"flag",    "tiny",      "utiny",     "small",    "usmall",   "number",
+                                        "unumber", "big",       "ubig",      "ratio",    "precise",  "text",
+                                        "id",      "mode",      "assetPath", "iconPath", "internal", "nested",
+                                        "count",   "label",     "offset",    "weights",  "numbers",  "items",
+                                        "ids",     "onChanged", "limit",     "summary",  "enabled"}));
     std::vector<std::string> assets;
     std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
     {
@@ -156,14 +156,16 @@ TEST_F(ComponentItemTest, ConstructConfig_SetsKnownNamesAndReportsEachMissingOne
         <property><name>z</name><value>6</value></property>
     </config></component>)";
     std::vector<std::string> reports;
-    DeseriralizeErrorHandler handler{"level.prefab", nullptr, [&](const std::string& text) { reports.push_back(text); }};
+    DeseriralizeErrorHandler handler{"level.prefab", nullptr,
+                                     [&](const std::string& text) { reports.push_back(text); }};
 
     gos_test::SampleVector vector{0.0F, 1.0F, 0.0F};
     lumo::ReflectedObject object{stel::Variant(&vector)};
     ComponentItem(parseSection(xml)).constructConfig(object, &handler);
     EXPECT_EQ(vector, (gos_test::SampleVector{4.0F, 1.0F, 6.0F}));
-    EXPECT_EQ(reports, (std::vector<std::string>{
-                           "level.prefab. Property 'X' is presented in the config but missed in the 'gos_test::SampleVector'"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{
+                  "level.prefab. Property 'X' is presented in the config but missed in the 'gos_test::SampleVector'"}));
 
     vector = gos_test::SampleVector{};
     ComponentItem(parseSection(xml)).constructConfig(object, nullptr);

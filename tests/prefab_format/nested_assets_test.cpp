@@ -19,7 +19,8 @@ using Tarn::Kiln::PrefabFormat;
 namespace
 {
 
-const std::string DEPTH_MESSAGE = "5||Nested prefabs depth has exceeded limit. It can be result of recursive references.";
+const std::string DEPTH_MESSAGE =
+    "5||Nested prefabs depth has exceeded limit. It can be result of recursive references.";
 
 /// A configuration property holding an asset path.
 std::string assetProperty(const std::string& name, const std::string& path)
@@ -68,22 +69,24 @@ TEST_F(NestedAssetsTest, NestedPrefabs_ListedDepthFirstWithEachPathOnce)
     const std::string inner = write("inner.prefab", prefabReferring({path("d.model")}));
     // The nested prefab is met through an object's sub-property; assets two levels below a
     // configuration property are not looked at.
-    const std::string middle = write(
-        "middle.prefab",
-        prefabXml(assetProperty("model", path("c.model")) + "<property><name>holder</name><object>" +
-                  assetProperty("nested", inner) + "<property><name>deep</name><object>" + assetProperty("deepAsset", path("deep.model")) +
-                  "</object></property></object></property>" + assetProperty("again", path("a.model"))));
-    const std::string top = write(
-        "top.prefab",
-        prefabXml(assetProperty("first", path("a.model")) + assetProperty("known", path("known.model")) + assetProperty("middle", middle) +
-                  "<property><name>plain</name><value>" + path("notAsset.prefab") + "</value></property>" +
-                  assetProperty("empty", "") + "<property><name>flagOff</name><isAsset>false</isAsset><value>x.model</value></property>" +
-                  assetProperty("last", path("b.texture"))));
+    const std::string middle =
+        write("middle.prefab",
+              prefabXml(assetProperty("model", path("c.model")) + "<property><name>holder</name><object>" +
+                        assetProperty("nested", inner) + "<property><name>deep</name><object>" +
+                        assetProperty("deepAsset", path("deep.model")) + "</object></property></object></property>" +
+                        assetProperty("again", path("a.model"))));
+    const std::string top =
+        write("top.prefab",
+              prefabXml(assetProperty("first", path("a.model")) + assetProperty("known", path("known.model")) +
+                        assetProperty("middle", middle) + "<property><name>plain</name><value>" +
+                        path("notAsset.prefab") + "</value></property>" + assetProperty("empty", "") +
+                        "<property><name>flagOff</name><isAsset>false</isAsset><value>x.model</value></property>" +
+                        assetProperty("last", path("b.texture"))));
 
     // The caller's own entries stay first and are not listed again.
     EXPECT_EQ(collect(top, {path("known.model")}),
-              (std::vector<std::string>{path("known.model"), path("a.model"), middle, path("c.model"), inner, path("d.model"),
-                                        path("b.texture")}));
+              (std::vector<std::string>{path("known.model"), path("a.model"), middle, path("c.model"), inner,
+                                        path("d.model"), path("b.texture")}));
     EXPECT_TRUE(m_capture.lines().empty());
 
     // The section form walks the same way.
@@ -114,9 +117,9 @@ TEST_F(NestedAssetsTest, ChainDeeperThanLimit_StopsWithOneMessage)
 
     // p6 is listed and would be walked at depth 6: refused, so nothing of it (p7, m6) appears;
     // the rest of the walk goes on.
-    EXPECT_EQ(collect(top), (std::vector<std::string>{chain[0], chain[1], chain[2], chain[3], chain[4], chain[5], path("m5.model"),
-                                                      path("m4.model"), path("m3.model"), path("m2.model"), path("m1.model"),
-                                                      path("top.model")}));
+    EXPECT_EQ(collect(top), (std::vector<std::string>{chain[0], chain[1], chain[2], chain[3], chain[4], chain[5],
+                                                      path("m5.model"), path("m4.model"), path("m3.model"),
+                                                      path("m2.model"), path("m1.model"), path("top.model")}));
     EXPECT_EQ(m_capture.lines(), std::vector<std::string>{DEPTH_MESSAGE});
 }
 
@@ -203,14 +206,16 @@ TEST_F(NestedAssetsTest, Walk_TellsWhatCameOfEachNestedPrefabWithItsChain)
         {
             chain += link + ">";
         }
-        seen.push_back("asset " + chain + asset.path + " @" + std::to_string(asset.gameObjectIndex) + " " + asset.componentType);
+        seen.push_back("asset " + chain + asset.path + " @" + std::to_string(asset.gameObjectIndex) + " " +
+                       asset.componentType);
         // The second reference to mid is not followed.
         return asset.path != "mid.prefab" || ++midReferences == 1;
     };
     walk.onNestedPrefab = [&](const NestedAssetsWalk::Asset& asset, NestedAssetsWalk::Outcome outcome)
     {
         const char* names[] = {"walked", "missing", "not a prefab", "too deep"};
-        seen.push_back(std::string(names[static_cast<int>(outcome)]) + " " + asset.path + " depth " + std::to_string(asset.depth()));
+        seen.push_back(std::string(names[static_cast<int>(outcome)]) + " " + asset.path + " depth " +
+                       std::to_string(asset.depth()));
     };
     walk.walk(Tarn::FS::Utils::openXmlSection(top), "top");
     EXPECT_EQ(seen, (std::vector<std::string>{
@@ -243,11 +248,15 @@ TEST(NestedAssets, DirectoriesAndPipesNamedAsPrefabs_AreListedWithoutOpening)
     const gos_test::TempFolder folder("gos_findings_");
     const std::vector<std::string> paths = folder.directoryAndPipe(".prefab");
     ASSERT_EQ(paths.size(), 2u);
-    const std::string prefab = folder.write(
-        "main.prefab", "<prefab><GameObjects/><components><ComponentPool><component><config>"
-                       "<property><isAsset>true</isAsset><value>" + paths[0] + "</value></property>"
-                       "<property><isAsset>true</isAsset><value>" + paths[1] + "</value></property>"
-                       "</config></component></ComponentPool></components></prefab>");
+    const std::string prefab =
+        folder.write("main.prefab", "<prefab><GameObjects/><components><ComponentPool><component><config>"
+                                    "<property><isAsset>true</isAsset><value>" +
+                                        paths[0] +
+                                        "</value></property>"
+                                        "<property><isAsset>true</isAsset><value>" +
+                                        paths[1] +
+                                        "</value></property>"
+                                        "</config></component></ComponentPool></components></prefab>");
     gos_test::MessageCapture capture;
     std::vector<std::string> assets;
     Tarn::Kiln::PrefabFormat::collectNestedAssets(prefab, assets);
@@ -296,9 +305,12 @@ TEST(NestedAssets, HostileInputs_GiveTheirDocumentedOutcomes)
         // Nested assets of a prefab file.
         {"nested assets: empty file", collectAssets, [] { return std::string(); }, "assets 0", {}},
         {"nested assets: binary garbage", collectAssets, binaryGarbage, "assets 0", {}},
-        {"nested assets: a prefab that nests itself", collectAssets,
+        {"nested assets: a prefab that nests itself",
+         collectAssets,
          [] { return prefabXml(assetProperty("{dir}main.prefab") + assetProperty("{dir}model.model")); },
-         "assets 2; {dir}main.prefab; {dir}model.model", {}},    });
+         "assets 2; {dir}main.prefab; {dir}model.model",
+         {}},
+    });
 }
 
 } // namespace nested_assets_hostile

@@ -49,26 +49,32 @@ const Uuid EXTRA = Uuid::parse("33333333-3333-4333-8333-333333333333");
 
 /// The parts of the session's prefab, in compact XML: the game objects, the components of the
 /// "SampleUnit" pool and those of the "SampleParent" pool. A case gives the parts it changes.
-const std::string OBJECTS = "<GameObject><name>Root</name><UUID>" + ROOT_TEXT + "</UUID><flags>0</flags></GameObject>"
-                            "<GameObject><name>Child</name><UUID>" + CHILD_TEXT + "</UUID><flags>2</flags></GameObject>";
-const std::string ROOT_UNIT_CONFIG = "<property><name>health</name><value>150</value></property>"
-                                     "<property><name>levels</name><collection><item><value>1</value></item>"
-                                     "<item><value>2</value></item><item><value>3</value></item></collection></property>";
-const std::string ROOT_UNIT = "<component><objectIndex>0</objectIndex><config>" + ROOT_UNIT_CONFIG + "</config></component>";
+const std::string OBJECTS = "<GameObject><name>Root</name><UUID>" + ROOT_TEXT +
+                            "</UUID><flags>0</flags></GameObject>"
+                            "<GameObject><name>Child</name><UUID>" +
+                            CHILD_TEXT + "</UUID><flags>2</flags></GameObject>";
+const std::string ROOT_UNIT_CONFIG =
+    "<property><name>health</name><value>150</value></property>"
+    "<property><name>levels</name><collection><item><value>1</value></item>"
+    "<item><value>2</value></item><item><value>3</value></item></collection></property>";
+const std::string ROOT_UNIT =
+    "<component><objectIndex>0</objectIndex><config>" + ROOT_UNIT_CONFIG + "</config></component>";
 /// A component's "flags" as a copy of one without them holds them: the default, written.
 const std::string COPIED_FLAGS = "<flags>0</flags>";
 std::string childUnit(const std::string& index, const std::string& target, const std::string& flags = "")
 {
-    return "<component><objectIndex>" + index + "</objectIndex>" + flags + "<config><property><name>squad</name><object>"
+    return "<component><objectIndex>" + index + "</objectIndex>" + flags +
+           "<config><property><name>squad</name><object>"
            "<property><name>name</name><value>Alpha</value></property><property><name>leader</name><object>"
-           "<property><name>target</name><link>" + target + "</link></property></object></property>"
+           "<property><name>target</name><link>" +
+           target +
+           "</link></property></object></property>"
            "</object></property></config></component>";
 }
 std::string childParent(const std::string& index, const std::string& target, const std::string& flags = "")
 {
     return "<component><objectIndex>" + index + "</objectIndex>" + flags +
-           "<config><property><name>Parent</name><link>" + target +
-           "</link></property></config></component>";
+           "<config><property><name>Parent</name><link>" + target + "</link></property></config></component>";
 }
 const std::string UNITS = ROOT_UNIT + childUnit("1", ROOT_TEXT);
 const std::string PARENTS = childParent("1", ROOT_TEXT);
@@ -173,7 +179,10 @@ std::vector<SessionCase> sessionCases()
         return config;
     }();
     const auto liveProperty = [live](const char* name)
-    { return lumo::ReflectedObject(stel::Variant(&const_cast<gos_test::SampleUnitComponent::Config&>(live))).findPropertyByName(name); };
+    {
+        return lumo::ReflectedObject(stel::Variant(&const_cast<gos_test::SampleUnitComponent::Config&>(live)))
+            .findPropertyByName(name);
+    };
     const std::string levels = "<property><name>levels</name><collection>";
     const std::string health = "<property><name>health</name><value>150</value></property>";
     const auto rootUnit = [](const std::string& config)
@@ -190,86 +199,120 @@ std::vector<SessionCase> sessionCases()
     const std::string copyObject = "<GameObject><name>Child</name><UUID>{COPY}</UUID><flags>2</flags></GameObject>";
     return {
         {"rename a game object", [](PrefabEditor& e, auto&) { return e.setGameObjectName(CHILD, "Scout"); },
-         prefab("<GameObject><name>Root</name><UUID>" + ROOT_TEXT + "</UUID><flags>0</flags></GameObject>"
-                "<GameObject><name>Scout</name><UUID>" + CHILD_TEXT + "</UUID><flags>2</flags></GameObject>",
+         prefab("<GameObject><name>Root</name><UUID>" + ROOT_TEXT +
+                    "</UUID><flags>0</flags></GameObject>"
+                    "<GameObject><name>Scout</name><UUID>" +
+                    CHILD_TEXT + "</UUID><flags>2</flags></GameObject>",
                 UNITS, PARENTS)},
         {"add a game object", [](PrefabEditor& e, auto&) { return e.addGameObject("Extra", EXTRA, 8) != nullptr; },
-         prefab(OBJECTS + "<GameObject><name>Extra</name><UUID>" + EXTRA.toString() + "</UUID><flags>8</flags></GameObject>",
+         prefab(OBJECTS + "<GameObject><name>Extra</name><UUID>" + EXTRA.toString() +
+                    "</UUID><flags>8</flags></GameObject>",
                 UNITS, PARENTS)},
         {"remove the first game object", [](PrefabEditor& e, auto&) { return e.removeGameObject(ROOT); },
          prefab("<GameObject><name>Child</name><UUID>" + CHILD_TEXT + "</UUID><flags>2</flags></GameObject>",
                 childUnit("0", NIL_TEXT), childParent("0", NIL_TEXT))},
         {"remove the last game object", [](PrefabEditor& e, auto&) { return e.removeGameObject(CHILD); },
-         prefab("<GameObject><name>Root</name><UUID>" + ROOT_TEXT + "</UUID><flags>0</flags></GameObject>", ROOT_UNIT, "")},
-        {"duplicate a game object", [](PrefabEditor& e, auto& made)
-         { made = e.duplicateGameObjects({CHILD}); return made.size() == 1; },
+         prefab("<GameObject><name>Root</name><UUID>" + ROOT_TEXT + "</UUID><flags>0</flags></GameObject>", ROOT_UNIT,
+                "")},
+        {"duplicate a game object",
+         [](PrefabEditor& e, auto& made)
+         {
+             made = e.duplicateGameObjects({CHILD});
+             return made.size() == 1;
+         },
          prefab(OBJECTS + copyObject, UNITS + childUnit("2", ROOT_TEXT, COPIED_FLAGS),
                 PARENTS + childParent("2", ROOT_TEXT, COPIED_FLAGS))},
-        {"duplicate linked game objects", [](PrefabEditor& e, auto& made)
-         { made = e.duplicateGameObjects({ROOT, CHILD}); return made.size() == 2; },
+        {"duplicate linked game objects",
+         [](PrefabEditor& e, auto& made)
+         {
+             made = e.duplicateGameObjects({ROOT, CHILD});
+             return made.size() == 2;
+         },
          prefab(OBJECTS + "<GameObject><name>Root</name><UUID>{COPY}</UUID><flags>0</flags></GameObject>"
-                "<GameObject><name>Child</name><UUID>{COPY2}</UUID><flags>2</flags></GameObject>",
+                          "<GameObject><name>Child</name><UUID>{COPY2}</UUID><flags>2</flags></GameObject>",
                 UNITS + "<component><objectIndex>2</objectIndex>" + COPIED_FLAGS + "<config>" + ROOT_UNIT_CONFIG +
                     "</config></component>" + childUnit("3", "{COPY}", COPIED_FLAGS),
                 PARENTS + childParent("3", "{COPY}", COPIED_FLAGS))},
         {"add a component", [](PrefabEditor& e, auto&) { return e.addComponent(ROOT, PARENT) != nullptr; },
          prefab(OBJECTS, UNITS, PARENTS + "<component><objectIndex>0</objectIndex></component>")},
-        {"add a component of a new type", [](PrefabEditor& e, auto&) { return e.addComponent(CHILD, "Brand") != nullptr; },
-         prefab(OBJECTS, UNITS, PARENTS,
-                "<ComponentPool><type>Brand</type><component><objectIndex>1</objectIndex></component></ComponentPool>")},
+        {"add a component of a new type",
+         [](PrefabEditor& e, auto&) { return e.addComponent(CHILD, "Brand") != nullptr; },
+         prefab(
+             OBJECTS, UNITS, PARENTS,
+             "<ComponentPool><type>Brand</type><component><objectIndex>1</objectIndex></component></ComponentPool>")},
         {"remove a component", [](PrefabEditor& e, auto&) { return e.removeComponent(CHILD, UNIT); },
          prefab(OBJECTS, ROOT_UNIT, PARENTS)},
         {"set a value from text", [](PrefabEditor& e, auto&) { return e.setPropertyText(at(ROOT, "health"), "200"); },
-         prefab(OBJECTS, rootUnit("<property><name>health</name><value>200</value></property>" + levels +
-                                  items({"1", "2", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit("<property><name>health</name><value>200</value></property>" + levels +
+                         items({"1", "2", "3"}) + "</collection></property>") +
+                    childUnit("1", ROOT_TEXT),
                 PARENTS)},
-        {"set a new property from text", [](PrefabEditor& e, auto&) { return e.setPropertyText(at(ROOT, "title"), "boss"); },
-         prefab(OBJECTS, rootUnit(ROOT_UNIT_CONFIG + "<property><name>title</name><value>boss</value></property>") +
-                             childUnit("1", ROOT_TEXT),
+        {"set a new property from text",
+         [](PrefabEditor& e, auto&) { return e.setPropertyText(at(ROOT, "title"), "boss"); },
+         prefab(OBJECTS,
+                rootUnit(ROOT_UNIT_CONFIG + "<property><name>title</name><value>boss</value></property>") +
+                    childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"set a new nested member from text",
          [](PrefabEditor& e, auto&) { return e.setPropertyText(at(CHILD, "squad.leader.role"), "captain"); },
-         prefab(OBJECTS, ROOT_UNIT + "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
-                                     "<property><name>name</name><value>Alpha</value></property><property><name>leader</name>"
-                                     "<object><property><name>target</name><link>" + ROOT_TEXT + "</link></property>"
-                                     "<property><name>role</name><value>captain</value></property></object></property>"
-                                     "</object></property></config></component>",
+         prefab(OBJECTS,
+                ROOT_UNIT +
+                    "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
+                    "<property><name>name</name><value>Alpha</value></property><property><name>leader</name>"
+                    "<object><property><name>target</name><link>" +
+                    ROOT_TEXT +
+                    "</link></property>"
+                    "<property><name>role</name><value>captain</value></property></object></property>"
+                    "</object></property></config></component>",
                 PARENTS)},
         {"set a link", [](PrefabEditor& e, auto&) { return e.setPropertyLink(at(CHILD, "Parent", PARENT), CHILD); },
          prefab(OBJECTS, UNITS, childParent("1", CHILD_TEXT))},
         {"set a value from a live collection",
-         [liveProperty](PrefabEditor& e, auto&) { return e.setPropertyValue(at(ROOT, "levels"), liveProperty("levels")); },
-         prefab(OBJECTS, rootUnit(health + levels + items({"5", "6"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
+         [liveProperty](PrefabEditor& e, auto&)
+         { return e.setPropertyValue(at(ROOT, "levels"), liveProperty("levels")); },
+         prefab(OBJECTS,
+                rootUnit(health + levels + items({"5", "6"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"mark as asset", [](PrefabEditor& e, auto&) { return e.setPropertyAsset(at(ROOT, "health"), true); },
-         prefab(OBJECTS, rootUnit("<property><name>health</name><value>150</value><isAsset>true</isAsset></property>" +
-                                  levels + items({"1", "2", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit("<property><name>health</name><value>150</value><isAsset>true</isAsset></property>" + levels +
+                         items({"1", "2", "3"}) + "</collection></property>") +
+                    childUnit("1", ROOT_TEXT),
                 PARENTS)},
-        {"add an element", [](PrefabEditor& e, auto&)
+        {"add an element",
+         [](PrefabEditor& e, auto&)
          {
              PropertyItem* element = e.addElement(at(ROOT, "levels"), 1);
              return element && e.setPropertyText(at(ROOT, "levels[1]"), "9");
          },
-         prefab(OBJECTS, rootUnit(health + levels + items({"1", "9", "2", "3"}) + "</collection></property>") +
-                             childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit(health + levels + items({"1", "9", "2", "3"}) + "</collection></property>") +
+                    childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"move an element", [](PrefabEditor& e, auto&) { return e.moveElement(at(ROOT, "levels"), 0, 2); },
-         prefab(OBJECTS, rootUnit(health + levels + items({"2", "3", "1"}) + "</collection></property>") +
-                             childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit(health + levels + items({"2", "3", "1"}) + "</collection></property>") +
+                    childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"remove an element", [](PrefabEditor& e, auto&) { return e.removeProperty(at(ROOT, "levels[1]")); },
-         prefab(OBJECTS, rootUnit(health + levels + items({"1", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit(health + levels + items({"1", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"clear a collection", [](PrefabEditor& e, auto&) { return e.clearCollection(at(ROOT, "levels")); },
-         prefab(OBJECTS, rootUnit(health + "<property><name>levels</name><collection /></property>") + childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit(health + "<property><name>levels</name><collection /></property>") + childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"remove a property", [](PrefabEditor& e, auto&) { return e.removeProperty(at(ROOT, "health")); },
-         prefab(OBJECTS, rootUnit(levels + items({"1", "2", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
+         prefab(OBJECTS,
+                rootUnit(levels + items({"1", "2", "3"}) + "</collection></property>") + childUnit("1", ROOT_TEXT),
                 PARENTS)},
         {"remove an object member", [](PrefabEditor& e, auto&) { return e.removeProperty(at(CHILD, "squad.name")); },
-         prefab(OBJECTS, ROOT_UNIT + "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
-                                     "<property><name>leader</name><object><property><name>target</name><link>" +
-                                     ROOT_TEXT + "</link></property></object></property></object></property></config></component>",
+         prefab(OBJECTS,
+                ROOT_UNIT +
+                    "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
+                    "<property><name>leader</name><object><property><name>target</name><link>" +
+                    ROOT_TEXT + "</link></property></object></property></object></property></config></component>",
                 PARENTS)},
     };
 }
@@ -357,9 +400,10 @@ TEST_F(PrefabEditorTest, Selections_FollowTheirPropertyThroughEveryOperation)
         SCOPED_TRACE(test.name);
         PrefabEditor editor(parseSection(prefab(OBJECTS, UNITS, PARENTS)));
         // What each selection names, as its value reads before the operation.
-        const std::vector<std::pair<PropertyAddress, std::string>> chosen = {
-            {at(ROOT, "levels[2]"), "3"}, {at(ROOT, "levels[0]"), "1"}, {at(CHILD, "squad.name"), "Alpha"},
-            {at(ROOT, "health"), "150"}};
+        const std::vector<std::pair<PropertyAddress, std::string>> chosen = {{at(ROOT, "levels[2]"), "3"},
+                                                                             {at(ROOT, "levels[0]"), "1"},
+                                                                             {at(CHILD, "squad.name"), "Alpha"},
+                                                                             {at(ROOT, "health"), "150"}};
         std::vector<PrefabEditor::SelectionId> ids;
         for (const auto& [address, value] : chosen)
         {
@@ -496,24 +540,29 @@ TEST_F(PrefabEditorTest, InstanceOverrides_AppliedToThePrefab_BecomeItsValues)
     ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "health", stel::Variant(250)));
     ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "speed", stel::Variant(2.5F)));
     ASSERT_TRUE(instance.setProperty(ROOT, UNIT, "title", stel::Variant(std::string("boss"))));
-    ASSERT_TRUE(instance.editComponent(CHILD, UNIT, [](lumo::ReflectedObject& config)
-                                       { ASSERT_TRUE(config.findPropertyByName("levels").set(stel::Variant(std::vector<int>{7}))); }));
+    ASSERT_TRUE(instance.editComponent(
+        CHILD, UNIT,
+        [](lumo::ReflectedObject& config)
+        { ASSERT_TRUE(config.findPropertyByName("levels").set(stel::Variant(std::vector<int>{7}))); }));
     // What the user reverted on the instance is no longer one of its overrides.
     ASSERT_TRUE(instance.revertProperty(ROOT, UNIT, "title"));
 
     EXPECT_EQ(editor.applyOverrides(instance.getOverrides()), 3U);
     EXPECT_EQ(saveAndReload(editor),
-              canonical(prefab(OBJECTS,
-                               "<component><objectIndex>0</objectIndex><config><property><name>health</name><value>250</value>"
-                               "</property><property><name>levels</name><collection><item><value>1</value></item><item>"
-                               "<value>2</value></item><item><value>3</value></item></collection></property><property>"
-                               "<name>speed</name><value>2.5</value></property></config></component>"
-                               "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
-                               "<property><name>name</name><value>Alpha</value></property><property><name>leader</name>"
-                               "<object><property><name>target</name><link>" + ROOT_TEXT + "</link></property></object>"
-                               "</property></object></property><property><name>levels</name><collection><item><value>7"
-                               "</value></item></collection></property></config></component>",
-                               PARENTS)));
+              canonical(prefab(
+                  OBJECTS,
+                  "<component><objectIndex>0</objectIndex><config><property><name>health</name><value>250</value>"
+                  "</property><property><name>levels</name><collection><item><value>1</value></item><item>"
+                  "<value>2</value></item><item><value>3</value></item></collection></property><property>"
+                  "<name>speed</name><value>2.5</value></property></config></component>"
+                  "<component><objectIndex>1</objectIndex><config><property><name>squad</name><object>"
+                  "<property><name>name</name><value>Alpha</value></property><property><name>leader</name>"
+                  "<object><property><name>target</name><link>" +
+                      ROOT_TEXT +
+                      "</link></property></object>"
+                      "</property></object></property><property><name>levels</name><collection><item><value>7"
+                      "</value></item></collection></property></config></component>",
+                  PARENTS)));
 
     // Placed from the changed prefab, an instance has those values with no overrides; the edited
     // instance moved over to it and reverted keeps them too.
@@ -523,7 +572,8 @@ TEST_F(PrefabEditorTest, InstanceOverrides_AppliedToThePrefab_BecomeItsValues)
     const auto unit = [this](Tarn::Kiln::GameObject gameObject)
     {
         return static_cast<const gos_test::SampleUnitComponent*>(
-                   objects().getComponent(gameObject, Tarn::Kiln::NativeComponent<gos_test::SampleUnitComponent>::getType()))
+                   objects().getComponent(gameObject,
+                                          Tarn::Kiln::NativeComponent<gos_test::SampleUnitComponent>::getType()))
             ->config();
     };
     EXPECT_EQ(unit(placed.getGameObject(ROOT)).health, 250);
@@ -719,8 +769,9 @@ TEST_F(PrefabEditorTest, LongRandomSession_MatchesModelThroughSavesReloadsAndUnd
                 // A collection is started from a live value.
                 gos_test::SampleUnitComponent::Config config;
                 config.levels = {step};
-                done = editor->setPropertyValue(at(uuid, "levels"), lumo::ReflectedObject(stel::Variant(&config))
-                                                                        .findPropertyByName("levels")) != nullptr;
+                done = editor->setPropertyValue(
+                           at(uuid, "levels"),
+                           lumo::ReflectedObject(stel::Variant(&config)).findPropertyByName("levels")) != nullptr;
                 next[index].levels = {std::to_string(step)};
                 break;
             }

@@ -22,6 +22,8 @@
 #include "tests/common/sample_types.h"
 #include "tests/common/section_text.h"
 
+using gos_test::parseSection;
+using gos_test::renderSection;
 using Tarn::DataSectionPtr;
 using Tarn::GameObjectDescriptor;
 using Tarn::Uuid;
@@ -32,8 +34,6 @@ using Tarn::Kiln::ComponentPoolStorage;
 using Tarn::Kiln::GameObjectData;
 using Tarn::Kiln::GameObjectPool;
 using Tarn::Kiln::PrefabFormat;
-using gos_test::parseSection;
-using gos_test::renderSection;
 
 namespace
 {
@@ -136,7 +136,8 @@ TEST_F(PrefabFormatTest, BuiltDocument_RendersExactTextAndRebuildsToTheSameDocum
     ComponentPool* pool = rebuilt.getComponents()->findComponentPool("Vector");
     ASSERT_EQ(pool, rebuilt.getComponents()->getComponentPool(0));
     EXPECT_EQ(pool->getComponentVersion(), 2U);
-    EXPECT_EQ(rebuilt.getComponents()->getComponentPool(1)->getComponentVersion(), PrefabFormat::DEFAULT_COMPONENT_VERSION);
+    EXPECT_EQ(rebuilt.getComponents()->getComponentPool(1)->getComponentVersion(),
+              PrefabFormat::DEFAULT_COMPONENT_VERSION);
     ASSERT_EQ(pool->itemsCount(), 2U);
     EXPECT_EQ(pool->getComponentItem(1)->getGameObjectIndex(), 1U);
     EXPECT_EQ(pool->getComponentItem(1)->getInstanceOptions().value(), 0x21U);
@@ -201,8 +202,9 @@ TEST_F(PrefabFormatTest, NullSection_FailsClearlyAndEveryOperationDoesNothing)
     // What openXmlSection gives for a file that is missing, passed straight on.
     gos_test::MessageCapture capture;
     PrefabFormat prefab(Tarn::FS::Utils::openXmlSection("/nonexistent/folder/none.prefab", true));
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "5||Cannot build a prefab document: there is no data section (was the file opened?)"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "5||Cannot build a prefab document: there is no data section (was the file opened?)"}));
     EXPECT_FALSE(prefab.isValid());
     EXPECT_EQ(prefab.getGameObjects(), nullptr);
     EXPECT_EQ(prefab.getComponents(), nullptr);
@@ -310,7 +312,8 @@ TEST_F(PrefabFormatTest, GameObjectData_ReadsDefaultsForMissingOrMalformedTags)
          "A", HERO_UUID, 127, 0x0A},
         {"<GameObject />", "", NIL_UUID, 0, 0},
         {"<GameObject><UUID>not-a-uuid</UUID><flags>abc</flags></GameObject>", "", NIL_UUID, 0, 0},
-        {"<GameObject><UUID>0f8fad5b-d9cb-469f-a165-70867728950</UUID><flags>-8</flags></GameObject>", "", NIL_UUID, 0, 0},
+        {"<GameObject><UUID>0f8fad5b-d9cb-469f-a165-70867728950</UUID><flags>-8</flags></GameObject>", "", NIL_UUID, 0,
+         0},
         // Stored flags keep all seven positions; only the user flags reach a descriptor.
         {"<GameObject><flags>4294967295</flags></GameObject>", "", NIL_UUID, 127, 0x0A},
         {"<GameObject><flags>8</flags></GameObject>", "", NIL_UUID, 8, 8},
@@ -350,8 +353,10 @@ TEST_F(PrefabFormatTest, SetDescriptor_OverwritesTagsInPlaceAndKeepsOthers)
     descriptor->setName("Door & Frame");
     descriptor->setInactiveByDefault(true);
     entry.setDescriptor(descriptor);
-    EXPECT_EQ(renderSection(section), "<GameObject>\n  <flags>8</flags>\n  <extra>x</extra>\n  <name>Door &amp; Frame</name>\n"
-                                      "  <UUID>" + descriptor->getUuid().toString() + "</UUID>\n</GameObject>\n");
+    EXPECT_EQ(renderSection(section),
+              "<GameObject>\n  <flags>8</flags>\n  <extra>x</extra>\n  <name>Door &amp; Frame</name>\n"
+              "  <UUID>" +
+                  descriptor->getUuid().toString() + "</UUID>\n</GameObject>\n");
     EXPECT_EQ(entry.getDescriptor()->getUuid(), descriptor->getUuid());
     EXPECT_TRUE(entry.getDescriptor()->isInactiveByDefault());
 
@@ -556,7 +561,8 @@ std::map<std::string, std::string> configTexts(const gos_test::RoundTripConfig& 
     Tarn::serializeProperties(section, lumo::ReflectedObject(stel::Variant(&copy)));
     Tarn::Kiln::ComponentItem item(section);
     std::map<std::string, std::string> texts;
-    std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [&texts](Tarn::Kiln::PropertyItem* property) {
+    std::function<void(Tarn::Kiln::PropertyItem*)> visitor = [&texts](Tarn::Kiln::PropertyItem* property)
+    {
         const std::string name = property->getPropertyName();
         if (!name.empty() && !texts.count(name))
         {
@@ -633,15 +639,20 @@ TEST(PrefabFormat, HostileInputs_GiveTheirDocumentedOutcomes)
         {"prefab: empty text", readPrefab, [] { return std::string(); }, "no section", {}},
         {"prefab: binary garbage", readPrefab, binaryGarbage, "no section", {}},
         // Each read of the configuration (the document's, then deserializeProperties) reports once.
-        {"prefab: config property nested 100 000 levels", readPrefab,
+        {"prefab: config property nested 100 000 levels",
+         readPrefab,
          [] { return prefabXml(configProperty("nested", deepObject(DEEP_LEVELS))); },
          "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults",
          {DEPTH_MESSAGE, DEPTH_MESSAGE}},
-        {"prefab: 50 MB text value", readPrefab, [] { return prefabXml(configProperty("text", hugeValue())); },
-         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=<50000000 chars>", {}},
+        {"prefab: 50 MB text value",
+         readPrefab,
+         [] { return prefabXml(configProperty("text", hugeValue())); },
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=<50000000 chars>",
+         {}},
         // Numbers that do not fit their property or field leave the defaults, each property's
         // reported; the rest is read.
-        {"prefab: numbers out of range", readPrefab,
+        {"prefab: numbers out of range",
+         readPrefab,
          [outOfRange] { return prefabXml(outOfRange, "4294967296", "", "4294967296", "-1"); },
          "version 1; object crate " + NIL_UUID + " flags 0; pool Unit v1; component of 0: text=still read",
          {notConverted("2", "flag", "bool"), notConverted("300", "int8", "signed char"),
@@ -653,24 +664,32 @@ TEST(PrefabFormat, HostileInputs_GiveTheirDocumentedOutcomes)
         // Texts a person might write for a number or a bool, and values of the wrong kind: the
         // property keeps its value and each is reported with its path; white space around a
         // number is allowed, as the data sections read it.
-        {"prefab: values of the wrong form or kind", readPrefab,
-         [] {
-             return prefabXml(configProperty("int32", value("abc")) + configProperty("int16", value("120.0")) +
-                              configProperty("uint32", value(" 120 ")) + configProperty("flag", value("TRUE")) +
-                              configProperty("ratio", value("1,5")) + configProperty("numbers", value("5")) +
-                              configProperty("nested", value("5")) + configProperty("text", "<object/>") +
-                              configProperty("group", "<object>" + configProperty("points", std::string("<collection><item>") +
-                                                                  "<object>" + configProperty("x", value("yes")) +
-                                                                  "</object></item></collection>") + "</object>"));
+        {"prefab: values of the wrong form or kind",
+         readPrefab,
+         []
+         {
+             return prefabXml(
+                 configProperty("int32", value("abc")) + configProperty("int16", value("120.0")) +
+                 configProperty("uint32", value(" 120 ")) + configProperty("flag", value("TRUE")) +
+                 configProperty("ratio", value("1,5")) + configProperty("numbers", value("5")) +
+                 configProperty("nested", value("5")) + configProperty("text", "<object/>") +
+                 configProperty("group", "<object>" +
+                                             configProperty("points", std::string("<collection><item>") + "<object>" +
+                                                                          configProperty("x", value("yes")) +
+                                                                          "</object></item></collection>") +
+                                             "</object>"));
          },
-         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: group=<626 chars> points=<403 chars> uint32=120",
+         "version 3; object crate " + NIL_UUID +
+             " flags 2; pool Unit v1; component of 0: group=<626 chars> points=<403 chars> uint32=120",
          {notConverted("abc", "int32", "int"), notConverted("120.0", "int16", "short"),
           notConverted("TRUE", "flag", "bool"), notConverted("1,5", "ratio", "float"),
           notConverted("5", "numbers", "std::vector<int>"), notConverted("5", "nested", "gos_test::SampleNested"),
           notConverted("<object>", "text", "std::string"), notConverted("yes", "group.points[0].x", "float")}},
         // Entities of a document type are not expanded: the reference stays as text.
-        {"prefab: entity expansion (billion laughs)", readPrefab,
-         [] {
+        {"prefab: entity expansion (billion laughs)",
+         readPrefab,
+         []
+         {
              std::string doctype = "<!DOCTYPE prefab [<!ENTITY lol0 \"lol\">";
              for (int level = 1; level <= 9; ++level)
              {
@@ -680,15 +699,19 @@ TEST(PrefabFormat, HostileInputs_GiveTheirDocumentedOutcomes)
              }
              return doctype + "]>" + prefabXml(configProperty("text", value("&lol9;")));
          },
-         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=&lol9;", {}},
-        {"prefab: uuids of wrong length", readPrefab,
-         [] {
-             return prefabXml(configProperty("id", value(UUID_35)) + configProperty("target", "<link>" + UUID_37 + "</link>"),
+         "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: text=&lol9;",
+         {}},
+        {"prefab: uuids of wrong length",
+         readPrefab,
+         []
+         {
+             return prefabXml(configProperty("id", value(UUID_35)) +
+                                  configProperty("target", "<link>" + UUID_37 + "</link>"),
                               "3", UUID_37);
          },
          "version 3; object crate " + NIL_UUID + " flags 2; pool Unit v1; component of 0: defaults",
-         {notConverted(UUID_35, "id", "Tarn::Uuid"),
-          notConverted(UUID_37, "target", "Tarn::Uuid")}},    });
+         {notConverted(UUID_35, "id", "Tarn::Uuid"), notConverted(UUID_37, "target", "Tarn::Uuid")}},
+    });
 }
 
 } // namespace prefab_hostile

@@ -26,9 +26,9 @@ using Tarn::DataSectionPtr;
 using Tarn::GameObjectDescriptor;
 using Tarn::IComponentDescriptor;
 using Tarn::OverrideRecords;
-using Tarn::SmartPointer;
 using Tarn::Prefab;
 using Tarn::PrefabInstance;
+using Tarn::SmartPointer;
 using Tarn::Uuid;
 using Tarn::Kiln::EGameObjectState;
 using Tarn::Kiln::GameObject;
@@ -84,7 +84,8 @@ protected:
     const typename T::Config& live(GameObject gameObject)
     {
         static const typename T::Config none = typename T::Config();
-        const auto* component = static_cast<const T*>(objects().getComponent(gameObject, Tarn::Kiln::NativeComponent<T>::getType()));
+        const auto* component =
+            static_cast<const T*>(objects().getComponent(gameObject, Tarn::Kiln::NativeComponent<T>::getType()));
         EXPECT_NE(component, nullptr) << gameObject.toString();
         return component ? component->config() : none;
     }
@@ -176,9 +177,11 @@ TEST_F(PrefabRoadTest, PrefabFileToWorldAndEditBackToOverrides)
 
     // The written section places the edited instance; an instance without overrides is the plain
     // prefab again.
-    const PrefabInstance edited = prefab.instantiate(world(), Uuid::generate(), OverrideRecords::create(instanceSection));
+    const PrefabInstance edited =
+        prefab.instantiate(world(), Uuid::generate(), OverrideRecords::create(instanceSection));
     EXPECT_EQ(live<SampleUnitComponent>(edited.getGameObjectAt(0)).health, 300);
-    EXPECT_EQ(live<SampleUnitComponent>(edited.getGameObjectAt(1)).squad.leader.target.getGameObject(), edited.getGameObjectAt(0));
+    EXPECT_EQ(live<SampleUnitComponent>(edited.getGameObjectAt(1)).squad.leader.target.getGameObject(),
+              edited.getGameObjectAt(0));
     const PrefabInstance plain = prefab.instantiate(world(), Uuid::generate());
     EXPECT_EQ(live<SampleUnitComponent>(plain.getGameObjectAt(0)).health, 150);
     EXPECT_TRUE(capture.lines().empty());
@@ -206,17 +209,21 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
 </prefab>
 )");
     std::vector<std::string> handled;
-    const Tarn::Kiln::DeseriralizeErrorHandler handler{"", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{
+        "", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
     const Prefab::LoadResult loaded = Prefab::load(path, {"broken.prefab", &handler});
     // Each problem points at the line and column of its component entry, or of the property where
     // the property itself is at fault.
     const std::vector<std::string> expected{
-        "broken.prefab:7:40: game object 'Good' (11111111-1111-4111-8111-111111111111): component type 'Missing' is not "
+        "broken.prefab:7:40: game object 'Good' (11111111-1111-4111-8111-111111111111): component type 'Missing' is "
+        "not "
         "registered by the loaded modules",
         "broken.prefab:9:7: component 'SampleUnit' has \"objectIndex\" 7, but the prefab has 2 game objects",
-        "broken.prefab:10:7: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. Property "
+        "broken.prefab:10:7: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit'. "
+        "Property "
         "'armour' is presented in the config but missed in the 'gos_test::SampleUnitComponent::Config'",
-        "broken.prefab:13:9: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': property "
+        "broken.prefab:13:9: game object 'Good' (11111111-1111-4111-8111-111111111111): component 'SampleUnit': "
+        "property "
         "'speed': 'fast' does not convert to float",
     };
     EXPECT_EQ(loaded.problems, expected);
@@ -271,7 +278,8 @@ TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothingWithTheReason)
     for (const Case& test : cases)
     {
         std::vector<std::string> handled;
-        const Tarn::Kiln::DeseriralizeErrorHandler handler{"", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
+        const Tarn::Kiln::DeseriralizeErrorHandler handler{
+            "", nullptr, [&handled](const std::string& text) { handled.push_back(text); }};
         const Prefab::LoadResult loaded = Prefab::load(test.path, {"", &handler});
         EXPECT_FALSE(loaded) << test.path;
         const std::string error = test.reason == unreadable ? "cannot read '" + test.path + "'" + unreadable
@@ -283,7 +291,8 @@ TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothingWithTheReason)
         capture.clear();
     }
     // A section already open is named by the caller.
-    const Prefab::LoadResult fromSection = Prefab::load(gos_test::parseSection("<prefab><components /></prefab>"), {"scratch", nullptr});
+    const Prefab::LoadResult fromSection =
+        Prefab::load(gos_test::parseSection("<prefab><components /></prefab>"), {"scratch", nullptr});
     EXPECT_FALSE(fromSection);
     EXPECT_EQ(fromSection.error, "'scratch'" + notPrefab);
     EXPECT_FALSE(Prefab::load(Tarn::DataSectionPtr(), {"null", nullptr}));

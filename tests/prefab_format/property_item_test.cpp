@@ -284,11 +284,11 @@ TEST_F(PropertyItemTest, SetValueOfObject_SkipsMethodsAndNonSerializableAndMarks
             assets.push_back(names.back());
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"flag",     "tiny",      "utiny",    "small",   "usmall",  "number",
-                                               "unumber",  "big",       "ubig",     "ratio",   "precise", "text",
-                                               "id",       "mode",      "assetPath", "iconPath", "internal", "nested",
-                                               "numbers",  "items",     "ids",      "onChanged", "limit",  "summary",
-                                               "enabled"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"flag",      "tiny",     "utiny",    "small",   "usmall",  "number", "unumber",
+                                        "big",       "ubig",     "ratio",    "precise", "text",    "id",     "mode",
+                                        "assetPath", "iconPath", "internal", "nested",  "numbers", "items",  "ids",
+                                        "onChanged", "limit",    "summary",  "enabled"}));
     EXPECT_EQ(assets, (std::vector<std::string>{"assetPath", "iconPath"}));
     // "isAsset" is written only where it is true.
     EXPECT_EQ(renderSection(section).find("<isAsset>false"), std::string::npos);
@@ -453,10 +453,34 @@ TEST_F(PropertyItemTest, EditingSubItems_KeepsSectionAndItemsInStep)
         {"move middle down", [](PropertyItem& item) { return item.moveSubItem(1, 2); }, "acb"},
         {"move in place", [](PropertyItem& item) { return item.moveSubItem(1, 1); }, "abc"},
         {"move beyond", [](PropertyItem& item) { return !item.moveSubItem(0, 3); }, "abc"},
-        {"insert first", [](PropertyItem& item) { item.insertSubItem(0)->setSimpleValue("z"); return true; }, "zabc"},
-        {"insert middle", [](PropertyItem& item) { item.insertSubItem(2)->setSimpleValue("z"); return true; }, "abzc"},
-        {"insert last", [](PropertyItem& item) { item.insertSubItem(3)->setSimpleValue("z"); return true; }, "abcz"},
-        {"clear", [](PropertyItem& item) { item.clearSubItems(); return true; }, ""},
+        {"insert first",
+         [](PropertyItem& item)
+         {
+             item.insertSubItem(0)->setSimpleValue("z");
+             return true;
+         },
+         "zabc"},
+        {"insert middle",
+         [](PropertyItem& item)
+         {
+             item.insertSubItem(2)->setSimpleValue("z");
+             return true;
+         },
+         "abzc"},
+        {"insert last",
+         [](PropertyItem& item)
+         {
+             item.insertSubItem(3)->setSimpleValue("z");
+             return true;
+         },
+         "abcz"},
+        {"clear",
+         [](PropertyItem& item)
+         {
+             item.clearSubItems();
+             return true;
+         },
+         ""},
     };
     for (const Case& test : cases)
     {
@@ -646,7 +670,8 @@ TEST_F(PropertyItemTest, SetupEventAndMethod_DoNothing)
 
 TEST_F(PropertyItemTest, AddSubItem_AppendsToContainerOfObjectsAndCollectionsOnly)
 {
-    PropertyItem collection(parseSection("<root><name>c</name><collection><item><value>1</value></item></collection></root>"));
+    PropertyItem collection(
+        parseSection("<root><name>c</name><collection><item><value>1</value></item></collection></root>"));
     PropertyItem* element = collection.addSubItem();
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->getType(), Type::Simple);
@@ -656,13 +681,15 @@ TEST_F(PropertyItemTest, AddSubItem_AppendsToContainerOfObjectsAndCollectionsOnl
     PropertyItem object(parseSection("<root><value/></root>"));
     object.setType(Type::Object);
     ASSERT_NE(object.addSubItem(), nullptr);
-    EXPECT_EQ(renderSection(object.getRawData()), "<root>\n  <value />\n  <object>\n    <property />\n  </object>\n</root>\n");
-    EXPECT_EQ(renderSection(collection.getRawData()),
-              "<root>\n  <name>c</name>\n  <collection>\n    <item>\n      <value>1</value>\n    </item>\n    <item />\n"
-              "  </collection>\n</root>\n");
+    EXPECT_EQ(renderSection(object.getRawData()),
+              "<root>\n  <value />\n  <object>\n    <property />\n  </object>\n</root>\n");
+    EXPECT_EQ(
+        renderSection(collection.getRawData()),
+        "<root>\n  <name>c</name>\n  <collection>\n    <item>\n      <value>1</value>\n    </item>\n    <item />\n"
+        "  </collection>\n</root>\n");
 
-    for (const char* xml : {"<root/>", "<root><link>x</link></root>", "<root><event><args/></event></root>",
-                            "<root><method/></root>"})
+    for (const char* xml :
+         {"<root/>", "<root><link>x</link></root>", "<root><event><args/></event></root>", "<root><method/></root>"})
     {
         SCOPED_TRACE(xml);
         PropertyItem item(parseSection(xml));
@@ -692,8 +719,9 @@ TEST_F(PropertyItemTest, RemovePropertyAndClear_ChangeItemsAsDocumented)
 
 TEST_F(PropertyItemTest, CopyTo_ReplacesTargetWithDeepCopyAndRebuildsIt)
 {
-    DataSectionPtr source = parseSection("<root><name>o</name><object><property><name>a</name><value>1</value></property>"
-                                         "<property><name>b</name><value>2</value></property></object></root>");
+    DataSectionPtr source =
+        parseSection("<root><name>o</name><object><property><name>a</name><value>1</value></property>"
+                     "<property><name>b</name><value>2</value></property></object></root>");
     PropertyItem item(source);
     PropertyItem target(parseSection("<other><link>x</link><value>old</value></other>"));
     item.copyTo(target);
@@ -794,8 +822,12 @@ TEST_F(PropertyItemTest, TagAccessors_ReadAndWriteTheirTags)
 TEST_F(PropertyItemTest, PropertyIsAsset_OnlyForPathAnnotations)
 {
     lumo::ReflectedObject config(holderProperty());
-    for (const auto& [name, asset] : std::vector<std::pair<const char*, bool>>{
-             {"assetPath", true}, {"iconPath", true}, {"text", false}, {"id", false}, {"internal", false}, {"hidden", false}})
+    for (const auto& [name, asset] : std::vector<std::pair<const char*, bool>>{{"assetPath", true},
+                                                                               {"iconPath", true},
+                                                                               {"text", false},
+                                                                               {"id", false},
+                                                                               {"internal", false},
+                                                                               {"hidden", false}})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(Tarn::Kiln::propertyIsAsset(config.findPropertyByName(name)), asset);

@@ -60,8 +60,8 @@ private:
 /// One property item and its sub-items as text: "name|propertyType|type[sub, sub...]".
 inline std::string describeItem(const Tarn::Kiln::PropertyItem& item)
 {
-    std::string text = item.getPropertyName() + "|" + item.getPropertyType() + "|" +
-                       std::to_string(static_cast<int>(item.getType()));
+    std::string text =
+        item.getPropertyName() + "|" + item.getPropertyType() + "|" + std::to_string(static_cast<int>(item.getType()));
     if (item.subItemsCount() > 0)
     {
         text += "[";
@@ -85,7 +85,8 @@ inline std::vector<std::string> describeEntry(const SerializeXML::VseComponentIt
     entry.visitComponentProps([&](Tarn::Kiln::PropertyItem* item) { lines.push_back("prop " + describeItem(*item)); });
     entry.visitComponentMethods([&](Tarn::Kiln::PropertyItem* item)
                                 { lines.push_back("method " + describeItem(*item)); });
-    entry.visitComponentEvents([&](Tarn::Kiln::PropertyItem* item) { lines.push_back("event " + describeItem(*item)); });
+    entry.visitComponentEvents([&](Tarn::Kiln::PropertyItem* item)
+                               { lines.push_back("event " + describeItem(*item)); });
     return lines;
 }
 

@@ -82,9 +82,8 @@ TEST_F(ComponentSerializerTest, WrittenCatalogue_ReadsBackAsTheSameEntriesInOrde
     const ScopedFile file(tempPath("round_trip.xml"));
     SerializeXML::serializeKilnComponentsAndWrite(file.path());
     std::vector<std::vector<std::string>> read;
-    SerializeXML::readAndDeserializeKilnComponents([&](const VseComponentItem* entry)
-                                                   { read.push_back(describeEntry(*entry)); },
-                                                   file.path());
+    SerializeXML::readAndDeserializeKilnComponents(
+        [&](const VseComponentItem* entry) { read.push_back(describeEntry(*entry)); }, file.path());
 
     ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(read, built);
@@ -217,8 +216,8 @@ TEST_F(ComponentSerializerTest, RootChildrenWithOtherTags_AreEntriesAllTheSame)
         "<visibleForUser>true</visibleForUser></widget><x /></catalogue>",
         file);
     EXPECT_TRUE(serializer.deSerializeComponents());
-    EXPECT_THAT(describeAll(serializer), ElementsAre(ElementsAre("|A|hidden"), ElementsAre("|B|visible"),
-                                                     ElementsAre("||hidden")));
+    EXPECT_THAT(describeAll(serializer),
+                ElementsAre(ElementsAre("|A|hidden"), ElementsAre("|B|visible"), ElementsAre("||hidden")));
 }
 
 TEST_F(ComponentSerializerTest, ReadingAnotherFile_ReplacesTheTreeButKeepsEntries)
@@ -317,10 +316,10 @@ TEST_F(ComponentSerializerTest, FreeFunctionFailures_AreCriticalWithTheCallersPa
     SerializeXML::readAndDeserializeKilnComponents([&](const VseComponentItem*) { called = true; }, relative);
 
     EXPECT_FALSE(called);
-    EXPECT_THAT(m_capture.lines(), ElementsAre("5||Failed to write file " + full,
-                                               "6||Failed to write components to " + relative + ", ",
-                                               "5||readFromFile: Failed to open xml section of file: " + full,
-                                               "6||Failed to read components to " + relative + ", "));
+    EXPECT_THAT(m_capture.lines(),
+                ElementsAre("5||Failed to write file " + full, "6||Failed to write components to " + relative + ", ",
+                            "5||readFromFile: Failed to open xml section of file: " + full,
+                            "6||Failed to read components to " + relative + ", "));
     ASSERT_EQ(m_capture.messages().size(), 4u);
     EXPECT_EQ(m_capture.messages()[1].file, SOURCE_FILE);
     EXPECT_GT(m_capture.messages()[1].line, 0);
@@ -417,7 +416,8 @@ using namespace gos_test::hostile;
 std::string catalogueXml(const std::string& config)
 {
     return "<components><component><name>Light</name><serializeName>Light</serializeName>"
-           "<visibleForUser>true</visibleForUser><config>" + config + "</config></component></components>";
+           "<visibleForUser>true</visibleForUser><config>" +
+           config + "</config></component></components>";
 }
 
 /// Writes the input as "catalogue.xml", reads it and visits every entry and group.
@@ -428,22 +428,26 @@ std::string readCatalogue(const std::string& input, const gos_test::TempFolder& 
     serializer.deSerializeComponents();
     size_t entries = 0;
     std::string first;
-    serializer.visitComponents([&](const SerializeXML::VseComponentItem* entry) {
-        if (entries++ > 0) return;
-        size_t config = 0;
-        size_t others = 0;
-        std::string firstValue;
-        std::function<void(Tarn::Kiln::PropertyItem*)> countConfig = [&](Tarn::Kiln::PropertyItem* item) {
-            if (config++ == 0) firstValue = shortText(item->getSimpleValue());
-        };
-        const std::function<void(Tarn::Kiln::PropertyItem*)> countOthers = [&](Tarn::Kiln::PropertyItem*) { ++others; };
-        entry->visitComponentConfig(countConfig);
-        entry->visitComponentProps(countOthers);
-        entry->visitComponentEvents(countOthers);
-        entry->visitComponentMethods(countOthers);
-        first = "'" + entry->getName() + "' config " + std::to_string(config) + " (" + firstValue + ") others " +
-                std::to_string(others);
-    });
+    serializer.visitComponents(
+        [&](const SerializeXML::VseComponentItem* entry)
+        {
+            if (entries++ > 0) return;
+            size_t config = 0;
+            size_t others = 0;
+            std::string firstValue;
+            std::function<void(Tarn::Kiln::PropertyItem*)> countConfig = [&](Tarn::Kiln::PropertyItem* item)
+            {
+                if (config++ == 0) firstValue = shortText(item->getSimpleValue());
+            };
+            const std::function<void(Tarn::Kiln::PropertyItem*)> countOthers = [&](Tarn::Kiln::PropertyItem*)
+            { ++others; };
+            entry->visitComponentConfig(countConfig);
+            entry->visitComponentProps(countOthers);
+            entry->visitComponentEvents(countOthers);
+            entry->visitComponentMethods(countOthers);
+            first = "'" + entry->getName() + "' config " + std::to_string(config) + " (" + firstValue + ") others " +
+                    std::to_string(others);
+        });
     return "entries " + std::to_string(entries) + (entries ? "; first " + first : "");
 }
 
@@ -455,13 +459,22 @@ TEST(ComponentSerializerFiles, HostileInputs_GiveTheirDocumentedOutcomes)
         {"catalogue: empty file", readCatalogue, [] { return std::string(); }, "not read", {catalogueReadError}},
         {"catalogue: binary garbage", readCatalogue, binaryGarbage, "not read", {catalogueReadError}},
         // Every child of the root is an entry, whatever its tag.
-        {"catalogue: root with thousands of unknown children", readCatalogue,
-         [] { return unknownChildren("components"); }, "entries 5000; first '' config 0 () others 0", {}},
-        {"catalogue: config property nested 100 000 levels", readCatalogue,
+        {"catalogue: root with thousands of unknown children",
+         readCatalogue,
+         [] { return unknownChildren("components"); },
+         "entries 5000; first '' config 0 () others 0",
+         {}},
+        {"catalogue: config property nested 100 000 levels",
+         readCatalogue,
          [] { return catalogueXml(configProperty("nested", deepObject(DEEP_LEVELS))); },
-         "entries 1; first 'Light' config 1 () others 0", {DEPTH_MESSAGE}},
-        {"catalogue: 50 MB value", readCatalogue, [] { return catalogueXml(configProperty("text", hugeValue())); },
-         "entries 1; first 'Light' config 1 (<50000000 chars>) others 0", {}},    });
+         "entries 1; first 'Light' config 1 () others 0",
+         {DEPTH_MESSAGE}},
+        {"catalogue: 50 MB value",
+         readCatalogue,
+         [] { return catalogueXml(configProperty("text", hugeValue())); },
+         "entries 1; first 'Light' config 1 (<50000000 chars>) others 0",
+         {}},
+    });
 }
 
 } // namespace catalogue_hostile

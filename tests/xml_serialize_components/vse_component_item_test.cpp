@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "game_objects_serialization/xml_serialize_components.h"
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
+#include "game_objects_serialization/xml_serialize_components.h"
 #include "tests/common/section_text.h"
 #include "tests/xml_serialize_components/catalogue_fixture.h"
 
@@ -65,8 +65,8 @@ TEST(VseComponentItem, Section_ReadsFourGroupsWhateverTheChildTags)
 {
     const VseComponentItem entry(parseSection(COMPONENT_XML));
     EXPECT_THAT(describeEntry(entry),
-                ElementsAre("Full::Name|Short|visible", "config c||2[|float|0, |float|0, float|float|5]",
-                            "prop p||0", "prop w||0", "method m|void;|6", "event e||4[arg#0|int|0]"));
+                ElementsAre("Full::Name|Short|visible", "config c||2[|float|0, |float|0, float|float|5]", "prop p||0",
+                            "prop w||0", "method m|void;|6", "event e||4[arg#0|int|0]"));
 }
 
 TEST(VseComponentItem, SectionWithoutGroups_VisitsNothingAndEmptyVisitorsAreIgnored)
@@ -81,7 +81,8 @@ TEST(VseComponentItem, SectionWithoutGroups_VisitsNothingAndEmptyVisitorsAreIgno
     // A lambda passed directly sees the same config items the stored visitor sees.
     std::vector<Tarn::Kiln::PropertyItem*> direct;
     std::vector<Tarn::Kiln::PropertyItem*> stored;
-    std::function<void(Tarn::Kiln::PropertyItem*)> store = [&](Tarn::Kiln::PropertyItem* item) { stored.push_back(item); };
+    std::function<void(Tarn::Kiln::PropertyItem*)> store = [&](Tarn::Kiln::PropertyItem* item)
+    { stored.push_back(item); };
     full.visitComponentConfig([&](Tarn::Kiln::PropertyItem* item) { direct.push_back(item); });
     full.visitComponentConfig(store);
     EXPECT_FALSE(direct.empty());

@@ -249,8 +249,7 @@ TEST_F(VsePropertyItemValueTest, EmptyCollection_GetsElementTypeFromATemporaryEl
 TEST_F(VsePropertyItemValueTest, Collection_ElementTypeComesFirstWhileWrittenAndLastWhenRead)
 {
     const Tarn::Uuid uuid = CatalogueConvoyComponent::leaderUuid();
-    const lumo::BoundProperty groups =
-        hold("groups", std::vector<std::vector<Tarn::Uuid>>{{uuid}, {}});
+    const lumo::BoundProperty groups = hold("groups", std::vector<std::vector<Tarn::Uuid>>{{uuid}, {}});
     VsePropertyItem written(makeSection());
     written.setValue(groups);
 
@@ -287,10 +286,10 @@ TEST_F(VsePropertyItemValueTest, ObjectValue_SkipsMethodsAndHiddenMembersWithTyp
     }
     // "internal" is hidden from the editor, "sum" and "reset" are methods; "hidden" is only
     // non-serializable, which the catalogue does not test.
-    EXPECT_THAT(names, ElementsAre("flag", "tiny", "utiny", "small", "usmall", "number", "unumber", "big", "ubig",
-                                   "ratio", "precise", "text", "id", "mode", "assetPath|*.model *.visual ",
-                                   "iconPath|", "hidden", "nested", "numbers", "items", "ids", "onChanged", "limit",
-                                   "summary", "enabled"));
+    EXPECT_THAT(names,
+                ElementsAre("flag", "tiny", "utiny", "small", "usmall", "number", "unumber", "big", "ubig", "ratio",
+                            "precise", "text", "id", "mode", "assetPath|*.model *.visual ", "iconPath|", "hidden",
+                            "nested", "numbers", "items", "ids", "onChanged", "limit", "summary", "enabled"));
     EXPECT_EQ(item.getSubItem(21)->getPropertyType(), "std::function<void (int, float)>");
     EXPECT_EQ(item.getSubItem(21)->getType(), Type::Event);
 }

@@ -14,8 +14,10 @@ const OptionSpec* findOption(const std::vector<OptionSpec>& options, std::string
 {
     for (const std::vector<OptionSpec>* list : {&commonOptions(), &options})
     {
-        const auto found = std::find_if(list->begin(), list->end(), [text](const OptionSpec& option)
-                                        { return option.name == text || (!option.alias.empty() && option.alias == text); });
+        const auto found =
+            std::find_if(list->begin(), list->end(),
+                         [text](const OptionSpec& option)
+                         { return option.name == text || (!option.alias.empty() && option.alias == text); });
         if (found != list->end())
         {
             return &*found;
@@ -86,7 +88,8 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
 
 bool Arguments::has(const std::string& name) const
 {
-    return std::any_of(m_options.begin(), m_options.end(), [&name](const auto& option) { return option.first == name; });
+    return std::any_of(m_options.begin(), m_options.end(),
+                       [&name](const auto& option) { return option.first == name; });
 }
 
 std::optional<std::string> Arguments::value(const std::string& name) const

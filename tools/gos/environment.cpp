@@ -24,11 +24,16 @@ const char* levelName(int priority)
 {
     switch (priority)
     {
-    case Tarn::MESSAGE_PRIORITY_INFO: return "info";
-    case Tarn::MESSAGE_PRIORITY_WARNING: return "warning";
-    case Tarn::MESSAGE_PRIORITY_ERROR: return "error";
-    case Tarn::MESSAGE_PRIORITY_CRITICAL: return "critical";
-    default: return "message";
+    case Tarn::MESSAGE_PRIORITY_INFO:
+        return "info";
+    case Tarn::MESSAGE_PRIORITY_WARNING:
+        return "warning";
+    case Tarn::MESSAGE_PRIORITY_ERROR:
+        return "error";
+    case Tarn::MESSAGE_PRIORITY_CRITICAL:
+        return "critical";
+    default:
+        return "message";
     }
 }
 
@@ -88,7 +93,8 @@ void installMessageSink()
             const std::string category = message.category.empty() ? "" : "[" + message.category + "] ";
             if (message.file.empty())
             {
-                std::fprintf(stderr, "gos: %s: %s%s\n", levelName(message.priority), category.c_str(), message.text.c_str());
+                std::fprintf(stderr, "gos: %s: %s%s\n", levelName(message.priority), category.c_str(),
+                             message.text.c_str());
             }
             else
             {

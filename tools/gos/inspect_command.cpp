@@ -27,7 +27,9 @@ using Tarn::Kiln::ComponentPool;
 /// would otherwise be searched through all its components for each of them.
 struct PoolHeading
 {
-    explicit PoolHeading(const ComponentPool& pool) : type(pool.getComponentType()), version(pool.getComponentVersion()) {}
+    explicit PoolHeading(const ComponentPool& pool) : type(pool.getComponentType()), version(pool.getComponentVersion())
+    {
+    }
 
     std::string type;
     unsigned int version;
@@ -87,7 +89,7 @@ int runInspect(const Arguments& args)
         }
         const auto found = holderOfUuid.find(uuid);
         return found == holderOfUuid.end() ? text + " (no game object of the prefab)"
-                                            : text + " \"" + file.gameObject(found->second).getName() + "\"";
+                                           : text + " \"" + file.gameObject(found->second).getName() + "\"";
     };
 
     // Components by the game object they belong to, in document order; the last list holds those
@@ -101,7 +103,8 @@ int runInspect(const Arguments& args)
             components[std::min(item.getGameObjectIndex(), count)].emplace_back(&heading, &item);
         });
 
-    std::string out = "Prefab " + path + " (format version " + std::to_string(file.document->getFormatVersion()) + ")\n";
+    std::string out =
+        "Prefab " + path + " (format version " + std::to_string(file.document->getFormatVersion()) + ")\n";
     for (size_t index = 0; index < count; ++index)
     {
         const Tarn::Kiln::GameObjectData& entry = file.gameObject(index);

@@ -190,7 +190,8 @@ int runInstantiate(const Arguments& args)
     std::printf("Instance 1 of %zu of %s in world %d:\n%s", count, path.c_str(), world.getId(), description.c_str());
     if (!args.has("--no-timing"))
     {
-        const double microseconds = std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(count);
+        const double microseconds =
+            std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(count);
         std::printf("Time per instance: %.3f us\n", microseconds);
     }
     entryPoint.destroyWorld(world.getId());

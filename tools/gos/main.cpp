@@ -25,7 +25,9 @@ struct Command
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> list{
-        {"catalogue", "write the component catalogue for the visual script editor", "[-o FILE] [--list]",
+        {"catalogue",
+         "write the component catalogue for the visual script editor",
+         "[-o FILE] [--list]",
          "Writes the component catalogue of every registered component type (configuration\n"
          "values, reflected properties, methods and events) to FILE, \"kiln_components.xml\" in\n"
          "the working directory by default, as a content pipeline does for the visual script\n"
@@ -36,20 +38,26 @@ const std::vector<Command>& commands()
          "                         names, category, options, version and catalogue flags)\n",
          {{"--output", "-o", true}, {"--list", "", false}},
          &gos::runCatalogue},
-        {"inspect", "print a prefab's game objects, components and values", "[PREFAB]",
+        {"inspect",
+         "print a prefab's game objects, components and values",
+         "[PREFAB]",
          "Prints the game objects of PREFAB (name, uuid, state flags), their components and every\n"
          "configuration value as an indented tree. Links name the game object of the prefab\n"
          "they point to. Without PREFAB, the sample prefab is inspected.\n",
          {},
          &gos::runInspect},
-        {"assets", "list the assets prefabs refer to, nested prefabs included", "PREFAB...",
+        {"assets",
+         "list the assets prefabs refer to, nested prefabs included",
+         "PREFAB...",
          "Lists every asset path that the prefabs and the prefabs nested in them refer to,\n"
          "depth first, one a line, each once: a nested prefab's path is followed by the paths\n"
          "found inside it. For build dependency tracking. Nested prefabs deeper than 5 levels\n"
          "are listed but not opened (status 1).\n",
          {},
          &gos::runAssets},
-        {"validate", "check prefabs as a content pipeline does", "[PREFAB...]",
+        {"validate",
+         "check prefabs as a content pipeline does",
+         "[PREFAB...]",
          "Checks each prefab and prints every problem with its file and game object: component\n"
          "types that no loaded module registers, configuration properties that the type lacks,\n"
          "links to uuids that no game object of the prefab has, an \"objectIndex\" beyond the\n"
@@ -59,7 +67,9 @@ const std::vector<Command>& commands()
          "checked.\n",
          {},
          &gos::runValidate},
-        {"instantiate", "create instances of a prefab in a world", "[PREFAB] [--overrides FILE] [--count N]",
+        {"instantiate",
+         "create instances of a prefab in a world",
+         "[PREFAB] [--overrides FILE] [--count N]",
          "Creates N instances of PREFAB (1 by default) in a new world: game objects, components\n"
          "with their links resolved and the overrides of FILE applied, state flags; game\n"
          "objects that are not inactive by default are activated. Prints the live hierarchy of\n"
@@ -71,14 +81,18 @@ const std::vector<Command>& commands()
          "  --no-timing            leave the time per instance out\n",
          {{"--overrides", "", true}, {"--count", "", true}, {"--no-timing", "", false}},
          &gos::runInstantiate},
-        {"diff", "print the overrides that turn one prefab into another", "BASE EDITED",
+        {"diff",
+         "print the overrides that turn one prefab into another",
+         "BASE EDITED",
          "Compares two versions of a prefab, game object by game object (matched by uuid), and\n"
          "prints the \"Overrides\" XML that turns BASE into EDITED. Differences that overrides\n"
          "cannot express (added or removed game objects or components, changed names or\n"
          "flags) are reported on stderr, with status 1.\n",
          {},
          &gos::runDiff},
-        {"apply", "write a prefab with overrides baked in", "PREFAB OVERRIDES -o OUT",
+        {"apply",
+         "write a prefab with overrides baked in",
+         "PREFAB OVERRIDES -o OUT",
          "Writes PREFAB to OUT with the property values of the OVERRIDES file in place of its\n"
          "own. Overrides naming a game object, component or property the prefab cannot take\n"
          "are reported and skipped, with status 1.\n"

@@ -114,8 +114,8 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
                     problems.push_back(where + ": component '" + type + "' has no property '" + name + "'");
                     component.removeRecord(name);
                 }
-                else if (!convertsFor(*descriptor, name, component.getRecord(name), where + ": component '" + type + "'",
-                                      problems))
+                else if (!convertsFor(*descriptor, name, component.getRecord(name),
+                                      where + ": component '" + type + "'", problems))
                 {
                     component.removeRecord(name);
                 }

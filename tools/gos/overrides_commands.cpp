@@ -131,7 +131,8 @@ int runDiff(const Arguments& args)
         const auto found = baseEntries.find(entry.getUuid());
         if (found == baseEntries.end() || baseMatched[found->second])
         {
-            problems.push_back(edited.location(index) + ": not in " + base.path + "; overrides cannot add game objects");
+            problems.push_back(edited.location(index) + ": not in " + base.path +
+                               "; overrides cannot add game objects");
             continue;
         }
         baseIndexOf[index] = found->second;
@@ -153,7 +154,8 @@ int runDiff(const Arguments& args)
     {
         if (!baseMatched[index])
         {
-            problems.push_back(base.location(index) + ": not in " + edited.path + "; overrides cannot remove game objects");
+            problems.push_back(base.location(index) + ": not in " + edited.path +
+                               "; overrides cannot remove game objects");
         }
     }
 

@@ -51,7 +51,8 @@ std::string PrefabFile::location(size_t gameObjectIndex, const Tarn::DataSection
     {
         position = gameObject(gameObjectIndex).getRawData()->textPosition();
     }
-    const std::string place = position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : "";
+    const std::string place =
+        position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : "";
     return path + place + ": " + gameObjectLabel(gameObjectIndex);
 }
 
@@ -153,7 +154,8 @@ namespace
 /// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
 /// "members[1]") whose target is no game object of the prefab.
 void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                          const std::function<std::string(const PropertyItem&)>& where, std::vector<std::string>& problems)
+                          const std::function<std::string(const PropertyItem&)>& where,
+                          std::vector<std::string>& problems)
 {
     if (item.getType() == PropertyItem::PropertyType::Link)
     {
@@ -205,7 +207,10 @@ std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Ta
                 return;
             }
             const auto where = [&](const PropertyItem& link)
-            { return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" + pool.getComponentType() + "'"; };
+            {
+                return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" +
+                       pool.getComponentType() + "'";
+            };
             for (const std::unique_ptr<PropertyItem>& property : configItems(item))
             {
                 collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);

@@ -38,7 +38,8 @@ struct PrefabFile
     /// line and column are those of `at` where it was read from the file, else of the entry.
     std::string location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at = nullptr) const;
     /// Calls `visit` with every component item and its pool, in document order.
-    void forEachComponent(const std::function<void(Tarn::Kiln::ComponentPool&, Tarn::Kiln::ComponentItem&)>& visit) const;
+    void forEachComponent(
+        const std::function<void(Tarn::Kiln::ComponentPool&, Tarn::Kiln::ComponentItem&)>& visit) const;
 };
 
 /// The file at `path` as a prefab; nothing when it does not open or is not a prefab.

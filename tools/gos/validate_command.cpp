@@ -128,8 +128,10 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                         reported[member] = true;
                         text += "'" + file.gameObject(member).getName() + "' > ";
                     }
-                    problems.add(file.location(start) + ": component 'Hierarchy': property 'Parent' makes a parent "
-                                                        "cycle (" + text + "'" + file.gameObject(start).getName() + "')");
+                    problems.add(file.location(start) +
+                                 ": component 'Hierarchy': property 'Parent' makes a parent "
+                                 "cycle (" +
+                                 text + "'" + file.gameObject(start).getName() + "')");
                 }
                 break;
             }
@@ -190,17 +192,18 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
         const std::string through = asset.depth() > 1 ? " (" + chainText(asset.chain, asset.path) + ")" : "";
         switch (outcome)
         {
-        case Walk::Outcome::Walked: break;
+        case Walk::Outcome::Walked:
+            break;
         case Walk::Outcome::Missing:
-            problems.add(where + ": nested prefab '" + asset.path + "'" + through + " is missing (asset root: " +
-                         walk.describeAssetRoot() + ")");
+            problems.add(where + ": nested prefab '" + asset.path + "'" + through +
+                         " is missing (asset root: " + walk.describeAssetRoot() + ")");
             break;
         case Walk::Outcome::NotAPrefab:
             problems.add(where + ": nested prefab '" + asset.path + "'" + through + " is not a prefab");
             break;
         case Walk::Outcome::TooDeep:
-            problems.add(where + ": nested prefab '" + asset.path + "' is " + std::to_string(asset.depth()) + " levels deep (" +
-                         chainText(asset.chain, asset.path) + "); the limit is " +
+            problems.add(where + ": nested prefab '" + asset.path + "' is " + std::to_string(asset.depth()) +
+                         " levels deep (" + chainText(asset.chain, asset.path) + "); the limit is " +
                          std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
             break;
         }

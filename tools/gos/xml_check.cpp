@@ -106,7 +106,8 @@ std::vector<std::string> contentOutsideRoot(const std::string& path)
         {
             // Where the text itself starts, past the line breaks before it.
             const std::string_view text = node.value();
-            const std::ptrdiff_t start = node.offset_debug() + static_cast<std::ptrdiff_t>(text.find_first_not_of(" \t\r\n"));
+            const std::ptrdiff_t start =
+                node.offset_debug() + static_cast<std::ptrdiff_t>(text.find_first_not_of(" \t\r\n"));
             problems.push_back(place(path, file.bytes, start) + ": text outside the root element");
         }
     }

@@ -6,8 +6,8 @@
 
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
-#include "game_objects_serialization/prefab_format/property_item.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn::detail
 {
@@ -62,7 +62,8 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
         {
             continue;
         }
-        if (!Kiln::detail::isSerializableProperty(member) || member.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        if (!Kiln::detail::isSerializableProperty(member) ||
+            member.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
         {
             return false;
         }
@@ -105,8 +106,8 @@ PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::strin
         return;
     }
     const bool whole = assign && restorableWhole(config, stored->values);
-    const bool someFromSnapshot = std::any_of(stored->values.begin(), stored->values.end(), [](const Value& value)
-                                              { return value.fromSnapshot && value.property; });
+    const bool someFromSnapshot = std::any_of(stored->values.begin(), stored->values.end(),
+                                              [](const Value& value) { return value.fromSnapshot && value.property; });
     if (!whole && !someFromSnapshot)
     {
         return;
@@ -209,7 +210,8 @@ bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const st
     }
     // A link's value is its uuid; the game object it resolves to is set anew for every instance.
     return members == values.size() &&
-           std::all_of(values.begin(), values.end(), [](const Value& value)
+           std::all_of(values.begin(), values.end(),
+                       [](const Value& value)
                        { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
 }
 
@@ -230,7 +232,8 @@ const PrefabValues::Value* PrefabValues::find(const std::string& name) const
     return found == m_stored->positions.end() ? nullptr : &m_stored->values[found->second];
 }
 
-void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& property, const std::string& component) const
+void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& property,
+                                   const std::string& component) const
 {
     if (!value.converted.isEmpty() && property.metaProperty() == value.property)
     {

@@ -18,16 +18,17 @@ void takeStampBlock() noexcept
 
 DataSection::TextPosition Document::positionOf(size_t offset)
 {
-    std::call_once(m_linesFound,
-                   [this]
-                   {
-                       m_lineStarts.push_back(0);
-                       for (const char* p = source; (p = static_cast<const char*>(
-                                                         std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
-                       {
-                           m_lineStarts.push_back(static_cast<size_t>(++p - source));
-                       }
-                   });
+    std::call_once(
+        m_linesFound,
+        [this]
+        {
+            m_lineStarts.push_back(0);
+            for (const char* p = source;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
+            {
+                m_lineStarts.push_back(static_cast<size_t>(++p - source));
+            }
+        });
     const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
     const size_t line = static_cast<size_t>(next - m_lineStarts.begin());
     return {line, offset - m_lineStarts[line - 1] + 1};

@@ -36,7 +36,8 @@ XMLSection::Impl* XMLSection::Impl::detached(std::string_view name)
     return impl;
 }
 
-DataSectionPtr XMLSection::Impl::adopt(SmartPointer<Document> document, const pugi::xml_parse_result& result, std::string_view name)
+DataSectionPtr XMLSection::Impl::adopt(SmartPointer<Document> document, const pugi::xml_parse_result& result,
+                                       std::string_view name)
 {
     if (!result) return {};
     const xml_node root = document->document.document_element();

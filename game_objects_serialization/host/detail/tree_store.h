@@ -4,8 +4,8 @@
 // list of the tree's live handles and the parking of removed subtrees that a handle still points
 // into. The members that every read or write of a section runs through are inline.
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -145,7 +145,8 @@ struct XMLSection::Impl final
         }
         const xml_node child = parent.append_copy(proto);
         if (!child) return false;
-        if ((std::string_view(proto.name()) == tag || detail::setName(child, tag)) && child.text().set(value.data(), value.size()))
+        if ((std::string_view(proto.name()) == tag || detail::setName(child, tag)) &&
+            child.text().set(value.data(), value.size()))
         {
             return true;
         }

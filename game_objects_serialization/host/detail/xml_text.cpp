@@ -158,7 +158,8 @@ public:
                 return fault;
             }
         }
-        if (m_copied < m_text.size()) std::memcpy(m_copy + m_copied, m_text.data() + m_copied, m_text.size() - m_copied);
+        if (m_copied < m_text.size())
+            std::memcpy(m_copy + m_copied, m_text.data() + m_copied, m_text.size() - m_copied);
         return {};
     }
 

@@ -136,7 +136,8 @@ void dropLayoutWhiteSpace(pugi::xml_document& document)
         if (ownIsText && node.first_child())
         {
             bool blank = true;
-            for (const char* c = node.value(); *c && blank; ++c) blank = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r';
+            for (const char* c = node.value(); *c && blank; ++c)
+                blank = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r';
             if (blank && !isText(node.first_child())) node.text().set("", 0);
         }
         for (xml_node child = node.first_child(); child;)
@@ -231,14 +232,22 @@ std::string_view reference(char c)
 {
     switch (c)
     {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\t': return "&#9;";
-    case '\n': return "&#10;";
-    case '\r': return "&#13;";
-    default: return "&#32;";
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return "&#32;";
     }
 }
 
@@ -259,7 +268,8 @@ void putEscaped(Output& out, std::string_view text, uint8_t escapes)
 
 bool isWhiteSpace(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 /// The start tag of `node`, up to and without its closing '>' or " />".

@@ -4,10 +4,10 @@
 // that render a tree as text or compare two. The walks are inline: reads and writes of sections
 // run through them for every child they look at.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,10 +117,12 @@ inline bool isNameStart(unsigned char c)
 inline bool isValidTag(std::string_view tag)
 {
     if (tag.empty() || !isNameStart(static_cast<unsigned char>(tag.front()))) return false;
-    return std::all_of(tag.begin() + 1, tag.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    });
+    return std::all_of(tag.begin() + 1, tag.end(),
+                       [](char ch)
+                       {
+                           const auto c = static_cast<unsigned char>(ch);
+                           return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+                       });
 }
 
 inline bool setName(xml_node node, std::string_view name)

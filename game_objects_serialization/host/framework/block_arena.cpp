@@ -90,7 +90,7 @@ void BlockArena::addSlab()
 #endif
     if (!memory)
     {
-        memory = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{m_alignment}));
+        memory = static_cast<std::byte*>(::operator new (bytes, std::align_val_t{m_alignment}));
     }
     m_slabs.push_back(Slab{memory, bytes, mapped});
     m_next = memory;
@@ -106,7 +106,7 @@ void BlockArena::release(const Slab& slab) noexcept
         return;
     }
 #endif
-    ::operator delete(slab.memory, std::align_val_t{m_alignment});
+    ::operator delete (slab.memory, std::align_val_t{m_alignment});
 }
 
 } // namespace Tarn::Kiln

@@ -19,9 +19,12 @@ const char* stateName(BlockPoolBase::ElemState::AllocationState state)
 {
     switch (state)
     {
-    case BlockPoolBase::ElemState::AllocationState::ACTIVE: return "ACTIVE";
-    case BlockPoolBase::ElemState::AllocationState::INACTIVE: return "INACTIVE";
-    case BlockPoolBase::ElemState::AllocationState::FREE: return "FREE";
+    case BlockPoolBase::ElemState::AllocationState::ACTIVE:
+        return "ACTIVE";
+    case BlockPoolBase::ElemState::AllocationState::INACTIVE:
+        return "INACTIVE";
+    case BlockPoolBase::ElemState::AllocationState::FREE:
+        return "FREE";
     }
     return "";
 }

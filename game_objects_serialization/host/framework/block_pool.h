@@ -296,8 +296,7 @@ namespace detail
 {
 /// "<classTemplate><struct <T's name>>::<operation>", the stack tracker's name of a pool
 /// operation on element type `element`.
-GOS_HOST_API std::string poolFrameName(const char* classTemplate, const std::type_info& element,
-                                       const char* operation);
+GOS_HOST_API std::string poolFrameName(const char* classTemplate, const std::type_info& element, const char* operation);
 
 /// The stack tracker's names of the pool operations on T, built once per element type.
 template <class T>
@@ -368,9 +367,10 @@ public:
     {
         void operator()(BlockPool* block) const noexcept
         {
-            std::byte* memory = reinterpret_cast<std::byte*>(block) - statesBytes(block->getSize(), allocationAlignment());
+            std::byte* memory =
+                reinterpret_cast<std::byte*>(block) - statesBytes(block->getSize(), allocationAlignment());
             block->~BlockPool();
-            ::operator delete(memory, std::align_val_t{allocationAlignment()});
+            ::operator delete (memory, std::align_val_t{allocationAlignment()});
         }
     };
     using Owner = std::unique_ptr<BlockPool, Deleter>;
@@ -381,7 +381,7 @@ public:
     static Owner create(size_t size, Listener* listener = nullptr)
     {
         const size_t bytes = allocationBytes(size);
-        auto* memory = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{allocationAlignment()}));
+        auto* memory = static_cast<std::byte*>(::operator new (bytes, std::align_val_t{allocationAlignment()}));
         return Owner(createIn(memory, size, listener));
     }
 
@@ -558,7 +558,10 @@ public:
 
     /// The element `idx` (holding a live object unless the element is FREE); `idx` must be below
     /// getSize().
-    T* getElement(Index idx) const noexcept { return static_cast<T*>(slot(elements(), static_cast<Compact>(idx), sizeof(T))); }
+    T* getElement(Index idx) const noexcept
+    {
+        return static_cast<T*>(slot(elements(), static_cast<Compact>(idx), sizeof(T)));
+    }
 
     /// One step of a walk over the active list: the object of element `idx`, which must lie in
     /// this block and be ACTIVE; null after a critical assertion otherwise.
@@ -611,8 +614,7 @@ public:
 private:
     /// Only create makes blocks: the states go before the block and the elements after it.
     BlockPool(size_t size, Listener* listener)
-        : BlockPoolBase(sizeof(T), size, reinterpret_cast<std::byte*>(this) + elementsOffset()),
-          m_listener(listener)
+        : BlockPoolBase(sizeof(T), size, reinterpret_cast<std::byte*>(this) + elementsOffset()), m_listener(listener)
     {
     }
 

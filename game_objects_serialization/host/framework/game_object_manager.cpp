@@ -15,9 +15,7 @@ constexpr size_t position(EGameObjectState state) noexcept
 }
 } // namespace
 
-GameObjectManager::GameObjectManager(int worldId) : m_worldId(worldId)
-{
-}
+GameObjectManager::GameObjectManager(int worldId) : m_worldId(worldId) {}
 
 GameObjectManager::~GameObjectManager()
 {

@@ -8,9 +8,7 @@
 namespace Tarn::Kiln
 {
 
-HierarchyManager::HierarchyManager(const GameObjectManager& gameObjects) : m_gameObjects(gameObjects)
-{
-}
+HierarchyManager::HierarchyManager(const GameObjectManager& gameObjects) : m_gameObjects(gameObjects) {}
 
 std::string HierarchyManager::describe(GameObject gameObject) const
 {
@@ -26,8 +24,8 @@ bool HierarchyManager::refuse(const char* reason, GameObject child, GameObject p
 
 bool HierarchyManager::setParent(GameObject child, GameObject parent)
 {
-    if (!m_gameObjects.isGameObjectValid(child) || (parent != GameObject::INVALID_GAME_OBJECT &&
-                                                    !m_gameObjects.isGameObjectValid(parent)))
+    if (!m_gameObjects.isGameObjectValid(child) ||
+        (parent != GameObject::INVALID_GAME_OBJECT && !m_gameObjects.isGameObjectValid(parent)))
     {
         return refuse("not a live game object of this world", child, parent);
     }

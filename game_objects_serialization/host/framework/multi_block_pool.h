@@ -63,10 +63,7 @@ public:
     }
 
     /// The block at `index` in list order; null past the last block.
-    BlockPool<T>* getBlock(size_t index) const noexcept
-    {
-        return index < m_blocks.size() ? m_blocks[index] : nullptr;
-    }
+    BlockPool<T>* getBlock(size_t index) const noexcept { return index < m_blocks.size() ? m_blocks[index] : nullptr; }
     size_t getBlockCount() const noexcept { return m_blocks.size(); }
     size_t getBlockSize() const noexcept { return m_blockSize; }
 
@@ -168,8 +165,8 @@ public:
         std::string text = "Block size: " + std::to_string(m_blockSize) + " objects, " + std::to_string(elementSize) +
                            " bytes each. " + std::to_string(m_blockSize * elementSize) + " bytes total\n";
         text += "Amount of blocks: " + std::to_string(m_blocks.size()) + "\n";
-        text += "Direct Memory consumption: " + std::to_string(m_blockSize * m_blocks.size() * elementSize) +
-                " bytes\n";
+        text +=
+            "Direct Memory consumption: " + std::to_string(m_blockSize * m_blocks.size() * elementSize) + " bytes\n";
         text += std::string("Is pool empty: ") + (empty() ? "true" : "false") + "\n";
         text += hashes + "\n";
         for (size_t k = 0; k < m_blocks.size(); ++k)

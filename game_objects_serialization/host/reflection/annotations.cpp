@@ -56,7 +56,8 @@ std::vector<Annotations::Entry>& Annotations::mutableEntries()
     // Copy on write: other sets may share the entries.
     if (!m_entries || m_entries.use_count() > 1)
     {
-        m_entries = m_entries ? std::make_shared<std::vector<Entry>>(*m_entries) : std::make_shared<std::vector<Entry>>();
+        m_entries =
+            m_entries ? std::make_shared<std::vector<Entry>>(*m_entries) : std::make_shared<std::vector<Entry>>();
     }
     return const_cast<std::vector<Entry>&>(*m_entries);
 }

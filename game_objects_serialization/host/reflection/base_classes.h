@@ -24,7 +24,8 @@ void registerBaseClass()
 {
     static_assert(std::is_base_of_v<Base, Derived> && !std::is_same_v<Base, Derived>, "Base must be a base of Derived");
     registerBaseClass(typeid(Derived), typeid(Base),
-                      [](void* pointer) noexcept -> void* { return static_cast<Base*>(static_cast<Derived*>(pointer)); });
+                      [](void* pointer) noexcept -> void*
+                      { return static_cast<Base*>(static_cast<Derived*>(pointer)); });
 }
 
 template <class Derived, class Base>

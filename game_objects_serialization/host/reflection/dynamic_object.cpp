@@ -77,7 +77,8 @@ private:
 class DynamicMethodProperty final : public MetaProperty
 {
 public:
-    DynamicMethodProperty(std::string name, std::shared_ptr<const DynamicMethodInvoker> invoker, Annotations annotations)
+    DynamicMethodProperty(std::string name, std::shared_ptr<const DynamicMethodInvoker> invoker,
+                          Annotations annotations)
         : MetaProperty(std::move(name), typeid(DynamicObject::Method), nullptr, std::move(annotations), Kind::Method,
                        false),
           m_invoker(std::move(invoker))
@@ -167,7 +168,8 @@ DynamicObject::DynamicObject(std::string typeName, Annotations annotations)
 {
 }
 
-DynamicObject::DynamicObject(const DynamicObject& other) : m_typeName(other.m_typeName), m_annotations(other.m_annotations)
+DynamicObject::DynamicObject(const DynamicObject& other)
+    : m_typeName(other.m_typeName), m_annotations(other.m_annotations)
 {
     m_properties.reserve(other.m_properties.size());
     for (const std::shared_ptr<MetaProperty>& property : other.m_properties)

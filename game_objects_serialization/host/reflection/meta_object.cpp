@@ -35,13 +35,8 @@ Invoker::~Invoker() = default;
 
 MetaProperty::MetaProperty(std::string name, const std::type_info& type, const std::type_info* pointee,
                            Annotations annotations, Kind kind, bool hasSetter)
-    : m_name(std::move(name)),
-      m_type(&type),
-      m_pointee(pointee),
-      m_typeName(&stel::Utils::getTypePrettyName(type)),
-      m_annotations(std::move(annotations)),
-      m_kind(kind),
-      m_hasSetter(hasSetter)
+    : m_name(std::move(name)), m_type(&type), m_pointee(pointee), m_typeName(&stel::Utils::getTypePrettyName(type)),
+      m_annotations(std::move(annotations)), m_kind(kind), m_hasSetter(hasSetter)
 {
 }
 
@@ -161,7 +156,8 @@ namespace
 class BaseInvoker final : public Invoker
 {
 public:
-    BaseInvoker(const Invoker& inner, UpcastFunction upcast) : Invoker(inner.signature()), m_inner(inner), m_upcast(upcast)
+    BaseInvoker(const Invoker& inner, UpcastFunction upcast)
+        : Invoker(inner.signature()), m_inner(inner), m_upcast(upcast)
     {
     }
     stel::Variant invoke(void* instance, const std::vector<stel::Variant>& args) const override
@@ -182,8 +178,7 @@ public:
     BaseProperty(std::shared_ptr<MetaProperty> inner, UpcastFunction upcast)
         : MetaProperty(inner->name(), inner->type(), inner->typeInfo().pointee(), inner->annotations(), inner->kind(),
                        inner->hasSetter()),
-          m_inner(std::move(inner)),
-          m_upcast(upcast)
+          m_inner(std::move(inner)), m_upcast(upcast)
     {
         if (const Invoker* invoker = m_inner->invoker())
         {

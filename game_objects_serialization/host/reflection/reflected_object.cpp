@@ -119,10 +119,8 @@ ReflectedObject::ReflectedObject(const BoundProperty& property) : ReflectedObjec
 }
 
 ReflectedObject::ReflectedObject(const MetaObject* meta, void* instance, std::shared_ptr<void> owner)
-    : m_meta(meta && instance ? meta : nullptr),
-      m_instance(m_meta ? instance : nullptr),
-      m_type(m_meta ? &meta->type() : &typeid(void)),
-      m_owner(m_meta ? std::move(owner) : nullptr)
+    : m_meta(meta && instance ? meta : nullptr), m_instance(m_meta ? instance : nullptr),
+      m_type(m_meta ? &meta->type() : &typeid(void)), m_owner(m_meta ? std::move(owner) : nullptr)
 {
 }
 

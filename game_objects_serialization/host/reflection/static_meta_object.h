@@ -63,14 +63,20 @@ struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R(A...)>
     static constexpr bool kMember = true;
 };
 template <class F>
-    requires requires { &F::operator(); }
+requires requires
+{
+    &F::operator();
+}
 struct FunctionTraits<F> : FunctionTraits<decltype(&F::operator())>
 {
     static constexpr bool kMember = false;
 };
 
 template <class F>
-concept HasFunctionTraits = requires { typename FunctionTraits<F>::Args; };
+concept HasFunctionTraits = requires
+{
+    typename FunctionTraits<F>::Args;
+};
 
 template <class Tuple>
 struct TupleTail
@@ -232,7 +238,7 @@ struct SetterValue
     using Type = M;
 };
 template <class S, class M>
-    requires HasFunctionTraits<S>
+requires HasFunctionTraits<S>
 struct SetterValue<S, M>
 {
     using Args = typename FunctionTraits<S>::Args;
@@ -253,8 +259,7 @@ public:
     AccessorProperty(std::string name, G getter, S setter, Annotations annotations)
         : MetaProperty(std::move(name), typeid(Value), stel::detail::opsOf<Value>()->pointee, std::move(annotations),
                        Kind::Property, kHasSetter),
-          m_getter(std::move(getter)),
-          m_setter(std::move(setter))
+          m_getter(std::move(getter)), m_setter(std::move(setter))
     {
     }
 
@@ -324,7 +329,8 @@ public:
     using Args = CallerArgs<F>;
     using Result = typename FunctionTraits<F>::Result;
 
-    explicit MethodInvoker(F function) : Invoker(SignatureOf<Args>::template make<Result>()), m_function(std::move(function))
+    explicit MethodInvoker(F function)
+        : Invoker(SignatureOf<Args>::template make<Result>()), m_function(std::move(function))
     {
     }
 
@@ -335,9 +341,10 @@ public:
             throw stel::BadCast();
         }
         T& object = *static_cast<T*>(instance);
-        return Invocation<Result, Args>::run([&](auto&&... values) -> Result
-                                             { return std::invoke(m_function, object, std::forward<decltype(values)>(values)...); },
-                                             args);
+        return Invocation<Result, Args>::run(
+            [&](auto&&... values) -> Result
+            { return std::invoke(m_function, object, std::forward<decltype(values)>(values)...); },
+            args);
     }
 
 private:
@@ -413,8 +420,8 @@ public:
     StaticMetaObject& base(const MetaObject& baseMeta)
     {
         registerBaseClass<T, B>();
-        insertBaseProperties(baseMeta, [](void* pointer) noexcept -> void*
-                             { return static_cast<B*>(static_cast<T*>(pointer)); });
+        insertBaseProperties(baseMeta,
+                             [](void* pointer) noexcept -> void* { return static_cast<B*>(static_cast<T*>(pointer)); });
         return *this;
     }
 
@@ -427,13 +434,11 @@ public:
         Annotations all = detail::collectAnnotations(std::forward<A>(annotations)...);
         if constexpr (stel::detail::IsStdVector<M>::value)
         {
-            if (!all.template contain<Meta::Collection>())
-                all.add(Meta::Collection{});
+            if (!all.template contain<Meta::Collection>()) all.add(Meta::Collection{});
         }
         if constexpr (stel::detail::IsStdFunction<M>::value)
         {
-            if (!all.template contain<Meta::EventProp>())
-                all.add(Meta::EventProp{});
+            if (!all.template contain<Meta::EventProp>()) all.add(Meta::EventProp{});
         }
         addProperty(std::make_shared<detail::FieldProperty<T, M, C>>(std::move(name), member, std::move(all)));
         return *this;
@@ -447,7 +452,8 @@ public:
     StaticMetaObject& property(std::string name, G getter, S setter, A&&... annotations)
     {
         addProperty(std::make_shared<detail::AccessorProperty<T, G, S>>(
-            std::move(name), std::move(getter), std::move(setter), detail::collectAnnotations(std::forward<A>(annotations)...)));
+            std::move(name), std::move(getter), std::move(setter),
+            detail::collectAnnotations(std::forward<A>(annotations)...)));
         return *this;
     }
 
@@ -455,8 +461,8 @@ public:
     template <class F, class... A>
     StaticMetaObject& method(std::string name, F function, A&&... annotations)
     {
-        addProperty(std::make_shared<detail::MethodProperty<T, F>>(std::move(name), std::move(function),
-                                                                   detail::collectAnnotations(std::forward<A>(annotations)...)));
+        addProperty(std::make_shared<detail::MethodProperty<T, F>>(
+            std::move(name), std::move(function), detail::collectAnnotations(std::forward<A>(annotations)...)));
         return *this;
     }
 

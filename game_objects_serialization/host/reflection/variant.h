@@ -202,12 +202,12 @@ inline constexpr size_t kInlineSize = 32;
 inline constexpr size_t kInlineAlign = alignof(std::max_align_t);
 
 template <class T>
-inline constexpr bool kHoldable = std::is_object_v<T> && !std::is_abstract_v<T> && !std::is_array_v<T> &&
-                                  std::is_copy_constructible_v<T>;
+inline constexpr bool kHoldable =
+    std::is_object_v<T> && !std::is_abstract_v<T> && !std::is_array_v<T> && std::is_copy_constructible_v<T>;
 
 template <class T>
-inline constexpr bool kStoredInline =
-    sizeof(T) <= kInlineSize && alignof(T) <= kInlineAlign && std::is_nothrow_move_constructible_v<T>;
+inline constexpr bool kStoredInline = sizeof(T) <= kInlineSize &&
+                                      alignof(T) <= kInlineAlign&& std::is_nothrow_move_constructible_v<T>;
 
 template <class T>
 struct OpsOf;
@@ -224,7 +224,7 @@ struct PointerTraits
     using Pointee = void;
 };
 template <class P>
-    requires std::is_object_v<P>
+requires std::is_object_v<P>
 struct PointerTraits<P*>
 {
     using Pointee = std::remove_cv_t<P>;
@@ -325,20 +325,16 @@ struct OpsOf
             ops.move = &Storage::move;
             ops.destroy = &Storage::destroy;
             ops.data = &Storage::data;
-            if constexpr (std::is_copy_assignable_v<T>)
-                ops.assign = &Storage::assign;
+            if constexpr (std::is_copy_assignable_v<T>) ops.assign = &Storage::assign;
         }
-        if constexpr (std::is_object_v<T> && !IsValueType<T>::value)
-            ops.reference = &reference;
+        if constexpr (std::is_object_v<T> && !IsValueType<T>::value) ops.reference = &reference;
         if constexpr (kPointerLike)
         {
             ops.pointee = &typeid(Pointee);
             ops.pointeeOps = opsOf<Pointee>();
             ops.pointer = &Pointer::pointer;
-            if constexpr (IsSharedPtr<T>::value)
-                ops.owner = &Pointer::owner;
-            if constexpr (std::is_convertible_v<Pointee*, lumo::Object*>)
-                ops.object = &Pointer::object;
+            if constexpr (IsSharedPtr<T>::value) ops.owner = &Pointer::owner;
+            if constexpr (std::is_convertible_v<Pointee*, lumo::Object*>) ops.object = &Pointer::object;
         }
         ops.collection = CollectionOpsOf<T>::value;
         return ops;
@@ -696,8 +692,7 @@ struct CollectionOpsOf<std::vector<E, A>>
     }
     static void append(void* collection)
     {
-        if constexpr (std::is_default_constructible_v<E>)
-            vector(collection).emplace_back();
+        if constexpr (std::is_default_constructible_v<E>) vector(collection).emplace_back();
     }
     static void erase(void* collection, size_t index)
     {
@@ -706,13 +701,7 @@ struct CollectionOpsOf<std::vector<E, A>>
     static void clear(void* collection) noexcept { vector(collection).clear(); }
 
     static constexpr CollectionOps ops{
-        opsOf<E>(),
-        &size,
-        &get,
-        &set,
-        std::is_default_constructible_v<E> ? &append : nullptr,
-        &erase,
-        &clear,
+        opsOf<E>(), &size, &get, &set, std::is_default_constructible_v<E> ? &append : nullptr, &erase, &clear,
     };
     static constexpr const CollectionOps* value = &ops;
 };

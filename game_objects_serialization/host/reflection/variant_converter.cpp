@@ -28,21 +28,36 @@ bool visitArithmetic(ScalarKind kind, Visitor&& visitor)
 {
     switch (kind)
     {
-    case ScalarKind::Bool: return visitor(bool{});
-    case ScalarKind::Char: return visitor(CharNumber{});
-    case ScalarKind::SignedChar: return visitor(static_cast<signed char>(0));
-    case ScalarKind::UnsignedChar: return visitor(static_cast<unsigned char>(0));
-    case ScalarKind::Short: return visitor(short{});
-    case ScalarKind::UnsignedShort: return visitor(static_cast<unsigned short>(0));
-    case ScalarKind::Int: return visitor(int{});
-    case ScalarKind::UnsignedInt: return visitor(0u);
-    case ScalarKind::Long: return visitor(0L);
-    case ScalarKind::UnsignedLong: return visitor(0UL);
-    case ScalarKind::LongLong: return visitor(0LL);
-    case ScalarKind::UnsignedLongLong: return visitor(0ULL);
-    case ScalarKind::Float: return visitor(0.0F);
-    case ScalarKind::Double: return visitor(0.0);
-    default: return false;
+    case ScalarKind::Bool:
+        return visitor(bool{});
+    case ScalarKind::Char:
+        return visitor(CharNumber{});
+    case ScalarKind::SignedChar:
+        return visitor(static_cast<signed char>(0));
+    case ScalarKind::UnsignedChar:
+        return visitor(static_cast<unsigned char>(0));
+    case ScalarKind::Short:
+        return visitor(short{});
+    case ScalarKind::UnsignedShort:
+        return visitor(static_cast<unsigned short>(0));
+    case ScalarKind::Int:
+        return visitor(int{});
+    case ScalarKind::UnsignedInt:
+        return visitor(0u);
+    case ScalarKind::Long:
+        return visitor(0L);
+    case ScalarKind::UnsignedLong:
+        return visitor(0UL);
+    case ScalarKind::LongLong:
+        return visitor(0LL);
+    case ScalarKind::UnsignedLongLong:
+        return visitor(0ULL);
+    case ScalarKind::Float:
+        return visitor(0.0F);
+    case ScalarKind::Double:
+        return visitor(0.0);
+    default:
+        return false;
     }
 }
 
@@ -108,8 +123,7 @@ bool convertNumber(From from, To& to)
     }
     else
     {
-        if (std::isfinite(from) &&
-            (from > std::numeric_limits<To>::max() || from < std::numeric_limits<To>::lowest()))
+        if (std::isfinite(from) && (from > std::numeric_limits<To>::max() || from < std::numeric_limits<To>::lowest()))
         {
             return false;
         }
@@ -124,7 +138,8 @@ std::string_view withoutSurroundingSpace(std::string_view text)
 {
     constexpr std::string_view SPACE = " \t\n\r";
     const size_t first = text.find_first_not_of(SPACE);
-    return first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+    return first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
 }
 
 template <class T>
@@ -178,8 +193,11 @@ bool fromString(const std::string& text, ScalarKind toKind, void* to)
 {
     switch (toKind)
     {
-    case ScalarKind::String: *static_cast<std::string*>(to) = text; return true;
-    case ScalarKind::Uuid: return static_cast<Tarn::Uuid*>(to)->fromString(text);
+    case ScalarKind::String:
+        *static_cast<std::string*>(to) = text;
+        return true;
+    case ScalarKind::Uuid:
+        return static_cast<Tarn::Uuid*>(to)->fromString(text);
     default:
         return visitArithmetic(toKind,
                                [&]<class T>(T)
@@ -199,8 +217,12 @@ bool toString(ScalarKind fromKind, const void* from, std::string& text)
 {
     switch (fromKind)
     {
-    case ScalarKind::String: text = *static_cast<const std::string*>(from); return true;
-    case ScalarKind::Uuid: text = static_cast<const Tarn::Uuid*>(from)->toString(); return true;
+    case ScalarKind::String:
+        text = *static_cast<const std::string*>(from);
+        return true;
+    case ScalarKind::Uuid:
+        text = static_cast<const Tarn::Uuid*>(from)->toString();
+        return true;
     default:
         return visitArithmetic(fromKind,
                                [&]<class T>(T)
@@ -265,7 +287,8 @@ struct TypePairHash
 struct ConverterRegistry
 {
     std::shared_mutex mutex;
-    std::unordered_map<std::pair<std::type_index, std::type_index>, std::function<bool(const void*, void*)>, TypePairHash>
+    std::unordered_map<std::pair<std::type_index, std::type_index>, std::function<bool(const void*, void*)>,
+                       TypePairHash>
         converters;
 };
 

@@ -59,7 +59,6 @@ bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const De
 /// children are met, not before any value is set.
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property);
 /// The same at the place `read` names.
-bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property,
-                              ValueRead& read);
+bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read);
 
 } // namespace Tarn::Kiln::detail

@@ -20,8 +20,7 @@ public:
     ElementProperty(const stel::detail::CollectionOps& ops, size_t index)
         : MetaProperty(std::to_string(index), *ops.element->type, ops.element->pointee, Annotations(), Kind::Element,
                        true),
-          m_ops(ops),
-          m_index(index)
+          m_ops(ops), m_index(index)
     {
     }
 
