@@ -123,6 +123,20 @@ std::string assetRoot(const Arguments& args)
     return args.value("--root").value_or(std::string());
 }
 
+OutputFormat outputFormat(const Arguments& args)
+{
+    const std::string format = args.value("--format").value_or("text");
+    if (format == "text")
+    {
+        return OutputFormat::Text;
+    }
+    if (format == "json")
+    {
+        return OutputFormat::Json;
+    }
+    throw UsageError("option '--format' takes 'text' or 'json', not '" + format + "'");
+}
+
 void checkPositionals(const Arguments& args, size_t min, size_t max, const std::string& what)
 {
     const std::vector<std::string>& positionals = args.positionals();

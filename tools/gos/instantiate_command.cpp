@@ -143,22 +143,19 @@ int runInstantiate(const Arguments& args)
 
     const size_t libraryProblemsBefore = reportedLibraryProblems();
     const LoadedPrefab prefab = loadDescriptors(*file);
-    std::vector<std::string> problems = prefab.problems;
+    std::vector<Problem> problems = prefab.problems;
     if (overrides)
     {
         // Checked once here rather than reported again by every instance.
-        for (const std::string& problem : removeInapplicableOverrides(*overridesPath, *file, prefab, *overrides))
+        for (Problem& problem : removeInapplicableOverrides(*overridesPath, *file, prefab, *overrides))
         {
-            problems.push_back(problem);
+            problems.push_back(std::move(problem));
         }
     }
     // The prefab holds all that the instances are made from: the document goes before the world
     // fills, so the two are never held at once.
     file.reset();
-    for (const std::string& problem : problems)
-    {
-        std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());
-    }
+    printProblems(stderr, "instantiate", problems);
 
     const size_t libraryProblemsAfterLoad = reportedLibraryProblems();
     Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
@@ -179,11 +176,9 @@ int runInstantiate(const Arguments& args)
                 // The library names only the property of a link it could not resolve: the places
                 // come from the document, read again only on this path.
                 const PrefabFile reread = openPrefab(path);
-                for (const std::string& problem : danglingLinks(reread, gameObjectUuids(reread)))
-                {
-                    std::fprintf(stderr, "gos instantiate: %s\n", problem.c_str());
-                    problems.push_back(problem);
-                }
+                const std::vector<Problem> dangling = danglingLinks(reread, gameObjectUuids(reread));
+                printProblems(stderr, "instantiate", dangling);
+                problems.insert(problems.end(), dangling.begin(), dangling.end());
             }
         }
     }

@@ -26,7 +26,7 @@ bool hasStoredProperty(Tarn::IComponentDescriptor& descriptor, const std::string
 /// Whether the override `value` of the property `name` converts to the property's type; each part
 /// that does not is a problem. The descriptor's configuration is left as it was.
 bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name, const Tarn::DataSectionPtr& value,
-                 const std::string& where, std::vector<std::string>& problems)
+                 const Problem& where, std::vector<Problem>& problems)
 {
     if (!value)
     {
@@ -34,12 +34,15 @@ bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name
     }
     bool converts = true;
     const Tarn::Kiln::DeseriralizeErrorHandler handler{
-        where, nullptr, [](const std::string&) {},
+        where.text(), nullptr, [](const std::string&) {},
         [&](const Tarn::Kiln::ValueConversionFailure& failure)
         {
             converts = false;
-            problems.push_back(where + ": property '" + failure.property + "': '" + failure.text +
-                               "' does not convert to " + failure.expectedType);
+            Problem problem = where;
+            problem.property = failure.property;
+            problem.message += ": property '" + failure.property + "': '" + failure.text + "' does not convert to " +
+                               failure.expectedType;
+            problems.push_back(std::move(problem));
         }};
     lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
     Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
@@ -81,20 +84,30 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
     return overrides;
 }
 
-std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
-                                                     const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
+std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
+                                                 const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
 {
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
+    const auto problem = [&](GameObjectRef gameObject, const std::string& component, std::string message)
+    {
+        Problem found;
+        found.file = overridesPath;
+        found.gameObject = std::move(gameObject);
+        found.component = component;
+        found.message = std::move(message);
+        return found;
+    };
     for (const Tarn::Uuid& uuid : keysOf(overrides))
     {
         const size_t index = prefab.prefab->findGameObject(uuid);
         if (index == Tarn::Prefab::NOT_FOUND)
         {
-            problems.push_back(overridesPath + ": game object " + uuid.toString() + " is not in " + file.path);
+            problems.push_back(problem({std::nullopt, uuid.toString()}, "",
+                                       "game object " + uuid.toString() + " is not in " + file.path));
             overrides.removeRecord(uuid);
             continue;
         }
-        const std::string where = overridesPath + ": " + file.gameObjectLabel(index);
+        const GameObjectRef gameObjectRef = file.gameObjectRef(index);
         const auto& entry = prefab.gameObjects()[index];
         Tarn::GameObjectOverrideRecords& gameObject = *overrides.getRecord(uuid);
         for (const std::string& type : keysOf(gameObject))
@@ -102,7 +115,7 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
             Tarn::IComponentDescriptor* descriptor = entry->findComponent(type);
             if (!descriptor)
             {
-                problems.push_back(where + ": component '" + type + "' is not on the game object");
+                problems.push_back(problem(gameObjectRef, type, "component '" + type + "' is not on the game object"));
                 gameObject.removeRecord(type);
                 continue;
             }
@@ -111,18 +124,21 @@ std::vector<std::string> removeInapplicableOverrides(const std::string& override
             {
                 if (!hasStoredProperty(*descriptor, name))
                 {
-                    problems.push_back(where + ": component '" + type + "' has no property '" + name + "'");
+                    Problem missing = problem(gameObjectRef, type, "component '" + type + "' has no property '" + name + "'");
+                    missing.property = name;
+                    problems.push_back(std::move(missing));
                     component.removeRecord(name);
                 }
                 else if (!convertsFor(*descriptor, name, component.getRecord(name),
-                                      where + ": component '" + type + "'", problems))
+                                      problem(gameObjectRef, type, "component '" + type + "'"), problems))
                 {
                     component.removeRecord(name);
                 }
             }
         }
     }
-    std::sort(problems.begin(), problems.end());
+    std::sort(problems.begin(), problems.end(),
+              [](const Problem& left, const Problem& right) { return left.text() < right.text(); });
     return problems;
 }
 

@@ -19,9 +19,9 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
 
 /// Takes out of `overrides` what the prefab cannot take: game objects it does not have, component
 /// types those game objects do not have, properties those types do not have (methods and
-/// non-serializable properties included), values that do not convert to their property's type. Returns one line per removal, "OVERRIDES_PATH: ...",
-/// sorted, and one per piece of the file's content outside its root element.
-std::vector<std::string> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
+/// non-serializable properties included), values that do not convert to their property's type.
+/// Returns one problem per removal, about the overrides file, sorted by their text.
+std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
                                                      const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides);
 
 } // namespace gos

@@ -102,15 +102,6 @@ void writePropertyValue(ComponentItem& component, const std::string& name, const
     }
 }
 
-void reportProblems(const char* command, const std::vector<std::string>& problems)
-{
-    std::fflush(stdout);
-    for (const std::string& problem : problems)
-    {
-        std::fprintf(stderr, "gos %s: %s\n", command, problem.c_str());
-    }
-}
-
 } // namespace
 
 int runDiff(const Arguments& args)
@@ -119,7 +110,9 @@ int runDiff(const Arguments& args)
     const PrefabFile base = openPrefab(args.positionals()[0]);
     const PrefabFile edited = openPrefab(args.positionals()[1]);
     const LoadedPrefab loaded = loadDescriptors(base);
-    std::vector<std::string> problems = loaded.problems;
+    std::vector<Problem> problems = loaded.problems;
+    const auto at = [](const PrefabFile& file, size_t index, const std::string& message)
+    { return file.problemAt(index, nullptr, "", "", message); };
 
     // Game objects, matched by uuid: only their components' values can be overridden.
     const std::map<Uuid, size_t> baseEntries = entriesByUuid(base);
@@ -131,8 +124,7 @@ int runDiff(const Arguments& args)
         const auto found = baseEntries.find(entry.getUuid());
         if (found == baseEntries.end() || baseMatched[found->second])
         {
-            problems.push_back(edited.location(index) + ": not in " + base.path +
-                               "; overrides cannot add game objects");
+            problems.push_back(at(edited, index, "not in " + base.path + "; overrides cannot add game objects"));
             continue;
         }
         baseIndexOf[index] = found->second;
@@ -140,22 +132,22 @@ int runDiff(const Arguments& args)
         const Tarn::Kiln::GameObjectData& baseEntry = base.gameObject(found->second);
         if (entry.getName() != baseEntry.getName())
         {
-            problems.push_back(edited.location(index) + ": renamed from '" + baseEntry.getName() +
-                               "'; overrides cannot rename game objects");
+            problems.push_back(at(edited, index,
+                                  "renamed from '" + baseEntry.getName() + "'; overrides cannot rename game objects"));
         }
         if (entry.getFlags() != baseEntry.getFlags())
         {
-            problems.push_back(edited.location(index) + ": flags " + std::to_string(entry.getFlags().to_ulong()) +
-                               " instead of " + std::to_string(baseEntry.getFlags().to_ulong()) +
-                               "; overrides cannot change state flags");
+            problems.push_back(at(edited, index,
+                                  "flags " + std::to_string(entry.getFlags().to_ulong()) + " instead of " +
+                                      std::to_string(baseEntry.getFlags().to_ulong()) +
+                                      "; overrides cannot change state flags"));
         }
     }
     for (size_t index = 0; index < base.gameObjectsCount(); ++index)
     {
         if (!baseMatched[index])
         {
-            problems.push_back(base.location(index) + ": not in " + edited.path +
-                               "; overrides cannot remove game objects");
+            problems.push_back(at(base, index, "not in " + edited.path + "; overrides cannot remove game objects"));
         }
     }
 
@@ -173,23 +165,27 @@ int runDiff(const Arguments& args)
             const size_t baseIndex = baseIndexOf[editedIndex];
             const std::string type = pool.getComponentType();
             Tarn::IComponentDescriptor* descriptor = loaded.gameObjects()[baseIndex]->findComponent(type);
-            const std::string where = edited.location(editedIndex) + ": component '" + type + "'";
+            const auto where = [&](const std::string& what)
+            { return edited.problemAt(editedIndex, nullptr, type, "", "component '" + type + "'" + what); };
             if (!descriptor || !seen.emplace(baseIndex, type).second)
             {
-                problems.push_back(where + " is not in " + base.path + "; overrides cannot add components");
+                problems.push_back(where(" is not in " + base.path + "; overrides cannot add components"));
                 return;
             }
             const ComponentItem* baseItem = findComponentItem(base, baseIndex, type);
             if (baseItem && baseItem->getInstanceOptions().value() != item.getInstanceOptions().value())
             {
-                problems.push_back(where + ": instance options changed; overrides cannot change them");
+                problems.push_back(where(": instance options changed; overrides cannot change them"));
             }
             const Tarn::Kiln::DeseriralizeErrorHandler handler{
-                where, nullptr, [&problems](const std::string& text) { problems.push_back(text); },
+                where("").text(), nullptr,
+                [&](const std::string& text) { problems.push_back(problemFromText(edited.path, text)); },
                 [&](const Tarn::Kiln::ValueConversionFailure& failure)
                 {
-                    problems.push_back(where + ": property '" + failure.property + "': '" + failure.text +
-                                       "' does not convert to " + failure.expectedType);
+                    Problem problem = where(": property '" + failure.property + "': '" + failure.text +
+                                            "' does not convert to " + failure.expectedType);
+                    problem.property = failure.property;
+                    problems.push_back(std::move(problem));
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
             // An instance of EDITED starts from the type's defaults, not from BASE's values: a
@@ -217,8 +213,9 @@ int runDiff(const Arguments& args)
         {
             if (!seen.count({index, component->getName()}))
             {
-                problems.push_back(base.location(index) + ": component '" + component->getName() + "' is not in " +
-                                   edited.path + "; overrides cannot remove components");
+                problems.push_back(base.problemAt(index, nullptr, component->getName(), "",
+                                                  "component '" + component->getName() + "' is not in " + edited.path +
+                                                      "; overrides cannot remove components"));
                 continue;
             }
             records.setComponentRecord(gameObject.getUuid(), component->getName(), component->getOverrides(nullptr));
@@ -227,7 +224,7 @@ int runDiff(const Arguments& args)
     const DataSectionPtr root(new Tarn::XMLSection(OverrideTags::OVERRIDES_TAG));
     records.serialize(root);
     std::fputs(sectionText(*root).c_str(), stdout);
-    reportProblems("diff", problems);
+    printProblems(stderr, "diff", problems);
     return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
 }
 
@@ -243,10 +240,10 @@ int runApply(const Arguments& args)
     const std::string& overridesPath = args.positionals()[1];
     const Tarn::SmartPointer<Tarn::OverrideRecords> overrides = readOverrides(overridesPath);
     const LoadedPrefab loaded = loadDescriptors(file);
-    std::vector<std::string> problems = loaded.problems;
-    for (const std::string& problem : removeInapplicableOverrides(overridesPath, file, loaded, *overrides))
+    std::vector<Problem> problems = loaded.problems;
+    for (Problem& problem : removeInapplicableOverrides(overridesPath, file, loaded, *overrides))
     {
-        problems.push_back(problem);
+        problems.push_back(std::move(problem));
     }
 
     const std::map<Uuid, size_t> entries = entriesByUuid(file);
@@ -275,7 +272,7 @@ int runApply(const Arguments& args)
         throw InputError("cannot write '" + *output + "'");
     }
     std::printf("Wrote %s with %zu %s applied\n", output->c_str(), applied, applied == 1 ? "override" : "overrides");
-    reportProblems("apply", problems);
+    printProblems(stderr, "apply", problems);
     return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
 }
 

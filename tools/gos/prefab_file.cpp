@@ -33,27 +33,36 @@ Tarn::Kiln::GameObjectData& PrefabFile::gameObject(size_t index) const
     return *document->getGameObjects()->gameObjectData(index);
 }
 
-std::string PrefabFile::gameObjectLabel(size_t index) const
+GameObjectRef PrefabFile::gameObjectRef(size_t index) const
 {
     const Tarn::DataSectionPtr entry = gameObject(index).getRawData();
-    return "game object '" + entry->readString(PrefabTags::NAME_TAG) + "' (" + entry->readString(PrefabTags::UUID_TAG) +
-           ")";
+    return {entry->readString(PrefabTags::NAME_TAG), entry->readString(PrefabTags::UUID_TAG)};
 }
 
-std::string PrefabFile::location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at) const
+Problem PrefabFile::problemAt(size_t gameObjectIndex, const Tarn::DataSectionPtr& at, std::string component,
+                              std::string property, std::string message) const
 {
+    Problem problem;
+    problem.file = path;
+    problem.component = std::move(component);
+    problem.property = std::move(property);
+    problem.message = std::move(message);
     if (gameObjectIndex >= gameObjectsCount())
     {
-        return path;
+        return problem;
     }
     Tarn::DataSection::TextPosition position = at ? at->textPosition() : Tarn::DataSection::TextPosition{};
     if (!position)
     {
         position = gameObject(gameObjectIndex).getRawData()->textPosition();
     }
-    const std::string place =
-        position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : "";
-    return path + place + ": " + gameObjectLabel(gameObjectIndex);
+    if (position)
+    {
+        problem.line = static_cast<unsigned int>(position.line);
+        problem.column = static_cast<unsigned int>(position.column);
+    }
+    problem.gameObject = gameObjectRef(gameObjectIndex);
+    return problem;
 }
 
 void PrefabFile::forEachComponent(const std::function<void(ComponentPool&, ComponentItem&)>& visit) const
@@ -114,9 +123,12 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
         const LibraryMessageCapture capture;
         Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
         loaded.prefab = std::move(result.prefab);
-        loaded.problems = std::move(result.problems);
+        for (const std::string& text : result.problems)
+        {
+            loaded.problems.push_back(problemFromText(file.path, text));
+        }
         // Looked up in a set: a big prefab may have as many problems as messages.
-        const std::unordered_set<std::string> problems(loaded.problems.begin(), loaded.problems.end());
+        const std::unordered_set<std::string> problems(result.problems.begin(), result.problems.end());
         for (const LibraryMessageCapture::Message& message : capture.messages())
         {
             const bool saidOnOpening = std::find(file.openingMessages.begin(), file.openingMessages.end(),
@@ -154,8 +166,8 @@ namespace
 /// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
 /// "members[1]") whose target is no game object of the prefab.
 void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                          const std::function<std::string(const PropertyItem&)>& where,
-                          std::vector<std::string>& problems)
+                          const std::function<Problem(const PropertyItem&, const std::string&, const std::string&)>& at,
+                          std::vector<Problem>& problems)
 {
     if (item.getType() == PropertyItem::PropertyType::Link)
     {
@@ -164,8 +176,7 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
         // Text that is no uuid is reported where the configuration is read.
         if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
         {
-            problems.push_back(where(item) + ": property '" + name + "' links to " + text +
-                               ", which no game object of the prefab has");
+            problems.push_back(at(item, name, "links to " + text + ", which no game object of the prefab has"));
         }
         return;
     }
@@ -175,7 +186,7 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
         const std::string subName = item.getType() == PropertyItem::PropertyType::Collection
                                         ? name + "[" + std::to_string(index) + "]"
                                         : name + "." + subItem.getPropertyName();
-        collectDanglingLinks(subItem, subName, uuids, where, problems);
+        collectDanglingLinks(subItem, subName, uuids, at, problems);
     }
 }
 
@@ -195,9 +206,9 @@ std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
     return uuids;
 }
 
-std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids)
+std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids)
 {
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
     const size_t count = file.gameObjectsCount();
     file.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
@@ -206,14 +217,15 @@ std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Ta
             {
                 return;
             }
-            const auto where = [&](const PropertyItem& link)
+            const std::string type = pool.getComponentType();
+            const auto at = [&](const PropertyItem& link, const std::string& name, const std::string& what)
             {
-                return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" +
-                       pool.getComponentType() + "'";
+                return file.problemAt(item.getGameObjectIndex(), link.getRawData(), type, name,
+                                      "component '" + type + "': property '" + name + "' " + what);
             };
             for (const std::unique_ptr<PropertyItem>& property : configItems(item))
             {
-                collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);
+                collectDanglingLinks(*property, property->getPropertyName(), uuids, at, problems);
             }
         });
     return problems;

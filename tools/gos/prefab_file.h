@@ -14,6 +14,7 @@
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab/prefab.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "tools/gos/problem.h"
 
 namespace gos
 {
@@ -32,11 +33,13 @@ struct PrefabFile
     size_t gameObjectsCount() const;
     /// `index` below gameObjectsCount().
     Tarn::Kiln::GameObjectData& gameObject(size_t index) const;
-    /// "game object 'NAME' (UUID)", the uuid as the file stores it.
-    std::string gameObjectLabel(size_t index) const;
-    /// "PATH:LINE:COLUMN: game object 'NAME' (UUID)" for an entry, "PATH" past the entries. The
-    /// line and column are those of `at` where it was read from the file, else of the entry.
-    std::string location(size_t gameObjectIndex, const Tarn::DataSectionPtr& at = nullptr) const;
+    /// The game object entry's name and uuid, as the file holds them.
+    GameObjectRef gameObjectRef(size_t index) const;
+    /// A problem about the entry `gameObjectIndex`, its component `component` and property
+    /// `property` (empty for none): at the line and column of `at` where it was read from the file,
+    /// else of the entry. Past the entries, a problem about the file alone.
+    Problem problemAt(size_t gameObjectIndex, const Tarn::DataSectionPtr& at, std::string component,
+                      std::string property, std::string message) const;
     /// Calls `visit` with every component item and its pool, in document order.
     void forEachComponent(
         const std::function<void(Tarn::Kiln::ComponentPool&, Tarn::Kiln::ComponentItem&)>& visit) const;
@@ -47,12 +50,11 @@ std::optional<PrefabFile> tryOpenPrefab(const std::string& path);
 /// @throws InputError when the file does not open or is not a prefab.
 PrefabFile openPrefab(const std::string& path);
 
-/// The prefab as the library loads it for a game, and what could not be loaded, one
-/// "LOCATION: text" line each.
+/// The prefab as the library loads it for a game, and what could not be loaded.
 struct LoadedPrefab
 {
     Tarn::SmartPointer<const Tarn::Prefab> prefab;
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
 
     /// The game object descriptors, in entry order.
     const Tarn::Prefab::GameObjects& gameObjects() const { return prefab->getGameObjects(); }
@@ -68,9 +70,9 @@ std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::K
 /// The uuids of the game objects whose "UUID" reads as one.
 std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
 
-/// Every link in the components' configurations whose target is none of `uuids`, one
-/// "LOCATION: component 'TYPE': property 'PATH' links to UUID, which no game object of the prefab
-/// has" line each, in document order.
-std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids);
+/// Every link in the components' configurations whose target is none of `uuids` ("component
+/// 'TYPE': property 'PATH' links to UUID, which no game object of the prefab has"), in document
+/// order.
+std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids);
 
 } // namespace gos

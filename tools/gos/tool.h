@@ -64,6 +64,17 @@ private:
     std::vector<std::string> m_positionals;
 };
 
+/// How a command writes its result: text for people (the default) or one JSON document.
+enum class OutputFormat
+{
+    Text,
+    Json,
+};
+
+/// The output format --format names ("text" or "json"); text when it is not given.
+/// @throws UsageError for any other value.
+OutputFormat outputFormat(const Arguments& args);
+
 /// The options every subcommand accepts.
 const std::vector<OptionSpec>& commonOptions();
 

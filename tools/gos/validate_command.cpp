@@ -1,8 +1,12 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -11,6 +15,8 @@
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "tools/gos/json_output.h"
+#include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -28,22 +34,23 @@ using Tarn::Kiln::ComponentPool;
 using Tarn::Kiln::PropertyItem;
 using PropertyType = PropertyItem::PropertyType;
 
-/// The problems of one prefab, each once, in the order found.
+/// The problems of one file, each once (by its text line), in the order found: the checks each
+/// build their own items over the document, so one problem may be found more than once.
 class Problems
 {
 public:
-    void add(const std::string& text)
+    void add(Problem problem)
     {
-        if (m_seen.insert(text).second)
+        if (m_seen.insert(problem.text()).second)
         {
-            m_lines.push_back(text);
+            m_problems.push_back(std::move(problem));
         }
     }
-    const std::vector<std::string>& lines() const { return m_lines; }
+    std::vector<Problem> take() { return std::move(m_problems); }
 
 private:
-    std::vector<std::string> m_lines;
-    std::set<std::string> m_seen;
+    std::vector<Problem> m_problems;
+    std::unordered_set<std::string> m_seen;
 };
 
 /// The valid uuids of the game objects; missing and malformed ones are reported.
@@ -56,11 +63,11 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
         Tarn::Uuid uuid;
         if (text.empty())
         {
-            problems.add(file.location(index) + ": the game object has no \"UUID\"");
+            problems.add(file.problemAt(index, nullptr, "", "", "the game object has no \"UUID\""));
         }
         else if (!uuid.fromString(text))
         {
-            problems.add(file.location(index) + ": \"UUID\" is not a uuid");
+            problems.add(file.problemAt(index, nullptr, "", "", "\"UUID\" is not a uuid"));
         }
         else
         {
@@ -128,10 +135,9 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                         reported[member] = true;
                         text += "'" + file.gameObject(member).getName() + "' > ";
                     }
-                    problems.add(file.location(start) +
-                                 ": component 'Hierarchy': property 'Parent' makes a parent "
-                                 "cycle (" +
-                                 text + "'" + file.gameObject(start).getName() + "')");
+                    problems.add(file.problemAt(start, nullptr, "Hierarchy", "Parent",
+                                                "component 'Hierarchy': property 'Parent' makes a parent cycle (" +
+                                                    text + "'" + file.gameObject(start).getName() + "')"));
                 }
                 break;
             }
@@ -161,15 +167,23 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
 {
     using Walk = Tarn::Kiln::NestedAssetsWalk;
     Walk walk(assetRoot);
-    std::string where;
+    // The top prefab's reference every problem of the walk is reported at, named by its component.
+    Problem where;
     // The nested prefabs already followed from one top reference, with the depth they were met at:
     // a prefab that many others nest is opened once per depth, not once per way to reach it.
     std::set<std::pair<std::string, unsigned int>> followed;
+    const auto at = [&where](const std::string& what)
+    {
+        Problem problem = where;
+        problem.message += ": nested prefab " + what;
+        return problem;
+    };
     walk.onAsset = [&](const Walk::Asset& asset)
     {
         if (asset.depth() == 1)
         {
-            where = file.location(asset.gameObjectIndex) + ": component '" + asset.componentType + "'";
+            where = file.problemAt(asset.gameObjectIndex, nullptr, asset.componentType, "",
+                                   "component '" + asset.componentType + "'");
             followed.clear();
         }
         if (!asset.isPrefab() || !followed.emplace(normalPath(asset.path), asset.depth()).second)
@@ -180,8 +194,7 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
         {
             if (normalPath(path) == normalPath(asset.path))
             {
-                problems.add(where + ": nested prefab '" + asset.path + "' nests itself (" +
-                             chainText(asset.chain, asset.path) + ")");
+                problems.add(at("'" + asset.path + "' nests itself (" + chainText(asset.chain, asset.path) + ")"));
                 return false;
             }
         }
@@ -195,89 +208,365 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
         case Walk::Outcome::Walked:
             break;
         case Walk::Outcome::Missing:
-            problems.add(where + ": nested prefab '" + asset.path + "'" + through +
-                         " is missing (asset root: " + walk.describeAssetRoot() + ")");
+            problems.add(
+                at("'" + asset.path + "'" + through + " is missing (asset root: " + walk.describeAssetRoot() + ")"));
             break;
         case Walk::Outcome::NotAPrefab:
-            problems.add(where + ": nested prefab '" + asset.path + "'" + through + " is not a prefab");
+            problems.add(at("'" + asset.path + "'" + through + " is not a prefab"));
             break;
         case Walk::Outcome::TooDeep:
-            problems.add(where + ": nested prefab '" + asset.path + "' is " + std::to_string(asset.depth()) +
-                         " levels deep (" + chainText(asset.chain, asset.path) + "); the limit is " +
-                         std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT));
+            problems.add(at("'" + asset.path + "' is " + std::to_string(asset.depth()) + " levels deep (" +
+                            chainText(asset.chain, asset.path) + "); the limit is " +
+                            std::to_string(Tarn::Kiln::PrefabFormat::NESTED_PREFABS_DEPTH_LIMIT)));
             break;
         }
     };
     walk.walk(file.section, file.path);
 }
 
-std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot)
+/// The problems of the prefab itself; `loaded` is the prefab as the library loads it, for the
+/// overrides beside it to be checked against.
+std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, LoadedPrefab& loaded)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
     checkParentCycles(file, problems);
-    for (const std::string& problem : loadDescriptors(file).problems)
+    loaded = loadDescriptors(file);
+    for (const Problem& problem : loaded.problems)
     {
         problems.add(problem);
     }
-    for (const std::string& problem : danglingLinks(file, uuids))
+    for (Problem& problem : danglingLinks(file, uuids))
     {
-        problems.add(problem);
+        problems.add(std::move(problem));
     }
     checkNestedPrefabs(file, assetRoot, problems);
-    return problems.lines();
+    return problems.take();
+}
+
+/// What one file (or folder) of a run came to.
+struct FileReport
+{
+    enum class Kind
+    {
+        Prefab,
+        Overrides,
+        Folder,
+    };
+
+    std::string path;
+    Kind kind = Kind::Prefab;
+    /// The prefab an overrides file was checked against.
+    std::string prefab;
+    std::vector<Problem> problems;
+    /// Why the file could not be checked (it does not read, is not a prefab, holds no overrides);
+    /// empty when it was checked.
+    std::string error;
+};
+
+const char* kindName(FileReport::Kind kind)
+{
+    switch (kind)
+    {
+    case FileReport::Kind::Prefab:
+        return "prefab";
+    case FileReport::Kind::Overrides:
+        return "overrides";
+    case FileReport::Kind::Folder:
+        return "folder";
+    }
+    return "prefab";
+}
+
+/// A prefab to check, with the overrides file found beside it in a folder (empty for none).
+struct Target
+{
+    std::string prefab;
+    std::string overrides;
+};
+
+/// The overrides of NAME.prefab are NAME.overrides.xml in the same folder.
+std::string overridesBeside(const std::filesystem::path& prefab)
+{
+    std::filesystem::path overrides = prefab;
+    overrides.replace_filename(prefab.stem().string() + ".overrides.xml");
+    std::error_code error;
+    return std::filesystem::is_regular_file(overrides, error) ? overrides.string() : std::string();
+}
+
+/// Every "*.prefab" file below `folder`, in byte order of their paths (a file system's own order
+/// differs from one system to the next), each with the overrides file beside it. A folder that cannot
+/// be read is reported and its part of the tree left out.
+void collectPrefabs(const std::string& folder, std::vector<Target>& targets, std::vector<FileReport>& failures)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && entry != end; entry.increment(error))
+    {
+        std::error_code typeError;
+        if (entry->path().extension() == ".prefab" && fs::is_regular_file(entry->path(), typeError))
+        {
+            found.push_back(entry->path().string());
+        }
+    }
+    if (error)
+    {
+        failures.push_back({folder, FileReport::Kind::Folder, "", {}, "cannot read the folder '" + folder + "': " + error.message()});
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& prefab : found)
+    {
+        targets.push_back({prefab, overridesBeside(prefab)});
+    }
+}
+
+/// The library's messages said while a file was checked, as problems of that file, after those
+/// the checks found (each once).
+void addMessages(const LibraryMessageCapture& capture, const std::string& path, std::vector<Problem>& problems)
+{
+    std::unordered_set<std::string> reported;
+    for (const Problem& problem : problems)
+    {
+        reported.insert(problem.text());
+    }
+    for (const LibraryMessageCapture::Message& message : capture.messages())
+    {
+        Problem problem;
+        problem.file = path;
+        problem.severity = severityOfPriority(message.priority);
+        problem.message = message.text;
+        readSubject(problem);
+        if (reported.insert(problem.text()).second)
+        {
+            problems.push_back(std::move(problem));
+        }
+    }
+}
+
+/// Runs `check` for the file of `report`; whatever stops it is the report's error, so that one file
+/// never stops the others.
+template <class Check>
+void guarded(FileReport& report, const Check& check)
+{
+    try
+    {
+        check();
+    }
+    catch (const InputError& error)
+    {
+        report.error = error.what();
+    }
+    catch (const std::exception& error)
+    {
+        report.error = report.path + ": " + error.what();
+    }
+}
+
+/// Checks the prefab of `target` and, when it loads, the overrides beside it: one report each.
+std::vector<FileReport> check(const Target& target, const std::string& assetRoot)
+{
+    std::vector<FileReport> reports{{target.prefab, FileReport::Kind::Prefab, "", {}, ""}};
+    std::optional<PrefabFile> file;
+    LoadedPrefab loaded;
+    guarded(reports.front(),
+            [&]
+            {
+                // What the library itself reports while reading the prefab is one of its problems.
+                const LibraryMessageCapture capture;
+                file = openPrefab(target.prefab);
+                reports.front().problems = validate(*file, assetRoot, loaded);
+                addMessages(capture, target.prefab, reports.front().problems);
+            });
+    if (target.overrides.empty() || !loaded.prefab)
+    {
+        return reports;
+    }
+    FileReport& overrides = reports.emplace_back(
+        FileReport{target.overrides, FileReport::Kind::Overrides, target.prefab, {}, ""});
+    guarded(overrides,
+            [&]
+            {
+                const LibraryMessageCapture capture;
+                const Tarn::SmartPointer<Tarn::OverrideRecords> records = readOverrides(target.overrides);
+                overrides.problems = removeInapplicableOverrides(target.overrides, *file, loaded, *records);
+                addMessages(capture, target.overrides, overrides.problems);
+            });
+    return reports;
+}
+
+/// The "checking 3/120: PATH" line kept at the bottom of a terminal while a run goes on; nothing
+/// at all when stderr is not a terminal (a pipe, a file, a CI log).
+class ProgressLine
+{
+public:
+    ProgressLine() : m_enabled(isatty(fileno(stderr)) == 1) {}
+    ~ProgressLine() { clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(size_t done, size_t total, const std::string& path)
+    {
+        if (m_enabled)
+        {
+            std::fprintf(stderr, "\r\033[Kgos validate: checking %zu/%zu: %s", done + 1, total, path.c_str());
+            std::fflush(stderr);
+            m_shown = true;
+        }
+    }
+
+    /// Before anything else is written to the terminal.
+    void clear()
+    {
+        if (m_shown)
+        {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            m_shown = false;
+        }
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+std::string counted(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+struct Summary
+{
+    size_t prefabs = 0;
+    size_t overridesFiles = 0;
+    size_t withProblems = 0;
+    size_t unreadable = 0;
+    size_t problems = 0;
+
+    explicit Summary(const std::vector<FileReport>& reports)
+    {
+        for (const FileReport& report : reports)
+        {
+            prefabs += report.kind == FileReport::Kind::Prefab ? 1 : 0;
+            overridesFiles += report.kind == FileReport::Kind::Overrides ? 1 : 0;
+            withProblems += report.problems.empty() ? 0 : 1;
+            unreadable += report.error.empty() ? 0 : 1;
+            problems += report.problems.size();
+        }
+    }
+
+    /// "P problems in N prefabs" for files named one by one, as it has always read; with a folder,
+    /// the overrides files and the files with problems or unreadable too.
+    std::string text(bool folders) const
+    {
+        const std::string counts = counted(problems, "problem", "problems") + " in ";
+        if (!folders)
+        {
+            return counts + counted(prefabs, "prefab", "prefabs");
+        }
+        return counts + counted(prefabs + overridesFiles, "file", "files") + " (" +
+               counted(prefabs, "prefab", "prefabs") + ", " +
+               counted(overridesFiles, "overrides file", "overrides files") + "): " + std::to_string(withProblems) +
+               " with problems, " + std::to_string(unreadable) + " unreadable";
+    }
+
+    nlohmann::json json() const
+    {
+        return {{"files", prefabs + overridesFiles}, {"prefabs", prefabs},
+                {"overridesFiles", overridesFiles},  {"filesWithProblems", withProblems},
+                {"unreadable", unreadable},          {"problems", problems}};
+    }
+};
+
+nlohmann::json reportJson(const FileReport& report)
+{
+    const char* status = !report.error.empty() ? "unreadable" : report.problems.empty() ? "clean" : "problems";
+    return {{"path", report.path},
+            {"kind", kindName(report.kind)},
+            {"prefab", report.prefab.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.prefab)},
+            {"status", status},
+            {"error", report.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.error)},
+            {"problems", report.problems}};
 }
 
 } // namespace
 
 int runValidate(const Arguments& args)
 {
+    const OutputFormat format = outputFormat(args);
     std::vector<std::string> paths = args.positionals();
     if (paths.empty())
     {
         paths.push_back(samplePrefabPath());
     }
-    size_t problemCount = 0;
-    bool inputError = false;
+    // Folders are searched first, so that the progress line knows how many files there are.
+    std::vector<Target> targets;
+    std::vector<FileReport> reports;
+    bool folders = false;
     for (const std::string& path : paths)
     {
-        try
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error))
         {
-            // What the library itself reports while reading the prefab is one of its problems.
-            const LibraryMessageCapture capture;
-            const PrefabFile file = openPrefab(path);
-            std::vector<std::string> problems = validate(file, assetRoot(args));
-            // The checks each build their own items over the document, so a text may come more than
-            // once: it is reported once.
-            std::unordered_set<std::string> reported(problems.begin(), problems.end());
-            for (const std::string& text : capture.texts())
-            {
-                std::string problem = path + ": " + text;
-                if (reported.insert(problem).second)
-                {
-                    problems.push_back(std::move(problem));
-                }
-            }
-            for (const std::string& problem : problems)
-            {
-                std::printf("%s\n", problem.c_str());
-                ++problemCount;
-            }
+            folders = true;
+            collectPrefabs(path, targets, reports);
         }
-        catch (const InputError& error)
+        else
         {
-            std::fflush(stdout);
-            std::fprintf(stderr, "gos validate: %s\n", error.what());
-            inputError = true;
+            targets.push_back({path, ""});
         }
     }
-    std::printf("%zu %s in %zu %s\n", problemCount, problemCount == 1 ? "problem" : "problems", paths.size(),
-                paths.size() == 1 ? "prefab" : "prefabs");
-    if (inputError)
+    ProgressLine progress;
+    const auto print = [&](const FileReport& report)
+    {
+        progress.clear();
+        if (format == OutputFormat::Text)
+        {
+            printProblems(stdout, "", report.problems);
+        }
+        if (!report.error.empty())
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "gos validate: %s\n", report.error.c_str());
+        }
+    };
+    for (const FileReport& report : reports)
+    {
+        print(report);
+    }
+    for (size_t index = 0; index < targets.size(); ++index)
+    {
+        progress.show(index, targets.size(), targets[index].prefab);
+        for (FileReport& report : check(targets[index], assetRoot(args)))
+        {
+            print(report);
+            reports.push_back(std::move(report));
+        }
+    }
+    progress.clear();
+    const Summary summary(reports);
+    if (format == OutputFormat::Json)
+    {
+        nlohmann::json document = jsonDocument("validate");
+        document["files"] = nlohmann::json::array();
+        for (const FileReport& report : reports)
+        {
+            document["files"].push_back(reportJson(report));
+        }
+        document["summary"] = summary.json();
+        printJson(document);
+    }
+    else
+    {
+        std::printf("%s\n", summary.text(folders).c_str());
+    }
+    if (summary.unreadable != 0)
     {
         return EXIT_USAGE;
     }
-    return problemCount == 0 ? EXIT_OK : EXIT_PROBLEMS;
+    return summary.problems == 0 ? EXIT_OK : EXIT_PROBLEMS;
 }
 
 } // namespace gos
