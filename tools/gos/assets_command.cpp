@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game_objects_serialization/host/file_utils.h"
 
+#include "tools/gos/json_output.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"
 
@@ -16,10 +18,17 @@ namespace gos
 int runAssets(const Arguments& args)
 {
     checkPositionals(args, 1, static_cast<size_t>(-1), "PREFAB");
+    const OutputFormat format = outputFormat(args);
     // Every prefab is opened first, so that a wrong path lists nothing.
     for (const std::string& path : args.positionals())
     {
         openPrefab(path);
+    }
+    // In JSON the library's messages on the walk are the document's problems, not stderr's.
+    std::optional<LibraryMessageCapture> capture;
+    if (format == OutputFormat::Json)
+    {
+        capture.emplace();
     }
     const size_t problemsBefore = reportedLibraryProblems();
     std::vector<std::string> assets;
@@ -27,16 +36,14 @@ int runAssets(const Arguments& args)
     {
         Tarn::Kiln::PrefabFormat::collectNestedAssets(path, assets, assetRoot(args));
     }
-    for (const std::string& asset : assets)
-    {
-        std::printf("%s\n", asset.c_str());
-    }
     // The walk passes by a nested prefab that does not open: a build would miss its assets.
-    bool missing = false;
+    std::vector<Problem> problems;
+    std::vector<bool> nestedPrefab;
     const std::string root = assetRoot(args);
     for (const std::string& asset : assets)
     {
-        if (Tarn::FS::Utils::getExtension(asset) != "prefab")
+        nestedPrefab.push_back(Tarn::FS::Utils::getExtension(asset) == "prefab");
+        if (!nestedPrefab.back())
         {
             continue;
         }
@@ -44,13 +51,33 @@ int runAssets(const Arguments& args)
         if (!tryOpenPrefab(path))
         {
             std::error_code error;
-            std::fflush(stdout);
-            std::fprintf(stderr, "gos assets: nested prefab '%s' %s\n", asset.c_str(),
-                         std::filesystem::exists(path, error) ? "is not a prefab" : "is missing");
-            missing = true;
+            Problem& problem = problems.emplace_back();
+            problem.message = "nested prefab '" + asset + "' " +
+                              (std::filesystem::exists(path, error) ? "is not a prefab" : "is missing");
         }
     }
-    return !missing && reportedLibraryProblems() == problemsBefore ? EXIT_OK : EXIT_PROBLEMS;
+    const bool clean = problems.empty() && reportedLibraryProblems() == problemsBefore;
+    if (format == OutputFormat::Json)
+    {
+        Json document = jsonDocument("assets");
+        document["prefabs"] = args.positionals();
+        Json& list = document["assets"] = Json::array();
+        for (size_t index = 0; index < assets.size(); ++index)
+        {
+            list.push_back({{"path", assets[index]}, {"nestedPrefab", static_cast<bool>(nestedPrefab[index])}});
+        }
+        const std::vector<Problem> messages = capture->problems("");
+        problems.insert(problems.end(), messages.begin(), messages.end());
+        document["problems"] = problems;
+        printJson(document);
+        return problems.empty() && clean ? EXIT_OK : EXIT_PROBLEMS;
+    }
+    for (const std::string& asset : assets)
+    {
+        std::printf("%s\n", asset.c_str());
+    }
+    printProblems(stderr, "assets", problems);
+    return clean ? EXIT_OK : EXIT_PROBLEMS;
 }
 
 } // namespace gos

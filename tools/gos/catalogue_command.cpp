@@ -6,6 +6,7 @@
 
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/xml_serialize_components.h"
+#include "tools/gos/json_output.h"
 #include "tools/gos/tool.h"
 
 namespace gos
@@ -45,19 +46,53 @@ void listComponentTypes()
     std::printf("flags: v visible for users, c listed in the catalogue, x excluded from the catalogue\n");
 }
 
+void listComponentTypesJson()
+{
+    Json document = jsonDocument("catalogue-list");
+    Json& types = document["componentTypes"] = Json::array();
+    const auto& records = Tarn::ComponentLibrary::instance().components();
+    for (size_t index = 0; index < records.size(); ++index)
+    {
+        const Tarn::ComponentRecord& record = records[index];
+        types.push_back({{"index", index},
+                         {"id", record.id},
+                         {"serializeName", record.serializeName},
+                         {"name", record.name},
+                         {"category", record.category},
+                         {"options", record.options.value()},
+                         {"version", record.version},
+                         {"visibleForUser", record.visibleForUser},
+                         {"listedInCatalogue", record.listedInCatalogue},
+                         {"excludedFromCatalogue", record.excludedFromCatalogue}});
+    }
+    printJson(document);
+}
+
 } // namespace
 
 int runCatalogue(const Arguments& args)
 {
     checkPositionals(args, 0, 0, "");
+    const OutputFormat format = outputFormat(args);
     if (args.has("--list"))
     {
         if (args.has("--output"))
         {
             throw UsageError("--list writes no file; leave out --output");
         }
-        listComponentTypes();
+        if (format == OutputFormat::Json)
+        {
+            listComponentTypesJson();
+        }
+        else
+        {
+            listComponentTypes();
+        }
         return EXIT_OK;
+    }
+    if (format == OutputFormat::Json)
+    {
+        throw UsageError("--format json goes with --list: the catalogue itself is XML");
     }
     const std::string path = args.value("--output").value_or(SerializeXML::CATALOGUE_FILE_NAME);
     SerializeXML::ComponentSerializer serializer;

@@ -120,4 +120,18 @@ void LibraryMessageCapture::add(int priority, const std::string& text)
     m_messages.push_back({priority, text});
 }
 
+std::vector<Problem> LibraryMessageCapture::problems(const std::string& file) const
+{
+    std::vector<Problem> problems;
+    for (const Message& message : m_messages)
+    {
+        Problem& problem = problems.emplace_back();
+        problem.file = file;
+        problem.severity = severityOfPriority(message.priority);
+        problem.message = message.text;
+        readSubject(problem);
+    }
+    return problems;
+}
+
 } // namespace gos

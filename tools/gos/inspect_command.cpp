@@ -1,6 +1,8 @@
 // gos inspect: a prefab's game objects, their components and configuration values as a tree.
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "tools/gos/json_output.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -57,12 +60,42 @@ void printComponent(std::string& out, const PoolHeading& pool, const ComponentIt
     printConfig(out, item, 4, linkLabel);
 }
 
+Json componentJson(const PoolHeading& pool, const ComponentItem& item, const LinkTargetJson& linkTarget)
+{
+    Json out{{"type", pool.type},
+                       {"options", item.getInstanceOptions().value()},
+                       {"version", pool.version}};
+    addPlace(out, item.getRawData());
+    out["properties"] = configJson(item, linkTarget);
+    return out;
+}
+
+Json flagNamesJson(unsigned long flags)
+{
+    Json names = Json::array();
+    const std::string text = stateFlagNames(flags);
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t end = std::min(text.find(", ", start), text.size());
+        names.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return names;
+}
+
 } // namespace
 
 int runInspect(const Arguments& args)
 {
     checkPositionals(args, 0, 1, "PREFAB");
+    const OutputFormat format = outputFormat(args);
     const std::string path = args.positionals().empty() ? samplePrefabPath() : args.positionals()[0];
+    // In JSON the library's warnings about the prefab are the document's problems, not stderr's.
+    std::optional<LibraryMessageCapture> capture;
+    if (format == OutputFormat::Json)
+    {
+        capture.emplace();
+    }
     const PrefabFile file = openPrefab(path);
     const size_t count = file.gameObjectsCount();
 
@@ -102,6 +135,49 @@ int runInspect(const Arguments& args)
             const PoolHeading& heading = headings.try_emplace(&pool, pool).first->second;
             components[std::min(item.getGameObjectIndex(), count)].emplace_back(&heading, &item);
         });
+
+    if (format == OutputFormat::Json)
+    {
+        const LinkTargetJson linkTarget = [&file, &holderOfUuid](const std::string& text)
+        {
+            Tarn::Uuid uuid;
+            const auto found = uuid.fromString(text) ? holderOfUuid.find(uuid) : holderOfUuid.end();
+            if (found == holderOfUuid.end())
+            {
+                return Json(nullptr);
+            }
+            const GameObjectRef target = file.gameObjectRef(found->second);
+            return Json{{"index", found->second}, {"name", *target.name}, {"uuid", target.uuid}};
+        };
+        Json document = jsonDocument("inspect");
+        document["file"] = path;
+        document["formatVersion"] = file.document->getFormatVersion();
+        Json& gameObjects = document["gameObjects"] = Json::array();
+        for (size_t index = 0; index < count; ++index)
+        {
+            const GameObjectRef entry = file.gameObjectRef(index);
+            const unsigned long flags = file.gameObject(index).getFlags().to_ulong();
+            Json gameObject{{"index", index}, {"name", *entry.name}, {"uuid", entry.uuid},
+                                      {"flags", flags},  {"flagNames", flagNamesJson(flags)}};
+            addPlace(gameObject, file.gameObject(index).getRawData());
+            Json& list = gameObject["components"] = Json::array();
+            for (const auto& [pool, item] : components[index])
+            {
+                list.push_back(componentJson(*pool, *item, linkTarget));
+            }
+            gameObjects.push_back(std::move(gameObject));
+        }
+        Json& beyond = document["componentsBeyondGameObjects"] = Json::array();
+        for (const auto& [pool, item] : components[count])
+        {
+            Json component = componentJson(*pool, *item, linkTarget);
+            component["objectIndex"] = item->getGameObjectIndex();
+            beyond.push_back(std::move(component));
+        }
+        document["problems"] = capture->problems(path);
+        printJson(document);
+        return EXIT_OK;
+    }
 
     std::string out =
         "Prefab " + path + " (format version " + std::to_string(file.document->getFormatVersion()) + ")\n";

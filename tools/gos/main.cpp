@@ -27,7 +27,7 @@ const std::vector<Command>& commands()
     static const std::vector<Command> list{
         {"catalogue",
          "write the component catalogue for the visual script editor",
-         "[-o FILE] [--list]",
+         "[-o FILE] [--list [--format text|json]]",
          "Writes the component catalogue of every registered component type (configuration\n"
          "values, reflected properties, methods and events) to FILE, \"kiln_components.xml\" in\n"
          "the working directory by default, as a content pipeline does for the visual script\n"
@@ -35,37 +35,55 @@ const std::vector<Command>& commands()
          "\n"
          "  -o, --output FILE      where to write the catalogue\n"
          "  --list                 print the registered component types instead (index, type id,\n"
-         "                         names, category, options, version and catalogue flags)\n",
-         {{"--output", "-o", true}, {"--list", "", false}},
+         "                         names, category, options, version and catalogue flags)\n"
+         "  --format FORMAT        with --list: text (the default) or json, one JSON document on\n"
+         "                         stdout, its shape described in docs/json_output.md\n",
+         {{"--output", "-o", true}, {"--list", "", false}, {"--format", "", true}},
          &gos::runCatalogue},
         {"inspect",
          "print a prefab's game objects, components and values",
-         "[PREFAB]",
+         "[PREFAB] [--format text|json]",
          "Prints the game objects of PREFAB (name, uuid, state flags), their components and every\n"
          "configuration value as an indented tree. Links name the game object of the prefab\n"
-         "they point to. Without PREFAB, the sample prefab is inspected.\n",
-         {},
+         "they point to. Without PREFAB, the sample prefab is inspected.\n"
+         "\n"
+         "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
+         "                         shape described in docs/json_output.md\n",
+         {{"--format", "", true}},
          &gos::runInspect},
         {"assets",
          "list the assets prefabs refer to, nested prefabs included",
-         "PREFAB...",
+         "PREFAB... [--format text|json]",
          "Lists every asset path that the prefabs and the prefabs nested in them refer to,\n"
          "depth first, one a line, each once: a nested prefab's path is followed by the paths\n"
          "found inside it. For build dependency tracking. Nested prefabs deeper than 5 levels\n"
-         "are listed but not opened (status 1).\n",
-         {},
+         "are listed but not opened (status 1).\n"
+         "\n"
+         "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
+         "                         shape described in docs/json_output.md\n",
+         {{"--format", "", true}},
          &gos::runAssets},
         {"validate",
          "check prefabs as a content pipeline does",
-         "[PREFAB...]",
+         "[PREFAB|FOLDER...] [--format text|json]",
          "Checks each prefab and prints every problem with its file and game object: component\n"
          "types that no loaded module registers, configuration properties that the type lacks,\n"
          "links to uuids that no game object of the prefab has, an \"objectIndex\" beyond the\n"
          "game objects, game object uuids that are missing, malformed or repeated, and nested\n"
          "prefabs that are missing, not prefabs, nested deeper than 5 levels or nested in\n"
          "themselves. Status 1 when a problem is found. Without PREFAB, the sample prefab is\n"
-         "checked.\n",
-         {},
+         "checked.\n"
+         "\n"
+         "A FOLDER is searched, subfolders included, for \"*.prefab\" files, checked in the byte\n"
+         "order of their paths; an overrides file NAME.overrides.xml beside NAME.prefab is checked\n"
+         "against it as instantiate --overrides checks one. A file that does not read is named on\n"
+         "stderr and the others are checked (status 2). The last line counts the problems and the\n"
+         "prefabs, and with a FOLDER also the overrides files, the files with problems and those\n"
+         "that do not read. On a terminal, stderr shows which file is being checked.\n"
+         "\n"
+         "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
+         "                         shape described in docs/json_output.md\n",
+         {{"--format", "", true}},
          &gos::runValidate},
         {"instantiate",
          "create instances of a prefab in a world",
@@ -83,12 +101,15 @@ const std::vector<Command>& commands()
          &gos::runInstantiate},
         {"diff",
          "print the overrides that turn one prefab into another",
-         "BASE EDITED",
+         "BASE EDITED [--format text|json]",
          "Compares two versions of a prefab, game object by game object (matched by uuid), and\n"
          "prints the \"Overrides\" XML that turns BASE into EDITED. Differences that overrides\n"
          "cannot express (added or removed game objects or components, changed names or\n"
-         "flags) are reported on stderr, with status 1.\n",
-         {},
+         "flags) are reported on stderr, with status 1.\n"
+         "\n"
+         "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
+         "                         shape described in docs/json_output.md\n",
+         {{"--format", "", true}},
          &gos::runDiff},
         {"apply",
          "write a prefab with overrides baked in",
@@ -111,6 +132,10 @@ const char* COMMON_OPTIONS_HELP =
     "  --no-default-module    load no module unless --module names one\n"
     "  --root DIR             take nested prefab paths inside prefabs from DIR\n"
     "  -h, --help             show this help\n"
+    "\n"
+    "validate, inspect, assets, diff and catalogue --list also take --format json: one JSON\n"
+    "document on stdout instead of text, every problem with its file, line, column, game\n"
+    "object, component, property, severity and message.\n"
     "\n"
     "Paths are taken relative to the working directory, nested prefab paths inside prefabs\n"
     "too unless --root names another folder. Exit status: 0 success, 1 problems found, 2 usage\n"

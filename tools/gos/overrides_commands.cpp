@@ -15,6 +15,7 @@
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "tools/gos/json_output.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"
@@ -102,11 +103,46 @@ void writePropertyValue(ComponentItem& component, const std::string& name, const
     }
 }
 
+/// The overrides of `root`, as written, one object per property: the game object (by uuid, with
+/// its name in `base`), the component type, the property and its new value's XML.
+Json changesJson(const DataSectionPtr& root, const PrefabFile& base, const std::map<Uuid, size_t>& baseEntries)
+{
+    Json changes = Json::array();
+    for (DataSectionPtr gameObject : *root)
+    {
+        const std::string uuidText = gameObject->readString(OverrideTags::UUID_TAG);
+        Uuid uuid;
+        const auto found = uuid.fromString(uuidText) ? baseEntries.find(uuid) : baseEntries.end();
+        const Json name = found == baseEntries.end() ? Json(nullptr) : Json(base.gameObject(found->second).getName());
+        for (DataSectionPtr component : *gameObject)
+        {
+            if (component->sectionName() != OverrideTags::COMPONENT_TAG)
+            {
+                continue;
+            }
+            for (DataSectionPtr property : *component)
+            {
+                if (property->sectionName() != OverrideTags::PROPERTY_OVERRIDE_TAG)
+                {
+                    continue;
+                }
+                const DataSectionPtr value = property->findChild(OverrideTags::NEW_VALUE_TAG);
+                changes.push_back({{"gameObject", {{"name", name}, {"uuid", uuidText}}},
+                                   {"component", component->readString(OverrideTags::TYPE_TAG)},
+                                   {"property", property->readString(OverrideTags::NAME_TAG)},
+                                   {"newValue", value ? sectionText(*value) : std::string()}});
+            }
+        }
+    }
+    return changes;
+}
+
 } // namespace
 
 int runDiff(const Arguments& args)
 {
     checkPositionals(args, 2, 2, "BASE and EDITED");
+    const OutputFormat format = outputFormat(args);
     const PrefabFile base = openPrefab(args.positionals()[0]);
     const PrefabFile edited = openPrefab(args.positionals()[1]);
     const LoadedPrefab loaded = loadDescriptors(base);
@@ -223,6 +259,17 @@ int runDiff(const Arguments& args)
     }
     const DataSectionPtr root(new Tarn::XMLSection(OverrideTags::OVERRIDES_TAG));
     records.serialize(root);
+    if (format == OutputFormat::Json)
+    {
+        Json document = jsonDocument("diff");
+        document["base"] = base.path;
+        document["edited"] = edited.path;
+        document["overrides"] = sectionText(*root);
+        document["changes"] = changesJson(root, base, baseEntries);
+        document["problems"] = problems;
+        printJson(document);
+        return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
+    }
     std::fputs(sectionText(*root).c_str(), stdout);
     printProblems(stderr, "diff", problems);
     return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/gos/problem.h"
+
 // The gos command-line tool: one Command per subcommand, run over the parsed arguments.
 namespace gos
 {
@@ -124,6 +126,10 @@ public:
     const std::vector<Message>& messages() const { return m_messages; }
 
     void add(int priority, const std::string& text);
+
+    /// The messages collected so far as problems of `file` (empty for none), with the severity of
+    /// their priority.
+    std::vector<Problem> problems(const std::string& file) const;
 
 private:
     std::vector<std::string> m_texts;

@@ -331,13 +331,8 @@ void addMessages(const LibraryMessageCapture& capture, const std::string& path, 
     {
         reported.insert(problem.text());
     }
-    for (const LibraryMessageCapture::Message& message : capture.messages())
+    for (Problem& problem : capture.problems(path))
     {
-        Problem problem;
-        problem.file = path;
-        problem.severity = severityOfPriority(message.priority);
-        problem.message = message.text;
-        readSubject(problem);
         if (reported.insert(problem.text()).second)
         {
             problems.push_back(std::move(problem));
@@ -472,7 +467,7 @@ struct Summary
                " with problems, " + std::to_string(unreadable) + " unreadable";
     }
 
-    nlohmann::json json() const
+    Json json() const
     {
         return {{"files", prefabs + overridesFiles}, {"prefabs", prefabs},
                 {"overridesFiles", overridesFiles},  {"filesWithProblems", withProblems},
@@ -480,14 +475,14 @@ struct Summary
     }
 };
 
-nlohmann::json reportJson(const FileReport& report)
+Json reportJson(const FileReport& report)
 {
     const char* status = !report.error.empty() ? "unreadable" : report.problems.empty() ? "clean" : "problems";
     return {{"path", report.path},
             {"kind", kindName(report.kind)},
-            {"prefab", report.prefab.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.prefab)},
+            {"prefab", report.prefab.empty() ? Json(nullptr) : Json(report.prefab)},
             {"status", status},
-            {"error", report.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.error)},
+            {"error", report.error.empty() ? Json(nullptr) : Json(report.error)},
             {"problems", report.problems}};
 }
 
@@ -549,8 +544,8 @@ int runValidate(const Arguments& args)
     const Summary summary(reports);
     if (format == OutputFormat::Json)
     {
-        nlohmann::json document = jsonDocument("validate");
-        document["files"] = nlohmann::json::array();
+        Json document = jsonDocument("validate");
+        document["files"] = Json::array();
         for (const FileReport& report : reports)
         {
             document["files"].push_back(reportJson(report));
