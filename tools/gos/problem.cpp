@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/debug_message.h"
 
 namespace gos
@@ -106,11 +107,7 @@ Severity severityOfPriority(int priority)
 
 std::string Problem::text() const
 {
-    std::string out = file;
-    if (line != 0)
-    {
-        out += ":" + std::to_string(line) + ":" + std::to_string(column);
-    }
+    std::string out = file + Tarn::DataSection::TextPosition{line, column}.suffix();
     if (gameObject && gameObject->name)
     {
         out += (out.empty() ? "" : ": ") + ("game object '" + *gameObject->name + "' (" + gameObject->uuid + ")");
