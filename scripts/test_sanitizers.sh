@@ -23,6 +23,11 @@ runs=(
   "catalogue --list"
   "assets ${prefabs[*]}"
   "validate ${prefabs[*]}"
+  "validate examples/prefabs"
+  "validate --format json examples/prefabs"
+  "inspect --format json ${prefabs[0]}"
+  "assets --format json ${prefabs[*]}"
+  "catalogue --list --format json"
 )
 for prefab in "${prefabs[@]}"; do
   overrides="${prefab%.prefab}.overrides.xml"
@@ -30,7 +35,8 @@ for prefab in "${prefabs[@]}"; do
   if [ -f "$overrides" ]; then
     runs+=("instantiate $prefab --overrides $overrides --count 20 --no-timing"
            "apply $prefab $overrides -o $out/$(basename "$prefab")"
-           "diff $prefab $out/$(basename "$prefab")")
+           "diff $prefab $out/$(basename "$prefab")"
+           "diff --format json $prefab $out/$(basename "$prefab")")
   fi
 done
 for run in "${runs[@]}"; do
@@ -55,6 +61,9 @@ bad_runs=(
   "1 diff examples/prefabs/drone.prefab $broken/bad_values.prefab"
   "1 apply $broken/bad_values.prefab examples/prefabs/turret.overrides.xml -o $out/bad.prefab"
   "2 validate $broken/malformed.prefab"
+  "2 validate $broken"
+  "2 validate --format json $broken"
+  "1 diff --format json examples/prefabs/outpost.prefab tests/tools/outpost_restructured.prefab"
 )
 for entry in "${bad_runs[@]}"; do
   expected=${entry%% *}
