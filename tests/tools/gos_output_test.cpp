@@ -106,8 +106,8 @@ void expectProblem(const Json& problem, const ExpectedProblem& expected)
     EXPECT_EQ(problem.at("column"), expected.column ? Json(expected.column) : Json(nullptr));
     if (expected.gameObjectUuid)
     {
-        EXPECT_EQ(problem.at("gameObject"), (Json{{"name", orNull(expected.gameObjectName)},
-                                                  {"uuid", expected.gameObjectUuid}}));
+        EXPECT_EQ(problem.at("gameObject"),
+                  (Json{{"name", orNull(expected.gameObjectName)}, {"uuid", expected.gameObjectUuid}}));
     }
     else
     {
@@ -177,8 +177,8 @@ TEST(GosValidateJson, BrokenSamples_EveryProblemWithFilePlaceGameObjectComponent
     std::vector<std::string> textLines;
     for (const char* expected : {"validate_broken", "validate_bad_values", "validate_repeated_uuid_links"})
     {
-        std::vector<std::string> more = lines(readFile(GOS_SOURCE_DIR "/tests/tools/" + std::string(expected) +
-                                                       ".expected.txt"));
+        std::vector<std::string> more =
+            lines(readFile(GOS_SOURCE_DIR "/tests/tools/" + std::string(expected) + ".expected.txt"));
         more.pop_back(); // the count
         textLines.insert(textLines.end(), more.begin(), more.end());
     }
@@ -212,10 +212,11 @@ TEST(GosValidateJson, BrokenSamples_EveryProblemWithFilePlaceGameObjectComponent
 
 TEST(GosValidateJson, UnreadableFile_NamedWithItsErrorAndTheOthersChecked)
 {
-    const GosRun run = gos({"validate", "--format=json", BROKEN + "not_a_prefab.prefab", "examples/prefabs/drone.prefab"});
+    const GosRun run =
+        gos({"validate", "--format=json", BROKEN + "not_a_prefab.prefab", "examples/prefabs/drone.prefab"});
     EXPECT_EQ(run.status, 2);
-    const std::string error = "'" + BROKEN +
-                              "not_a_prefab.prefab' is not a prefab: it needs both \"GameObjects\" and \"components\"";
+    const std::string error =
+        "'" + BROKEN + "not_a_prefab.prefab' is not a prefab: it needs both \"GameObjects\" and \"components\"";
     EXPECT_EQ(run.err, "gos validate: " + error + "\n");
     const Json document = run.json();
     const Json& reports = document.at("files");
@@ -265,10 +266,12 @@ TEST_F(GosValidateTree, Text_ProblemsPerFileInPathOrderThenTheSummary)
     EXPECT_EQ(run.status, 2);
     const std::string outpost = at("a/outpost.overrides.xml");
     const std::string drone = at("b/drone.overrides.xml");
-    EXPECT_EQ(run.out, outpost + ": game object 'Gate' (429b4098-329e-44eb-a278-309ecdf2cafa): component 'Door' has no "
-                                 "property 'colour'\n" +
-                           outpost + ": game object 'Gate' (429b4098-329e-44eb-a278-309ecdf2cafa): component 'Light' is "
-                                     "not on the game object\n" +
+    EXPECT_EQ(run.out, outpost +
+                           ": game object 'Gate' (429b4098-329e-44eb-a278-309ecdf2cafa): component 'Door' has no "
+                           "property 'colour'\n" +
+                           outpost +
+                           ": game object 'Gate' (429b4098-329e-44eb-a278-309ecdf2cafa): component 'Light' is "
+                           "not on the game object\n" +
                            outpost + ": game object 11111111-2222-4333-8444-555555555555 is not in " +
                            at("a/outpost.prefab") + "\n" + drone +
                            ": game object 'Drone' (9ed17fb2-0366-43fa-8803-7ad9caaeb0a5): component 'Transform': "
@@ -318,13 +321,15 @@ TEST_F(GosValidateTree, Json_EachFileWithItsKindStatusAndProblems)
         EXPECT_EQ(reports[index].at("error").is_null(), std::string(expected[index].status) != "unreadable");
     }
     const Json& overrides = reports[1].at("problems");
-    EXPECT_EQ(overrides[0].at("gameObject"), (Json{{"name", "Gate"}, {"uuid", "429b4098-329e-44eb-a278-309ecdf2cafa"}}));
+    EXPECT_EQ(overrides[0].at("gameObject"),
+              (Json{{"name", "Gate"}, {"uuid", "429b4098-329e-44eb-a278-309ecdf2cafa"}}));
     EXPECT_EQ(overrides[0].at("component"), "Door");
     EXPECT_EQ(overrides[0].at("property"), "colour");
     EXPECT_EQ(overrides[1].at("component"), "Light");
     EXPECT_TRUE(overrides[1].at("property").is_null());
     // A game object the prefab does not have: known by its uuid alone.
-    EXPECT_EQ(overrides[2].at("gameObject"), (Json{{"name", nullptr}, {"uuid", "11111111-2222-4333-8444-555555555555"}}));
+    EXPECT_EQ(overrides[2].at("gameObject"),
+              (Json{{"name", nullptr}, {"uuid", "11111111-2222-4333-8444-555555555555"}}));
     EXPECT_TRUE(overrides[2].at("component").is_null());
     for (const Json& problem : overrides)
     {
@@ -356,7 +361,8 @@ TEST_F(GosValidateTree, Terminal_ProgressLineOnStderrClearedBeforeOutput)
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         const std::string folder = at("d");
-        execl("/bin/sh", "sh", "-c", ("cd '" GOS_SOURCE_DIR "' && exec '" GOS_TOOL "' validate '" + folder + "'").c_str(),
+        execl("/bin/sh", "sh", "-c",
+              ("cd '" GOS_SOURCE_DIR "' && exec '" GOS_TOOL "' validate '" + folder + "'").c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -403,19 +409,17 @@ TEST(GosInspectJson, RepeatedUuids_GameObjectsComponentsLinkTargetsAndTheLibrary
     const Json& parent = gameObjects[3].at("components")[0].at("properties")[0];
     EXPECT_EQ(parent.at("name"), "Parent");
     EXPECT_EQ(parent.at("kind"), "link");
-    EXPECT_EQ(parent.at("target"), (Json{{"index", 1}, {"name", "Copy"}, {"uuid", "1ecc3b98-f242-4b44-970d-99432d1ea9c3"}}));
+    EXPECT_EQ(parent.at("target"),
+              (Json{{"index", 1}, {"name", "Copy"}, {"uuid", "1ecc3b98-f242-4b44-970d-99432d1ea9c3"}}));
     const Json& none = gameObjects[0].at("components")[0].at("properties")[0];
     EXPECT_EQ(none.at("marker"), "None");
     EXPECT_TRUE(none.at("target").is_null());
     const Json& door = gameObjects[0].at("components")[1];
     EXPECT_EQ(door.at("type"), "Door");
     EXPECT_EQ(door.at("version"), 3);
-    EXPECT_EQ(door.at("properties")[0], (Json{{"name", "speed"},
-                                              {"kind", "value"},
-                                              {"value", "2"},
-                                              {"asset", false},
-                                              {"line", 30},
-                                              {"column", 9}}));
+    EXPECT_EQ(
+        door.at("properties")[0],
+        (Json{{"name", "speed"}, {"kind", "value"}, {"value", "2"}, {"asset", false}, {"line", 30}, {"column", 9}}));
     const Json& beyond = document.at("componentsBeyondGameObjects");
     ASSERT_EQ(beyond.size(), 1U);
     EXPECT_EQ(beyond[0].at("objectIndex"), 7);
@@ -424,7 +428,8 @@ TEST(GosInspectJson, RepeatedUuids_GameObjectsComponentsLinkTargetsAndTheLibrary
     ASSERT_EQ(problems.size(), 1U);
     EXPECT_EQ(problems[0].at("severity"), "warning");
     EXPECT_EQ(problems[0].at("file"), BROKEN + "repeated_uuid_links.prefab");
-    EXPECT_EQ(problems[0].at("message").get<std::string>().rfind("Game object 'Copy' (entry 1) repeats the uuid", 0), 0U);
+    EXPECT_EQ(problems[0].at("message").get<std::string>().rfind("Game object 'Copy' (entry 1) repeats the uuid", 0),
+              0U);
 }
 
 TEST(GosInspectJson, NestedValues_ObjectsCollectionsAndAssets)
@@ -550,15 +555,16 @@ TEST(GosDiffJson, Edited_ChangesPerPropertyAndTheSameOverridesAsTheText)
 
 TEST(GosDiffJson, Restructured_ProblemsWithTheirPlaces)
 {
-    const GosRun run = gos({"diff", "--format", "json", "examples/prefabs/outpost.prefab",
-                         "tests/tools/outpost_restructured.prefab"});
+    const GosRun run =
+        gos({"diff", "--format", "json", "examples/prefabs/outpost.prefab", "tests/tools/outpost_restructured.prefab"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
     const Json document = run.json();
     const Json& problems = document.at("problems");
     ASSERT_EQ(problems.size(), 5U);
     // The text lines of the same run, without the "gos diff: " each opens with on stderr.
-    std::vector<std::string> texts = lines(readFile(GOS_SOURCE_DIR "/tests/tools/diff_restructured.stderr.expected.txt"));
+    std::vector<std::string> texts =
+        lines(readFile(GOS_SOURCE_DIR "/tests/tools/diff_restructured.stderr.expected.txt"));
     ASSERT_EQ(texts.size(), problems.size());
     for (size_t index = 0; index < texts.size(); ++index)
     {

@@ -72,16 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "", "the game object has no \"UUID\""},
         LocatedText{"a/f.prefab: Property sections nested deeper than 128 levels are not read", 0, 0, nullptr, nullptr,
                     "", "", "Property sections nested deeper than 128 levels are not read"},
-        LocatedText{"a/f.prefab:3:5: game object 'G' (u): component 'Spawner': nested prefab 'x.prefab' is missing",
-                    3, 5, "G", "u", "Spawner", "", "component 'Spawner': nested prefab 'x.prefab' is missing"},
+        LocatedText{"a/f.prefab:3:5: game object 'G' (u): component 'Spawner': nested prefab 'x.prefab' is missing", 3,
+                    5, "G", "u", "Spawner", "", "component 'Spawner': nested prefab 'x.prefab' is missing"},
         // Texts not in the located form are the message, about the file.
         LocatedText{"Failed to resolve link for property Parent", 0, 0, nullptr, nullptr, "", "",
                     "Failed to resolve link for property Parent"},
         LocatedText{"property 'scale': 'abc' does not convert", 0, 0, nullptr, nullptr, "", "scale",
                     "property 'scale': 'abc' does not convert"},
-        LocatedText{"a/f.prefabs:1:1: another file", 0, 0, nullptr, nullptr, "", "",
-                    "a/f.prefabs:1:1: another file"},
-        LocatedText{"a/f.prefab:12 without a column", 0, 0, nullptr, nullptr, "", "", "a/f.prefab:12 without a column"}));
+        LocatedText{"a/f.prefabs:1:1: another file", 0, 0, nullptr, nullptr, "", "", "a/f.prefabs:1:1: another file"},
+        LocatedText{"a/f.prefab:12 without a column", 0, 0, nullptr, nullptr, "", "",
+                    "a/f.prefab:12 without a column"}));
 
 TEST(Problem, GameObjectOfUnknownName_NamedByTheMessageOnly)
 {

@@ -62,9 +62,7 @@ void printComponent(std::string& out, const PoolHeading& pool, const ComponentIt
 
 Json componentJson(const PoolHeading& pool, const ComponentItem& item, const LinkTargetJson& linkTarget)
 {
-    Json out{{"type", pool.type},
-                       {"options", item.getInstanceOptions().value()},
-                       {"version", pool.version}};
+    Json out{{"type", pool.type}, {"options", item.getInstanceOptions().value()}, {"version", pool.version}};
     addPlace(out, item.getRawData());
     out["properties"] = configJson(item, linkTarget);
     return out;
@@ -157,8 +155,11 @@ int runInspect(const Arguments& args)
         {
             const GameObjectRef entry = file.gameObjectRef(index);
             const unsigned long flags = file.gameObject(index).getFlags().to_ulong();
-            Json gameObject{{"index", index}, {"name", *entry.name}, {"uuid", entry.uuid},
-                                      {"flags", flags},  {"flagNames", flagNamesJson(flags)}};
+            Json gameObject{{"index", index},
+                            {"name", *entry.name},
+                            {"uuid", entry.uuid},
+                            {"flags", flags},
+                            {"flagNames", flagNamesJson(flags)}};
             addPlace(gameObject, file.gameObject(index).getRawData());
             Json& list = gameObject["components"] = Json::array();
             for (const auto& [pool, item] : components[index])

@@ -71,8 +71,8 @@ Json propertyJson(const PropertyItem& item, const Json& name, const LinkTargetJs
         for (size_t index = 0; index < item.subItemsCount(); ++index)
         {
             const PropertyItem& subItem = *item.getSubItem(index);
-            parts.push_back(propertyJson(subItem, collection ? Json(nullptr) : Json(subItem.getPropertyName()),
-                                         target));
+            parts.push_back(
+                propertyJson(subItem, collection ? Json(nullptr) : Json(subItem.getPropertyName()), target));
         }
     }
     return out;

@@ -33,17 +33,18 @@ bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name
         return true;
     }
     bool converts = true;
-    const Tarn::Kiln::DeseriralizeErrorHandler handler{
-        where.text(), nullptr, [](const std::string&) {},
-        [&](const Tarn::Kiln::ValueConversionFailure& failure)
-        {
-            converts = false;
-            Problem problem = where;
-            problem.property = failure.property;
-            problem.message += ": property '" + failure.property + "': '" + failure.text + "' does not convert to " +
-                               failure.expectedType;
-            problems.push_back(std::move(problem));
-        }};
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{where.text(), nullptr, [](const std::string&) {},
+                                                       [&](const Tarn::Kiln::ValueConversionFailure& failure)
+                                                       {
+                                                           converts = false;
+                                                           Problem problem = where;
+                                                           problem.property = failure.property;
+                                                           problem.message += ": property '" + failure.property +
+                                                                              "': '" + failure.text +
+                                                                              "' does not convert to " +
+                                                                              failure.expectedType;
+                                                           problems.push_back(std::move(problem));
+                                                       }};
     lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
     Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
     descriptor.revertValueFromPrefab(name);
@@ -124,7 +125,8 @@ std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPat
             {
                 if (!hasStoredProperty(*descriptor, name))
                 {
-                    Problem missing = problem(gameObjectRef, type, "component '" + type + "' has no property '" + name + "'");
+                    Problem missing =
+                        problem(gameObjectRef, type, "component '" + type + "' has no property '" + name + "'");
                     missing.property = name;
                     problems.push_back(std::move(missing));
                     component.removeRecord(name);

@@ -22,6 +22,6 @@ Tarn::SmartPointer<Tarn::OverrideRecords> readOverrides(const std::string& path)
 /// non-serializable properties included), values that do not convert to their property's type.
 /// Returns one problem per removal, about the overrides file, sorted by their text.
 std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPath, const PrefabFile& file,
-                                                     const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides);
+                                                 const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides);
 
 } // namespace gos

@@ -168,8 +168,8 @@ int runDiff(const Arguments& args)
         const Tarn::Kiln::GameObjectData& baseEntry = base.gameObject(found->second);
         if (entry.getName() != baseEntry.getName())
         {
-            problems.push_back(at(edited, index,
-                                  "renamed from '" + baseEntry.getName() + "'; overrides cannot rename game objects"));
+            problems.push_back(
+                at(edited, index, "renamed from '" + baseEntry.getName() + "'; overrides cannot rename game objects"));
         }
         if (entry.getFlags() != baseEntry.getFlags())
         {

@@ -294,27 +294,47 @@ std::string overridesBeside(const std::filesystem::path& prefab)
     return std::filesystem::is_regular_file(overrides, error) ? overrides.string() : std::string();
 }
 
-/// Every "*.prefab" file below `folder`, in byte order of their paths (a file system's own order
-/// differs from one system to the next), each with the overrides file beside it. A folder that cannot
-/// be read is reported and its part of the tree left out.
-void collectPrefabs(const std::string& folder, std::vector<Target>& targets, std::vector<FileReport>& failures)
+/// Adds every "*.prefab" file in `folder` and its subfolders to `found`. Links to folders are not
+/// followed (a link back up the tree would never end); links to files are. A folder that cannot be
+/// read is reported, and the rest of the tree is still searched.
+void findPrefabs(const std::filesystem::path& folder, std::vector<std::string>& found,
+                 std::vector<FileReport>& failures)
 {
     namespace fs = std::filesystem;
-    std::vector<std::string> found;
     std::error_code error;
-    for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && entry != end; entry.increment(error))
+    std::vector<fs::path> subfolders;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
     {
         std::error_code typeError;
-        if (entry->path().extension() == ".prefab" && fs::is_regular_file(entry->path(), typeError))
+        if (entry->is_directory(typeError) && !entry->is_symlink(typeError))
+        {
+            subfolders.push_back(entry->path());
+        }
+        else if (entry->path().extension() == ".prefab" && fs::is_regular_file(entry->path(), typeError))
         {
             found.push_back(entry->path().string());
         }
     }
     if (error)
     {
-        failures.push_back({folder, FileReport::Kind::Folder, "", {}, "cannot read the folder '" + folder + "': " + error.message()});
+        failures.push_back({folder.string(),
+                            FileReport::Kind::Folder,
+                            "",
+                            {},
+                            "cannot read the folder '" + folder.string() + "': " + error.message()});
     }
+    for (const fs::path& subfolder : subfolders)
+    {
+        findPrefabs(subfolder, found, failures);
+    }
+}
+
+/// Every "*.prefab" file below `folder`, in byte order of their paths (a file system's own order
+/// differs from one system to the next), each with the overrides file beside it.
+void collectPrefabs(const std::string& folder, std::vector<Target>& targets, std::vector<FileReport>& failures)
+{
+    std::vector<std::string> found;
+    findPrefabs(folder, found, failures);
     std::sort(found.begin(), found.end());
     for (const std::string& prefab : found)
     {
@@ -378,8 +398,8 @@ std::vector<FileReport> check(const Target& target, const std::string& assetRoot
     {
         return reports;
     }
-    FileReport& overrides = reports.emplace_back(
-        FileReport{target.overrides, FileReport::Kind::Overrides, target.prefab, {}, ""});
+    FileReport& overrides =
+        reports.emplace_back(FileReport{target.overrides, FileReport::Kind::Overrides, target.prefab, {}, ""});
     guarded(overrides,
             [&]
             {
@@ -469,9 +489,8 @@ struct Summary
 
     Json json() const
     {
-        return {{"files", prefabs + overridesFiles}, {"prefabs", prefabs},
-                {"overridesFiles", overridesFiles},  {"filesWithProblems", withProblems},
-                {"unreadable", unreadable},          {"problems", problems}};
+        return {{"files", prefabs + overridesFiles}, {"prefabs", prefabs},       {"overridesFiles", overridesFiles},
+                {"filesWithProblems", withProblems}, {"unreadable", unreadable}, {"problems", problems}};
     }
 };
 
