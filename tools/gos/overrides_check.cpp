@@ -33,18 +33,12 @@ bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name
         return true;
     }
     bool converts = true;
-    const Tarn::Kiln::DeseriralizeErrorHandler handler{where.text(), nullptr, [](const std::string&) {},
-                                                       [&](const Tarn::Kiln::ValueConversionFailure& failure)
-                                                       {
-                                                           converts = false;
-                                                           Problem problem = where;
-                                                           problem.property = failure.property;
-                                                           problem.message += ": property '" + failure.property +
-                                                                              "': '" + failure.text +
-                                                                              "' does not convert to " +
-                                                                              failure.expectedType;
-                                                           problems.push_back(std::move(problem));
-                                                       }};
+    const auto failed = [&](const Tarn::Kiln::ValueConversionFailure& failure)
+    {
+        converts = false;
+        problems.push_back(conversionProblem(where, failure));
+    };
+    const Tarn::Kiln::DeseriralizeErrorHandler handler{where.text(), nullptr, [](const std::string&) {}, failed};
     lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
     Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
     descriptor.revertValueFromPrefab(name);

@@ -217,12 +217,7 @@ int runDiff(const Arguments& args)
                 where("").text(), nullptr,
                 [&](const std::string& text) { problems.push_back(problemFromText(edited.path, text)); },
                 [&](const Tarn::Kiln::ValueConversionFailure& failure)
-                {
-                    Problem problem = where(": property '" + failure.property + "': '" + failure.text +
-                                            "' does not convert to " + failure.expectedType);
-                    problem.property = failure.property;
-                    problems.push_back(std::move(problem));
-                }};
+                { problems.push_back(conversionProblem(where(""), failure)); }};
             lumo::ReflectedObject config = descriptor->getConfig();
             // An instance of EDITED starts from the type's defaults, not from BASE's values: a
             // property that EDITED leaves out has its default there.

@@ -192,6 +192,14 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
 
 } // namespace
 
+Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure)
+{
+    component.property = failure.property;
+    component.message +=
+        ": property '" + failure.property + "': '" + failure.text + "' does not convert to " + failure.expectedType;
+    return component;
+}
+
 std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
 {
     std::set<Tarn::Uuid> uuids;

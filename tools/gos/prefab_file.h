@@ -67,6 +67,10 @@ LoadedPrefab loadDescriptors(const PrefabFile& file);
 /// The configuration properties of a component entry: an item over each child of its "config".
 std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
 
+/// `component`, a problem about a component that names it, made a problem about the property of a
+/// value that does not convert: "...: property 'PATH': 'TEXT' does not convert to TYPE".
+Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure);
+
 /// The uuids of the game objects whose "UUID" reads as one.
 std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
 
