@@ -1,8 +1,5 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,9 +12,11 @@
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "tools/gos/content_tree.h"
 #include "tools/gos/json_output.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
+#include "tools/gos/progress_line.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
 
@@ -278,70 +277,6 @@ const char* kindName(FileReport::Kind kind)
     return "prefab";
 }
 
-/// A prefab to check, with the overrides file found beside it in a folder (empty for none).
-struct Target
-{
-    std::string prefab;
-    std::string overrides;
-};
-
-/// The overrides of NAME.prefab are NAME.overrides.xml in the same folder.
-std::string overridesBeside(const std::filesystem::path& prefab)
-{
-    std::filesystem::path overrides = prefab;
-    overrides.replace_filename(prefab.stem().string() + ".overrides.xml");
-    std::error_code error;
-    return std::filesystem::is_regular_file(overrides, error) ? overrides.string() : std::string();
-}
-
-/// Adds every "*.prefab" file in `folder` and its subfolders to `found`. Links to folders are not
-/// followed (a link back up the tree would never end); links to files are. A folder that cannot be
-/// read is reported, and the rest of the tree is still searched.
-void findPrefabs(const std::filesystem::path& folder, std::vector<std::string>& found,
-                 std::vector<FileReport>& failures)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::vector<fs::path> subfolders;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-    {
-        std::error_code typeError;
-        if (entry->is_directory(typeError) && !entry->is_symlink(typeError))
-        {
-            subfolders.push_back(entry->path());
-        }
-        else if (entry->path().extension() == ".prefab" && fs::is_regular_file(entry->path(), typeError))
-        {
-            found.push_back(entry->path().string());
-        }
-    }
-    if (error)
-    {
-        failures.push_back({folder.string(),
-                            FileReport::Kind::Folder,
-                            "",
-                            {},
-                            "cannot read the folder '" + folder.string() + "': " + error.message()});
-    }
-    for (const fs::path& subfolder : subfolders)
-    {
-        findPrefabs(subfolder, found, failures);
-    }
-}
-
-/// Every "*.prefab" file below `folder`, in byte order of their paths (a file system's own order
-/// differs from one system to the next), each with the overrides file beside it.
-void collectPrefabs(const std::string& folder, std::vector<Target>& targets, std::vector<FileReport>& failures)
-{
-    std::vector<std::string> found;
-    findPrefabs(folder, found, failures);
-    std::sort(found.begin(), found.end());
-    for (const std::string& prefab : found)
-    {
-        targets.push_back({prefab, overridesBeside(prefab)});
-    }
-}
-
 /// The library's messages said while a file was checked, as problems of that file, after those
 /// the checks found (each once).
 void addMessages(const LibraryMessageCapture& capture, const std::string& path, std::vector<Problem>& problems)
@@ -380,7 +315,7 @@ void guarded(FileReport& report, const Check& check)
 }
 
 /// Checks the prefab of `target` and, when it loads, the overrides beside it: one report each.
-std::vector<FileReport> check(const Target& target, const std::string& assetRoot)
+std::vector<FileReport> check(const ContentFile& target, const std::string& assetRoot)
 {
     std::vector<FileReport> reports{{target.prefab, FileReport::Kind::Prefab, "", {}, ""}};
     std::optional<PrefabFile> file;
@@ -410,42 +345,6 @@ std::vector<FileReport> check(const Target& target, const std::string& assetRoot
             });
     return reports;
 }
-
-/// The "checking 3/120: PATH" line kept at the bottom of a terminal while a run goes on; nothing
-/// at all when stderr is not a terminal (a pipe, a file, a CI log).
-class ProgressLine
-{
-public:
-    ProgressLine() : m_enabled(isatty(fileno(stderr)) == 1) {}
-    ~ProgressLine() { clear(); }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void show(size_t done, size_t total, const std::string& path)
-    {
-        if (m_enabled)
-        {
-            std::fprintf(stderr, "\r\033[Kgos validate: checking %zu/%zu: %s", done + 1, total, path.c_str());
-            std::fflush(stderr);
-            m_shown = true;
-        }
-    }
-
-    /// Before anything else is written to the terminal.
-    void clear()
-    {
-        if (m_shown)
-        {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-            m_shown = false;
-        }
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-};
 
 std::string counted(size_t count, const char* one, const char* many)
 {
@@ -516,23 +415,33 @@ int runValidate(const Arguments& args)
         paths.push_back(samplePrefabPath());
     }
     // Folders are searched first, so that the progress line knows how many files there are.
-    std::vector<Target> targets;
+    std::vector<ContentFile> targets;
     std::vector<FileReport> reports;
     bool folders = false;
     for (const std::string& path : paths)
     {
         std::error_code error;
-        if (std::filesystem::is_directory(path, error))
-        {
-            folders = true;
-            collectPrefabs(path, targets, reports);
-        }
-        else
+        if (!std::filesystem::is_directory(path, error))
         {
             targets.push_back({path, ""});
+            continue;
+        }
+        folders = true;
+        std::vector<UnreadableFolder> unreadable;
+        for (ContentFile& file : findContent(path, unreadable))
+        {
+            targets.push_back(std::move(file));
+        }
+        for (const UnreadableFolder& folder : unreadable)
+        {
+            reports.push_back({folder.path,
+                               FileReport::Kind::Folder,
+                               "",
+                               {},
+                               "cannot read the folder '" + folder.path + "': " + folder.reason});
         }
     }
-    ProgressLine progress;
+    ProgressLine progress("validate");
     const auto print = [&](const FileReport& report)
     {
         progress.clear();
