@@ -158,10 +158,14 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
             deserializeProperties(item.getRawData(), config, &handler);
-            descriptor->storePrefabProperties();
+            if (options.storePrefabValues)
+            {
+                descriptor->storePrefabProperties();
+            }
             prefab->m_gameObjects[owner]->addComponent(descriptor);
         }
     }
+    prefab->m_valuesStored = options.storePrefabValues;
     result.prefab = std::move(prefab);
     return result;
 }
@@ -175,6 +179,17 @@ size_t Prefab::findGameObject(const Uuid& uuid) const
 PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,
                                    const SmartPointer<const OverrideRecords>& overrides, Kiln::GameObject parent) const
 {
+    if (!m_valuesStored)
+    {
+        for (const SmartPointer<GameObjectDescriptor>& object : m_gameObjects)
+        {
+            for (const SmartPointer<IComponentDescriptor>& component : object->getComponents())
+            {
+                component->storePrefabProperties();
+            }
+        }
+        m_valuesStored = true;
+    }
     return PrefabInstance(SmartPointer<const Prefab>(this), world.getId(), instanceUuid, overrides, parent);
 }
 

@@ -106,13 +106,13 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-LoadedPrefab loadDescriptors(const PrefabFile& file)
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
 {
     LoadedPrefab loaded;
     std::vector<LibraryMessageCapture::Message> others;
     {
         const LibraryMessageCapture capture;
-        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr, storePrefabValues});
         loaded.prefab = std::move(result.prefab);
         loaded.problems = std::move(result.problems);
         // Looked up in a set: a big prefab may have as many problems as messages.

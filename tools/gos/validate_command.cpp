@@ -216,7 +216,7 @@ std::vector<std::string> validate(const PrefabFile& file, const std::string& ass
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
     checkParentCycles(file, problems);
-    for (const std::string& problem : loadDescriptors(file).problems)
+    for (const std::string& problem : loadDescriptors(file, false).problems)
     {
         problems.add(problem);
     }
