@@ -57,6 +57,14 @@ std::string plural(size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+Prefab::LoadResult notAPrefab(const PrefabLoadOptions& options)
+{
+    Prefab::LoadResult result;
+    LoadReports(result, options)
+        .failure("'" + options.name + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
+    return result;
+}
+
 } // namespace
 
 Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions& options)
@@ -78,16 +86,23 @@ Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions
 
 Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const PrefabLoadOptions& options)
 {
-    LoadResult result;
-    const LoadReports reports(result, options);
     if (!Kiln::PrefabFormat::isPrefabDataSection(section))
     {
-        reports.failure("'" + options.name + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
-        return result;
+        return notAPrefab(options);
     }
+    return load(Kiln::PrefabFormat(section), options);
+}
+
+Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const PrefabLoadOptions& options)
+{
+    if (!Kiln::PrefabFormat::isPrefabDataSection(document.getRawData()))
+    {
+        return notAPrefab(options);
+    }
+    LoadResult result;
+    const LoadReports reports(result, options);
     SmartPointer<Prefab> prefab(new Prefab());
     prefab->m_name = options.name;
-    const Kiln::PrefabFormat document(section);
     const Kiln::GameObjectPool& entries = *document.getGameObjects();
     const size_t count = entries.gameObjectsCount();
     prefab->m_gameObjects.reserve(count);

@@ -19,6 +19,7 @@ namespace Tarn
 namespace Kiln
 {
 class World;
+class PrefabFormat;
 }
 
 class OverrideRecords;
@@ -75,6 +76,9 @@ public:
     /// and to `options.handler`; a section that is not a prefab (it needs both "GameObjects" and
     /// "components") is an error, reported the same way, and gives no prefab.
     static LoadResult load(const SmartPointer<DataSection>& section, const PrefabLoadOptions& options = {});
+    /// Reads a prefab document already built over its section, as the load of the section does:
+    /// a caller that walks the document itself too (a checker, an editor) builds it once.
+    static LoadResult load(const Kiln::PrefabFormat& document, const PrefabLoadOptions& options = {});
 
     /// The name reports use: the path of the file, or the name the caller gave.
     const std::string& getName() const { return m_name; }

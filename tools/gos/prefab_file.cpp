@@ -112,7 +112,7 @@ LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
     std::vector<LibraryMessageCapture::Message> others;
     {
         const LibraryMessageCapture capture;
-        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr, storePrefabValues});
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(*file.document, {file.path, nullptr, storePrefabValues});
         loaded.prefab = std::move(result.prefab);
         loaded.problems = std::move(result.problems);
         // Looked up in a set: a big prefab may have as many problems as messages.
