@@ -134,16 +134,12 @@ LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
     return loaded;
 }
 
-std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)
+std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 {
-    std::vector<std::unique_ptr<PropertyItem>> items;
-    const Tarn::DataSectionPtr config = component.getRawData()->findChild(PrefabTags::CONFIG_TAG);
-    if (config)
+    std::vector<const PropertyItem*> items(component.propertiesCount());
+    for (size_t index = 0; index < items.size(); ++index)
     {
-        for (Tarn::DataSectionPtr child : *config)
-        {
-            items.push_back(std::make_unique<PropertyItem>(child));
-        }
+        items[index] = component.getProperty(index);
     }
     return items;
 }
@@ -211,7 +207,7 @@ std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Ta
                 return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" +
                        pool.getComponentType() + "'";
             };
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            for (const PropertyItem* property : configItems(item))
             {
                 collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);
             }

@@ -63,8 +63,9 @@ struct LoadedPrefab
 /// A command that only checks leaves `storePrefabValues` out (see PrefabLoadOptions).
 LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = true);
 
-/// The configuration properties of a component entry: an item over each child of its "config".
-std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
+/// The configuration properties of a component entry: the items the document holds over each child
+/// of its "config".
+std::vector<const Tarn::Kiln::PropertyItem*> configItems(const Tarn::Kiln::ComponentItem& component);
 
 /// The uuids of the game objects whose "UUID" reads as one.
 std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);

@@ -101,7 +101,7 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                 return;
             }
             Tarn::Uuid uuid;
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            for (const PropertyItem* property : configItems(item))
             {
                 if (property->getPropertyName() == "Parent" && property->getType() == PropertyType::Link &&
                     uuid.fromString(property->getLinkValue()))
@@ -208,7 +208,7 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
             break;
         }
     };
-    walk.walk(file.section, file.path);
+    walk.walk(*file.document, file.path);
 }
 
 std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot)
