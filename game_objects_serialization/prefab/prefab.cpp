@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -127,7 +126,7 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
         const std::string type = pool.getComponentType();
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
-            const Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+            Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
             // Problems point at the component's entry, or at the property where one is known; the
             // place is looked up only for a problem.
             const auto entry = [&item] { return item.getRawData()->textPosition(); };
@@ -172,7 +171,9 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                                     failure.text + "' does not convert to " + failure.expectedType);
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
-            deserializeProperties(item.getRawData(), config, &handler);
+            // What deserializeProperties does with the entry's section, from the items the
+            // document already holds over it.
+            item.constructConfig(config, &handler);
             if (options.storePrefabValues)
             {
                 descriptor->storePrefabProperties();
