@@ -91,6 +91,8 @@ TEST_F(WorldTest, DestroyWorld_InvalidatesItsHandlesFreesItsComponentsAndTellsSe
     doomed.getGameObjectManager().addComponent(go, Tarn::Kiln::ComponentOwner(new HeapComponent("h", &calls)),
                                                NativeComponent<HeapComponent>::getType());
 
+    // Found just before it goes (the lookup keeps its last answer): not found once it has gone.
+    ASSERT_EQ(EntryPoint::instance().findValidWorld(id), &doomed);
     ASSERT_TRUE(EntryPoint::instance().destroyWorld(id));
     EXPECT_EQ(calls, (gos_test::ComponentLog{"destroy h", "destroy p"}));
     EXPECT_EQ(PooledComponent::live, 0);

@@ -1,7 +1,6 @@
 #include "tools/gos/json_output.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "tools/gos/prefab_file.h"
@@ -91,7 +90,7 @@ void addPlace(Json& out, const Tarn::DataSectionPtr& section)
 Json configJson(const Tarn::Kiln::ComponentItem& component, const LinkTargetJson& target)
 {
     Json properties = Json::array();
-    for (const std::unique_ptr<PropertyItem>& item : configItems(component))
+    for (const PropertyItem* item : configItems(component))
     {
         properties.push_back(propertyJson(*item, item->getPropertyName(), target));
     }

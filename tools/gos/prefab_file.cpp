@@ -115,13 +115,13 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-LoadedPrefab loadDescriptors(const PrefabFile& file)
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
 {
     LoadedPrefab loaded;
     std::vector<LibraryMessageCapture::Message> others;
     {
         const LibraryMessageCapture capture;
-        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(*file.document, {file.path, nullptr, storePrefabValues});
         loaded.prefab = std::move(result.prefab);
         for (const std::string& text : result.problems)
         {
@@ -146,16 +146,12 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
     return loaded;
 }
 
-std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)
+std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 {
-    std::vector<std::unique_ptr<PropertyItem>> items;
-    const Tarn::DataSectionPtr config = component.getRawData()->findChild(PrefabTags::CONFIG_TAG);
-    if (config)
+    std::vector<const PropertyItem*> items(component.propertiesCount());
+    for (size_t index = 0; index < items.size(); ++index)
     {
-        for (Tarn::DataSectionPtr child : *config)
-        {
-            items.push_back(std::make_unique<PropertyItem>(child));
-        }
+        items[index] = component.getProperty(index);
     }
     return items;
 }
@@ -231,7 +227,7 @@ std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::
                 return file.problemAt(item.getGameObjectIndex(), link.getRawData(), type, name,
                                       "component '" + type + "': property '" + name + "' " + what);
             };
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            for (const PropertyItem* property : configItems(item))
             {
                 collectDanglingLinks(*property, property->getPropertyName(), uuids, at, problems);
             }

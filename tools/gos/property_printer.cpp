@@ -101,7 +101,7 @@ std::string specialLinkLabel(const std::string& uuidText)
 
 void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel)
 {
-    for (const std::unique_ptr<PropertyItem>& item : configItems(component))
+    for (const PropertyItem* item : configItems(component))
     {
         printProperty(out, *item, item->getPropertyName(), indent, linkLabel);
     }

@@ -107,7 +107,7 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                 return;
             }
             Tarn::Uuid uuid;
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            for (const PropertyItem* property : configItems(item))
             {
                 if (property->getPropertyName() == "Parent" && property->getType() == PropertyType::Link &&
                     uuid.fromString(property->getLinkValue()))
@@ -220,17 +220,19 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
             break;
         }
     };
-    walk.walk(file.section, file.path);
+    walk.walk(*file.document, file.path);
 }
 
-/// The problems of the prefab itself; `loaded` is the prefab as the library loads it, for the
-/// overrides beside it to be checked against.
-std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, LoadedPrefab& loaded)
+/// The problems of the prefab itself; `loaded` is the prefab as the library loads it, with its
+/// prefab values stored when `withPrefabValues`, for overrides to be checked against.
+std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, bool withPrefabValues,
+                              LoadedPrefab& loaded)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
     checkParentCycles(file, problems);
-    loaded = loadDescriptors(file);
+    // Only checked, the prefab needs its values stored only for overrides to be checked against.
+    loaded = loadDescriptors(file, withPrefabValues);
     for (const Problem& problem : loaded.problems)
     {
         problems.add(problem);
@@ -326,7 +328,7 @@ std::vector<FileReport> check(const ContentFile& target, const std::string& asse
                 // What the library itself reports while reading the prefab is one of its problems.
                 const LibraryMessageCapture capture;
                 file = openPrefab(target.prefab);
-                reports.front().problems = validate(*file, assetRoot, loaded);
+                reports.front().problems = validate(*file, assetRoot, !target.overrides.empty(), loaded);
                 addMessages(capture, target.prefab, reports.front().problems);
             });
     if (target.overrides.empty() || !loaded.prefab)

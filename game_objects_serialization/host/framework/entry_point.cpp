@@ -176,6 +176,7 @@ bool EntryPoint::destroyWorld(int worldId)
         }
         world = std::move(entry->second);
         m_worlds.erase(entry);
+        m_worldsRemoved.fetch_add(1, std::memory_order_release);
     }
     // Outside the lock: components and services may use the entry point as they go.
     world.reset();
@@ -196,9 +197,35 @@ void EntryPoint::destroyAllWorlds()
 
 World* EntryPoint::findValidWorld(int worldId) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto entry = m_worlds.find(worldId);
-    return entry == m_worlds.end() ? nullptr : entry->second.get();
+    // Asked for every component made and every link resolved, nearly always for the world asked
+    // last: each thread keeps the last world it found for as long as no world has left the
+    // registry since. The count is read before the lookup, so a removal that races with it makes
+    // the kept answer stale at once.
+    struct LastFound
+    {
+        const EntryPoint* owner = nullptr;
+        uint64_t removals = 0;
+        int worldId = 0;
+        World* world = nullptr;
+    };
+    thread_local LastFound last;
+    const uint64_t removals = m_worldsRemoved.load(std::memory_order_acquire);
+    if (last.owner == this && last.worldId == worldId && last.removals == removals)
+    {
+        return last.world;
+    }
+    World* world = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entry = m_worlds.find(worldId);
+        world = entry == m_worlds.end() ? nullptr : entry->second.get();
+    }
+    // Only a world found is kept: an id not found yet may name a world created later.
+    if (world)
+    {
+        last = LastFound{this, removals, worldId, world};
+    }
+    return world;
 }
 
 std::vector<int> EntryPoint::worldIds() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +89,9 @@ private:
     Handler m_clearScriptObjectsHandler;
     Handler m_createScriptManagersHandler;
     std::map<int, std::unique_ptr<World>> m_worlds;
+    /// Raised when a world leaves the registry: a world found before stays what its id names
+    /// until then (ids are never reused).
+    std::atomic<uint64_t> m_worldsRemoved{0};
     int m_lastWorldId = 0;
 };
 
