@@ -111,6 +111,19 @@ const std::vector<Command>& commands()
          "  -o, --output OUT       where to write the prefab (required)\n",
          {{"--output", "-o", true}},
          &gos::runApply},
+        {"graph",
+         "draw a prefab's game objects, hierarchy, links and nested prefabs",
+         "[PREFAB] [-o FILE]",
+         "Writes PREFAB as a Graphviz dot graph: a box for each game object with its name and\n"
+         "component types, a bold edge from each parent to its child (\"Hierarchy\" component),\n"
+         "a dashed edge for each other link, labelled with its component and property, and a\n"
+         "folder for each nested prefab (at any depth) with a dotted edge from what nests it.\n"
+         "Links to uuids no game object has lead to a box of their own. Render it with\n"
+         "'dot -Tsvg FILE -o PICTURE.svg'. Without PREFAB, the sample prefab is drawn.\n"
+         "\n"
+         "  -o, --output FILE      where to write the graph (stdout by default)\n",
+         {{"--output", "-o", true}},
+         &gos::runGraph},
     };
     return list;
 }
