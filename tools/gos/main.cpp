@@ -40,11 +40,17 @@ const std::vector<Command>& commands()
          &gos::runCatalogue},
         {"inspect",
          "print a prefab's game objects, components and values",
-         "[PREFAB]",
+         "[PREFAB] [--provenance [--overrides FILE]]",
          "Prints the game objects of PREFAB (name, uuid, state flags), their components and every\n"
          "configuration value as an indented tree. Links name the game object of the prefab\n"
-         "they point to. Without PREFAB, the sample prefab is inspected.\n",
-         {},
+         "they point to. Without PREFAB, the sample prefab is inspected.\n"
+         "\n"
+         "  --provenance           print every property of each component as an instance has it\n"
+         "                         and where its value comes from: [default] (the component\n"
+         "                         type's), [prefab], [override], or [override, same as prefab]\n"
+         "                         for an override that sets the value the prefab has\n"
+         "  --overrides FILE       the instance's \"Overrides\" file (with --provenance)\n",
+         {{"--provenance", "", false}, {"--overrides", "", true}},
          &gos::runInspect},
         {"assets",
          "list the assets prefabs refer to, nested prefabs included",
