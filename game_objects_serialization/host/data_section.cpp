@@ -307,6 +307,11 @@ uint64_t DataSection::changeStamp() const noexcept
     return xml ? xml->m_owner->changeStamp : 0;
 }
 
+std::string DataSection::TextPosition::suffix() const
+{
+    return line ? ":" + std::to_string(line) + ":" + std::to_string(column) : std::string();
+}
+
 DataSection::TextPosition DataSection::textPosition() const
 {
     const XMLSection* xml = xmlSection();

@@ -122,6 +122,8 @@ public:
         size_t line = 0;
         size_t column = 0;
         explicit operator bool() const noexcept { return line != 0; }
+        /// ":LINE:COLUMN", the form that follows a file name in a message; empty when unknown.
+        std::string suffix() const;
     };
     TextPosition textPosition() const;
     /// Removes `child` when it is a direct child of this section (delChild removes only the first

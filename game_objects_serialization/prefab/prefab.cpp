@@ -52,12 +52,6 @@ private:
     const PrefabLoadOptions& m_options;
 };
 
-/// ":LINE:COLUMN" of a place in the text the prefab was read from; empty when unknown.
-std::string placeText(const DataSection::TextPosition& position)
-{
-    return position ? ":" + std::to_string(position.line) + ":" + std::to_string(position.column) : std::string();
-}
-
 std::string plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -126,7 +120,7 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
             const size_t owner = item.getGameObjectIndex();
             if (owner >= count)
             {
-                reports.problem(options.name + placeText(entry()) + ": component '" + type + "' has \"objectIndex\" " +
+                reports.problem(options.name + entry().suffix() + ": component '" + type + "' has \"objectIndex\" " +
                                 std::to_string(owner) + ", but the prefab has " +
                                 plural(count, "game object", "game objects"));
                 continue;
@@ -135,7 +129,7 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
             const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
             if (!descriptor)
             {
-                reports.problem(options.name + placeText(entry()) + label + ": component type '" + type + "' " +
+                reports.problem(options.name + entry().suffix() + label + ": component type '" + type + "' " +
                                 (library.findComponent(type) == ComponentLibrary::INVALID_ID
                                      ? "is not registered by the loaded modules"
                                      : "is registered, but no descriptor can be made for it"));
@@ -153,12 +147,12 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
                 [&](const std::string& text)
                 {
                     const bool opensWithName = text.compare(0, options.name.size(), options.name) == 0;
-                    reports.problem(opensWithName ? options.name + placeText(entry()) + text.substr(options.name.size())
+                    reports.problem(opensWithName ? options.name + entry().suffix() + text.substr(options.name.size())
                                                   : text);
                 },
                 [&](const Kiln::ValueConversionFailure& failure)
                 {
-                    reports.problem(options.name + placeText(failure.position ? failure.position : entry()) + label +
+                    reports.problem(options.name + (failure.position ? failure.position : entry()).suffix() + label +
                                     ": component '" + type + "': property '" + failure.property + "': '" +
                                     failure.text + "' does not convert to " + failure.expectedType);
                 }};
