@@ -46,16 +46,28 @@ function(gos_add_prefab_checks target)
     endif()
   endforeach()
 
-  set(stamps "")
-  set(stamp_folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.prefab_checks)
+  set(prefabs "")
   foreach(prefab IN LISTS GOS_PREFABS)
     cmake_path(ABSOLUTE_PATH prefab BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    list(APPEND prefabs "${prefab}")
+  endforeach()
+  list(REMOVE_DUPLICATES prefabs)
+
+  set(stamps "")
+  set(stamp_folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.prefab_checks)
+  foreach(prefab IN LISTS prefabs)
     # One stamp per prefab, named after its path below the source folder so that two prefabs of
-    # the same name in different folders keep apart.
+    # the same name in different folders keep apart; paths that read the same as identifiers
+    # ("a b" and "a_b") are told apart by a hash of the path.
     cmake_path(RELATIVE_PATH prefab BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE name)
     string(REPLACE "../" "__/" name "${name}")
     string(MAKE_C_IDENTIFIER "${name}" name)
     set(stamp ${stamp_folder}/${name}.checked)
+    if(stamp IN_LIST stamps)
+      string(SHA1 hash "${prefab}")
+      string(SUBSTRING ${hash} 0 12 hash)
+      set(stamp ${stamp_folder}/${name}_${hash}.checked)
+    endif()
     add_custom_command(
       OUTPUT ${stamp}
       COMMAND game_objects_serialization::gos validate ${prefab} --root ${GOS_ROOT} ${module_arguments}
