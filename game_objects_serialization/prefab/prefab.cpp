@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "game_objects_serialization/component_library.h"
-#include "game_objects_serialization/descriptors/configuration_functions.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -57,6 +56,14 @@ std::string plural(size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+Prefab::LoadResult notAPrefab(const PrefabLoadOptions& options)
+{
+    Prefab::LoadResult result;
+    LoadReports(result, options)
+        .failure("'" + options.name + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
+    return result;
+}
+
 } // namespace
 
 Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions& options)
@@ -78,16 +85,23 @@ Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions
 
 Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const PrefabLoadOptions& options)
 {
-    LoadResult result;
-    const LoadReports reports(result, options);
     if (!Kiln::PrefabFormat::isPrefabDataSection(section))
     {
-        reports.failure("'" + options.name + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
-        return result;
+        return notAPrefab(options);
     }
+    return load(Kiln::PrefabFormat(section), options);
+}
+
+Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const PrefabLoadOptions& options)
+{
+    if (!Kiln::PrefabFormat::isPrefabDataSection(document.getRawData()))
+    {
+        return notAPrefab(options);
+    }
+    LoadResult result;
+    const LoadReports reports(result, options);
     SmartPointer<Prefab> prefab(new Prefab());
     prefab->m_name = options.name;
-    const Kiln::PrefabFormat document(section);
     const Kiln::GameObjectPool& entries = *document.getGameObjects();
     const size_t count = entries.gameObjectsCount();
     prefab->m_gameObjects.reserve(count);
@@ -112,7 +126,7 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
         const std::string type = pool.getComponentType();
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
-            const Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+            Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
             // Problems point at the component's entry, or at the property where one is known; the
             // place is looked up only for a problem.
             const auto entry = [&item] { return item.getRawData()->textPosition(); };
@@ -157,11 +171,17 @@ Prefab::LoadResult Prefab::load(const SmartPointer<DataSection>& section, const 
                                     failure.text + "' does not convert to " + failure.expectedType);
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
-            deserializeProperties(item.getRawData(), config, &handler);
-            descriptor->storePrefabProperties();
+            // What deserializeProperties does with the entry's section, from the items the
+            // document already holds over it.
+            item.constructConfig(config, &handler);
+            if (options.storePrefabValues)
+            {
+                descriptor->storePrefabProperties();
+            }
             prefab->m_gameObjects[owner]->addComponent(descriptor);
         }
     }
+    prefab->m_valuesStored = options.storePrefabValues;
     result.prefab = std::move(prefab);
     return result;
 }
@@ -175,6 +195,17 @@ size_t Prefab::findGameObject(const Uuid& uuid) const
 PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,
                                    const SmartPointer<const OverrideRecords>& overrides, Kiln::GameObject parent) const
 {
+    if (!m_valuesStored)
+    {
+        for (const SmartPointer<GameObjectDescriptor>& object : m_gameObjects)
+        {
+            for (const SmartPointer<IComponentDescriptor>& component : object->getComponents())
+            {
+                component->storePrefabProperties();
+            }
+        }
+        m_valuesStored = true;
+    }
     return PrefabInstance(SmartPointer<const Prefab>(this), world.getId(), instanceUuid, overrides, parent);
 }
 

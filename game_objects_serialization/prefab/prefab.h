@@ -19,6 +19,7 @@ namespace Tarn
 namespace Kiln
 {
 class World;
+class PrefabFormat;
 }
 
 class OverrideRecords;
@@ -32,6 +33,12 @@ struct PrefabLoadOptions
     /// Receives every problem too (its own context is not used: reports carry their place); null
     /// for none.
     const Kiln::DeseriralizeErrorHandler* handler = nullptr;
+    /// Whether each component descriptor stores its configuration as the prefab's values at once.
+    /// A load that only reads and checks (a validator, a viewer) can leave it out and save the
+    /// time and memory of a second form of every value: the first instantiate() stores them then,
+    /// from the configurations as the load left them. Until then the descriptors have no prefab
+    /// values, so a caller that works on them directly (revert, getOverrides) loads with them.
+    bool storePrefabValues = true;
 };
 
 /// @brief A prefab read once and instantiated any number of times: one game object descriptor per
@@ -69,6 +76,9 @@ public:
     /// and to `options.handler`; a section that is not a prefab (it needs both "GameObjects" and
     /// "components") is an error, reported the same way, and gives no prefab.
     static LoadResult load(const SmartPointer<DataSection>& section, const PrefabLoadOptions& options = {});
+    /// Reads a prefab document already built over its section, as the load of the section does:
+    /// a caller that walks the document itself too (a checker, an editor) builds it once.
+    static LoadResult load(const Kiln::PrefabFormat& document, const PrefabLoadOptions& options = {});
 
     /// The name reports use: the path of the file, or the name the caller gave.
     const std::string& getName() const { return m_name; }
@@ -97,6 +107,8 @@ private:
     /// Entry index of the first game object with each uuid: updates and edits of an instance look
     /// game objects up by uuid, once per object.
     std::unordered_map<Uuid, size_t> m_indexByUuid;
+    /// False until the prefab values are stored, when the load left them out.
+    mutable bool m_valuesStored = true;
 };
 
 } // namespace Tarn

@@ -29,6 +29,13 @@ void NestedAssetsWalk::walk(const SmartPointer<DataSection>& section, const std:
     visit(referencesOf(section), chain, files);
 }
 
+void NestedAssetsWalk::walk(const PrefabFormat& document, const std::string& name) const
+{
+    std::vector<std::string> chain{name};
+    NestedFiles files;
+    visit(referencesOf(document), chain, files);
+}
+
 std::string NestedAssetsWalk::resolve(const std::string& path) const
 {
     if (m_assetRoot.empty() || FS::Utils::isAbsolute(path))
@@ -45,12 +52,20 @@ std::string NestedAssetsWalk::describeAssetRoot() const
 
 std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const SmartPointer<DataSection>& section)
 {
-    std::vector<Reference> references;
     if (!PrefabFormat::isPrefabDataSection(section))
+    {
+        return {};
+    }
+    return referencesOf(PrefabFormat(section));
+}
+
+std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const PrefabFormat& prefab)
+{
+    std::vector<Reference> references;
+    if (!PrefabFormat::isPrefabDataSection(prefab.getRawData()))
     {
         return references;
     }
-    const PrefabFormat prefab(section);
     const ComponentPoolStorage& storage = *prefab.getComponents();
     for (size_t poolIndex = 0; poolIndex < storage.poolsCount(); ++poolIndex)
     {

@@ -13,6 +13,8 @@
 namespace Tarn::Kiln
 {
 
+class PrefabFormat;
+
 /// @brief A walk over the asset paths that a prefab's components refer to through their
 /// configuration properties (and the direct sub-properties of those) marked "isAsset", following
 /// nested prefabs (extension exactly "prefab") depth first. Nested prefab paths are opened from the
@@ -69,6 +71,9 @@ public:
 
     /// Walks the prefab `section`, named `name` in chains; nothing when it is not a prefab.
     void walk(const SmartPointer<DataSection>& section, const std::string& name) const;
+    /// Walks a prefab document already built over its section (a caller that walks it too builds
+    /// it once).
+    void walk(const PrefabFormat& document, const std::string& name) const;
 
     const std::string& getAssetRoot() const { return m_assetRoot; }
     /// Where a nested prefab path is opened: the path itself when it is absolute or there is no
@@ -96,6 +101,7 @@ private:
     using NestedFiles = std::unordered_map<std::string, NestedFile>;
 
     static std::vector<Reference> referencesOf(const SmartPointer<DataSection>& section);
+    static std::vector<Reference> referencesOf(const PrefabFormat& prefab);
     void visit(const std::vector<Reference>& references, std::vector<std::string>& chain, NestedFiles& files) const;
     /// Follows the nested prefab `asset` names.
     void follow(const Asset& asset, std::vector<std::string>& chain, NestedFiles& files) const;

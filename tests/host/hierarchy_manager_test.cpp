@@ -116,4 +116,29 @@ TEST_F(HierarchyManagerTest, DestroyedGameObject_LeavesTheHierarchy)
     EXPECT_EQ(hierarchy().getParent(reused), GameObject::INVALID_GAME_OBJECT);
 }
 
+TEST_F(HierarchyManagerTest, Children_KeepTheirOrderWhenOthersLeaveFromAnyPlace)
+{
+    Objects children;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+    {
+        children.push_back(objects().createGameObject(name));
+        ASSERT_TRUE(hierarchy().setParent(children.back(), loose));
+    }
+    EXPECT_EQ(hierarchy().getChildren(loose), children);
+
+    // Leaving from the middle, the front and the back; re-attaching goes to the end.
+    ASSERT_TRUE(hierarchy().setParent(children[2], GameObject::INVALID_GAME_OBJECT));
+    ASSERT_TRUE(hierarchy().setParent(children[0], root));
+    objects().destroyGameObject(children[4]);
+    EXPECT_EQ(hierarchy().getChildren(loose), (Objects{children[1], children[3]}));
+    ASSERT_TRUE(hierarchy().setParent(children[2], loose));
+    ASSERT_TRUE(hierarchy().setParent(children[0], loose));
+    EXPECT_EQ(hierarchy().getChildren(loose), (Objects{children[1], children[3], children[2], children[0]}));
+    EXPECT_EQ(hierarchy().getChildren(root), (Objects{child}));
+    for (GameObject each : hierarchy().getChildren(loose))
+    {
+        EXPECT_EQ(hierarchy().getParent(each), loose);
+    }
+}
+
 } // namespace hierarchy_manager_test

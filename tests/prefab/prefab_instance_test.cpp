@@ -144,6 +144,20 @@ TEST_F(PrefabInstanceTest, TwoInstances_EachWithItsOverridesLinksAndHierarchy)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(PrefabInstanceTest, LoadLeavingValuesOut_FirstInstanceStoresThem)
+{
+    const Prefab::LoadResult loaded = Prefab::load(gos_test::parseSection(PREFAB), {"test.prefab", nullptr, false});
+    ASSERT_TRUE(loaded) << loaded.error;
+
+    const PrefabInstance first = loaded.prefab->instantiate(world(), Uuid::generate(), healthOverride(900));
+    const PrefabInstance second = loaded.prefab->instantiate(world(), Uuid::generate());
+    EXPECT_EQ(health(first.getGameObject(BASE)), 900);
+    // The values stored by the first instance are the prefab's, not the first instance's.
+    EXPECT_EQ(health(second.getGameObject(BASE)), 500);
+    EXPECT_EQ(overridesText(first), overridesText(load()->instantiate(world(), Uuid::generate(), healthOverride(900))));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST_F(PrefabInstanceTest, Parent_TakesTheTopGameObjectsOnly)
 {
     const SmartPointer<const Prefab> prefab = load();

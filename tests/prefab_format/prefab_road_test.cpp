@@ -15,6 +15,7 @@
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/override_records/override_records.h"
 #include "game_objects_serialization/prefab/prefab_instance.h"
+#include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "tests/common/section_text.h"
 #include "tests/common/temp_folder.h"
 #include "tests/descriptors/descriptor_fixture.h"
@@ -296,6 +297,9 @@ TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothingWithTheReason)
     EXPECT_FALSE(fromSection);
     EXPECT_EQ(fromSection.error, "'scratch'" + notPrefab);
     EXPECT_FALSE(Prefab::load(Tarn::DataSectionPtr(), {"null", nullptr}));
+    // So is a document already built over a section that is no prefab.
+    const Tarn::Kiln::PrefabFormat document(gos_test::parseSection("<prefab><components /></prefab>"));
+    EXPECT_EQ(Prefab::load(document, {"built", nullptr}).error, "'built'" + notPrefab);
 }
 
 } // namespace

@@ -106,13 +106,13 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-LoadedPrefab loadDescriptors(const PrefabFile& file)
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
 {
     LoadedPrefab loaded;
     std::vector<LibraryMessageCapture::Message> others;
     {
         const LibraryMessageCapture capture;
-        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(file.section, {file.path, nullptr});
+        Tarn::Prefab::LoadResult result = Tarn::Prefab::load(*file.document, {file.path, nullptr, storePrefabValues});
         loaded.prefab = std::move(result.prefab);
         loaded.problems = std::move(result.problems);
         // Looked up in a set: a big prefab may have as many problems as messages.
@@ -134,16 +134,12 @@ LoadedPrefab loadDescriptors(const PrefabFile& file)
     return loaded;
 }
 
-std::vector<std::unique_ptr<PropertyItem>> configItems(const ComponentItem& component)
+std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 {
-    std::vector<std::unique_ptr<PropertyItem>> items;
-    const Tarn::DataSectionPtr config = component.getRawData()->findChild(PrefabTags::CONFIG_TAG);
-    if (config)
+    std::vector<const PropertyItem*> items(component.propertiesCount());
+    for (size_t index = 0; index < items.size(); ++index)
     {
-        for (Tarn::DataSectionPtr child : *config)
-        {
-            items.push_back(std::make_unique<PropertyItem>(child));
-        }
+        items[index] = component.getProperty(index);
     }
     return items;
 }
@@ -173,7 +169,7 @@ void visitLinks(const PropertyItem& item, const std::string& name, const LinkVis
 
 void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
 {
-    for (const std::unique_ptr<PropertyItem>& property : configItems(component))
+    for (const PropertyItem* property : configItems(component))
     {
         visitLinks(*property, property->getPropertyName(), visit);
     }

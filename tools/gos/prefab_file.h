@@ -60,10 +60,12 @@ struct LoadedPrefab
 
 /// Loads the prefab through the library. Its problems come back here for the command to print in
 /// its own form rather than also as library messages; any other library message goes on as usual.
-LoadedPrefab loadDescriptors(const PrefabFile& file);
+/// A command that only checks leaves `storePrefabValues` out (see PrefabLoadOptions).
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = true);
 
-/// The configuration properties of a component entry: an item over each child of its "config".
-std::vector<std::unique_ptr<Tarn::Kiln::PropertyItem>> configItems(const Tarn::Kiln::ComponentItem& component);
+/// The configuration properties of a component entry: the items the document holds over each child
+/// of its "config".
+std::vector<const Tarn::Kiln::PropertyItem*> configItems(const Tarn::Kiln::ComponentItem& component);
 
 /// Called with a link property and its path in the configuration ("squad.leader.target",
 /// "members[1]").

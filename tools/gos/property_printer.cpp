@@ -103,7 +103,7 @@ std::string specialLinkLabel(const std::string& uuidText)
 void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel,
                  const PropertyMark& mark)
 {
-    for (const std::unique_ptr<PropertyItem>& item : configItems(component))
+    for (const PropertyItem* item : configItems(component))
     {
         const std::string name = item->getPropertyName();
         printProperty(out, *item, name, indent, linkLabel, mark ? mark(name) : std::string());

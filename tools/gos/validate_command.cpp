@@ -103,7 +103,7 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                 return;
             }
             Tarn::Uuid uuid;
-            for (const std::unique_ptr<PropertyItem>& property : configItems(item))
+            for (const PropertyItem* property : configItems(item))
             {
                 if (property->getPropertyName() == "Parent" && property->getType() == PropertyType::Link &&
                     uuid.fromString(property->getLinkValue()))
@@ -215,7 +215,7 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
             break;
         }
     };
-    walk.walk(file.section, file.path);
+    walk.walk(*file.document, file.path);
 }
 
 std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot, Dependencies& read)
@@ -223,7 +223,7 @@ std::vector<std::string> validate(const PrefabFile& file, const std::string& ass
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
     checkParentCycles(file, problems);
-    for (const std::string& problem : loadDescriptors(file).problems)
+    for (const std::string& problem : loadDescriptors(file, false).problems)
     {
         problems.add(problem);
     }

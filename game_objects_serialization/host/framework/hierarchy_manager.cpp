@@ -1,7 +1,5 @@
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 
-#include <algorithm>
-
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/game_object_manager.h"
 
@@ -22,6 +20,36 @@ bool HierarchyManager::refuse(const char* reason, GameObject child, GameObject p
     return false;
 }
 
+const HierarchyManager::Node* HierarchyManager::nodeOf(GameObject gameObject) const noexcept
+{
+    const GameObject::Index index = gameObject.getIndex();
+    if (index >= m_nodes.size() || m_nodes[index].self != gameObject || gameObject.isNull())
+    {
+        return nullptr;
+    }
+    return &m_nodes[index];
+}
+
+HierarchyManager::Node& HierarchyManager::makeNode(GameObject gameObject)
+{
+    const GameObject::Index index = gameObject.getIndex();
+    if (index >= m_nodes.size())
+    {
+        m_nodes.resize(static_cast<size_t>(index) + 1);
+    }
+    if (m_nodes[index].self != gameObject)
+    {
+        // The slot's earlier game object normally left when it went (the world calls
+        // removeGameObject); one still linked is unlinked now so that no list runs through the slot.
+        if (!m_nodes[index].self.isNull())
+        {
+            removeGameObject(m_nodes[index].self);
+        }
+        m_nodes[index].self = gameObject;
+    }
+    return m_nodes[index];
+}
+
 bool HierarchyManager::setParent(GameObject child, GameObject parent)
 {
     if (!m_gameObjects.isGameObjectValid(child) ||
@@ -37,34 +65,64 @@ bool HierarchyManager::setParent(GameObject child, GameObject parent)
         }
     }
     detach(child);
-    if (parent != GameObject::INVALID_GAME_OBJECT)
+    if (parent == GameObject::INVALID_GAME_OBJECT)
     {
-        m_parents.emplace(child, parent);
-        m_children[parent].push_back(child);
+        return true;
     }
+    // Both nodes are made before either is held: making one may move the other.
+    makeNode(child);
+    makeNode(parent);
+    Node& childNode = m_nodes[child.getIndex()];
+    Node& parentNode = m_nodes[parent.getIndex()];
+    childNode.parent = parent;
+    childNode.previousSibling = parentNode.lastChild;
+    childNode.nextSibling = GameObject::INVALID_INDEX;
+    if (parentNode.lastChild != GameObject::INVALID_INDEX)
+    {
+        m_nodes[parentNode.lastChild].nextSibling = child.getIndex();
+    }
+    else
+    {
+        parentNode.firstChild = child.getIndex();
+    }
+    parentNode.lastChild = child.getIndex();
     return true;
 }
 
 void HierarchyManager::detach(GameObject child)
 {
-    const auto link = m_parents.find(child);
-    if (link == m_parents.end())
+    const Node* found = nodeOf(child);
+    if (!found || found->parent.isNull())
     {
         return;
     }
-    const auto siblings = m_children.find(link->second);
-    siblings->second.erase(std::find(siblings->second.begin(), siblings->second.end(), child));
-    if (siblings->second.empty())
+    Node& node = m_nodes[child.getIndex()];
+    Node& parentNode = m_nodes[node.parent.getIndex()];
+    if (node.previousSibling != GameObject::INVALID_INDEX)
     {
-        m_children.erase(siblings);
+        m_nodes[node.previousSibling].nextSibling = node.nextSibling;
     }
-    m_parents.erase(link);
+    else
+    {
+        parentNode.firstChild = node.nextSibling;
+    }
+    if (node.nextSibling != GameObject::INVALID_INDEX)
+    {
+        m_nodes[node.nextSibling].previousSibling = node.previousSibling;
+    }
+    else
+    {
+        parentNode.lastChild = node.previousSibling;
+    }
+    node.parent = GameObject::INVALID_GAME_OBJECT;
+    node.previousSibling = GameObject::INVALID_INDEX;
+    node.nextSibling = GameObject::INVALID_INDEX;
 }
 
 GameObject HierarchyManager::getParent(GameObject gameObject) const
 {
-    const auto link = m_parents.find(gameObject);
-    return link == m_parents.end() ? GameObject::INVALID_GAME_OBJECT : link->second;
+    const Node* node = nodeOf(gameObject);
+    return node ? node->parent : GameObject::INVALID_GAME_OBJECT;
 }
 
 GameObject HierarchyManager::getTopMostParent(GameObject gameObject) const
@@ -83,23 +141,33 @@ GameObject HierarchyManager::getTopMostParent(GameObject gameObject) const
 
 std::vector<GameObject> HierarchyManager::getChildren(GameObject gameObject) const
 {
-    const auto children = m_children.find(gameObject);
-    return children == m_children.end() ? std::vector<GameObject>() : children->second;
+    std::vector<GameObject> children;
+    const Node* node = nodeOf(gameObject);
+    for (GameObject::Index child = node ? node->firstChild : GameObject::INVALID_INDEX;
+         child != GameObject::INVALID_INDEX; child = m_nodes[child].nextSibling)
+    {
+        children.push_back(m_nodes[child].self);
+    }
+    return children;
 }
 
 void HierarchyManager::removeGameObject(GameObject gameObject)
 {
-    detach(gameObject);
-    const auto children = m_children.find(gameObject);
-    if (children == m_children.end())
+    if (!nodeOf(gameObject))
     {
         return;
     }
-    for (GameObject child : children->second)
+    detach(gameObject);
+    GameObject::Index child = m_nodes[gameObject.getIndex()].firstChild;
+    while (child != GameObject::INVALID_INDEX)
     {
-        m_parents.erase(child);
+        Node& childNode = m_nodes[child];
+        child = childNode.nextSibling;
+        childNode.parent = GameObject::INVALID_GAME_OBJECT;
+        childNode.previousSibling = GameObject::INVALID_INDEX;
+        childNode.nextSibling = GameObject::INVALID_INDEX;
     }
-    m_children.erase(children);
+    m_nodes[gameObject.getIndex()] = Node{};
 }
 
 } // namespace Tarn::Kiln

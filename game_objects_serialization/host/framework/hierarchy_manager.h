@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/host/framework/game_object.h"
@@ -46,9 +45,26 @@ private:
     void detach(GameObject child);
     std::string describe(GameObject gameObject) const;
 
+    /// The links of the game object in one slot of the world's game object manager. Children form
+    /// a list through their sibling indexes, in the order they were attached, so that attaching
+    /// and detaching allocate nothing and a lookup is an index, not a hash.
+    struct Node
+    {
+        /// The game object these links belong to; a node whose handle is not the one asked about
+        /// (another generation of the slot, or a slot never linked) holds no links for it.
+        GameObject self;
+        GameObject parent;
+        GameObject::Index firstChild = GameObject::INVALID_INDEX;
+        GameObject::Index lastChild = GameObject::INVALID_INDEX;
+        GameObject::Index previousSibling = GameObject::INVALID_INDEX;
+        GameObject::Index nextSibling = GameObject::INVALID_INDEX;
+    };
+
+    const Node* nodeOf(GameObject gameObject) const noexcept;
+    Node& makeNode(GameObject gameObject);
+
     const GameObjectManager& m_gameObjects;
-    std::unordered_map<GameObject, GameObject> m_parents;
-    std::unordered_map<GameObject, std::vector<GameObject>> m_children;
+    std::vector<Node> m_nodes;
 };
 
 } // namespace Tarn::Kiln
