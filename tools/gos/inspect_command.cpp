@@ -69,12 +69,12 @@ int runInspect(const Arguments& args)
 {
     checkPositionals(args, 0, 1, "PREFAB");
     const std::string path = args.positionals().empty() ? samplePrefabPath() : args.positionals()[0];
-    const PrefabFile file = openPrefab(path);
-    const size_t count = file.gameObjectsCount();
     if (args.has("--overrides") && !args.has("--provenance"))
     {
         throw UsageError("--overrides needs --provenance");
     }
+    const PrefabFile file = openPrefab(path);
+    const size_t count = file.gameObjectsCount();
     std::optional<ValueProvenancePrinter> provenance;
     if (args.has("--provenance"))
     {
