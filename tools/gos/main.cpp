@@ -40,32 +40,49 @@ const std::vector<Command>& commands()
          &gos::runCatalogue},
         {"inspect",
          "print a prefab's game objects, components and values",
-         "[PREFAB]",
+         "[PREFAB] [--provenance [--overrides FILE]]",
          "Prints the game objects of PREFAB (name, uuid, state flags), their components and every\n"
          "configuration value as an indented tree. Links name the game object of the prefab\n"
-         "they point to. Without PREFAB, the sample prefab is inspected.\n",
-         {},
+         "they point to. Without PREFAB, the sample prefab is inspected.\n"
+         "\n"
+         "  --provenance           print every property of each component as an instance has it\n"
+         "                         and where its value comes from: [default] (the component\n"
+         "                         type's), [prefab], [override], or [override, same as prefab]\n"
+         "                         for an override that sets the value the prefab has\n"
+         "  --overrides FILE       the instance's \"Overrides\" file (with --provenance)\n",
+         {{"--provenance", "", false}, {"--overrides", "", true}},
          &gos::runInspect},
         {"assets",
          "list the assets prefabs refer to, nested prefabs included",
-         "PREFAB...",
+         "PREFAB... [--depfile FILE --target NAME]",
          "Lists every asset path that the prefabs and the prefabs nested in them refer to,\n"
          "depth first, one a line, each once: a nested prefab's path is followed by the paths\n"
          "found inside it. For build dependency tracking. Nested prefabs deeper than 5 levels\n"
-         "are listed but not opened (status 1).\n",
-         {},
+         "are listed but not opened (status 1).\n"
+         "\n"
+         "  --depfile FILE         also write the nested prefabs, in the same order, as a\n"
+         "                         Make/Ninja depfile: \"NAME: PREFAB...\" (paths as opened:\n"
+         "                         under --root DIR when given; spaces escaped as \"\\ \")\n"
+         "  --target NAME          the target the depfile names\n",
+         {{"--depfile", "", true}, {"--target", "", true}},
          &gos::runAssets},
         {"validate",
          "check prefabs as a content pipeline does",
-         "[PREFAB...]",
+         "[PREFAB...] [--stamp FILE [--depfile FILE]]",
          "Checks each prefab and prints every problem with its file and game object: component\n"
          "types that no loaded module registers, configuration properties that the type lacks,\n"
          "links to uuids that no game object of the prefab has, an \"objectIndex\" beyond the\n"
          "game objects, game object uuids that are missing, malformed or repeated, and nested\n"
          "prefabs that are missing, not prefabs, nested deeper than 5 levels or nested in\n"
          "themselves. Status 1 when a problem is found. Without PREFAB, the sample prefab is\n"
-         "checked.\n",
-         {},
+         "checked.\n"
+         "\n"
+         "  --stamp FILE           touch FILE when no problem is found (status 0), remove it\n"
+         "                         otherwise: the output of a build step that runs the check\n"
+         "  --depfile FILE         write a Make/Ninja depfile naming the stamp as its target and\n"
+         "                         every file read (the prefabs and the prefabs nested in them)\n"
+         "                         as its prerequisites; needs --stamp\n",
+         {{"--stamp", "", true}, {"--depfile", "", true}},
          &gos::runValidate},
         {"instantiate",
          "create instances of a prefab in a world",
@@ -100,6 +117,19 @@ const std::vector<Command>& commands()
          "  -o, --output OUT       where to write the prefab (required)\n",
          {{"--output", "-o", true}},
          &gos::runApply},
+        {"graph",
+         "draw a prefab's game objects, hierarchy, links and nested prefabs",
+         "[PREFAB] [-o FILE]",
+         "Writes PREFAB as a Graphviz dot graph: a box for each game object with its name and\n"
+         "component types, a bold edge from each parent to its child (\"Hierarchy\" component),\n"
+         "a dashed edge for each other link, labelled with its component and property, and a\n"
+         "folder for each nested prefab (at any depth) with a dotted edge from what nests it.\n"
+         "Links to uuids no game object has lead to a box of their own. Render it with\n"
+         "'dot -Tsvg FILE -o PICTURE.svg'. Without PREFAB, the sample prefab is drawn.\n"
+         "\n"
+         "  -o, --output FILE      where to write the graph (stdout by default)\n",
+         {{"--output", "-o", true}},
+         &gos::runGraph},
     };
     return list;
 }

@@ -147,22 +147,12 @@ std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 namespace
 {
 
-/// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
-/// "members[1]") whose target is no game object of the prefab.
-void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                          const std::function<std::string(const PropertyItem&)>& where,
-                          std::vector<std::string>& problems)
+/// Visits every link of `item` and its sub-items, each named by its path.
+void visitLinks(const PropertyItem& item, const std::string& name, const LinkVisitor& visit)
 {
     if (item.getType() == PropertyItem::PropertyType::Link)
     {
-        const std::string text = item.getLinkValue();
-        Tarn::Uuid uuid;
-        // Text that is no uuid is reported where the configuration is read.
-        if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
-        {
-            problems.push_back(where(item) + ": property '" + name + "' links to " + text +
-                               ", which no game object of the prefab has");
-        }
+        visit(name, item);
         return;
     }
     for (size_t index = 0; index < item.subItemsCount(); ++index)
@@ -171,11 +161,19 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
         const std::string subName = item.getType() == PropertyItem::PropertyType::Collection
                                         ? name + "[" + std::to_string(index) + "]"
                                         : name + "." + subItem.getPropertyName();
-        collectDanglingLinks(subItem, subName, uuids, where, problems);
+        visitLinks(subItem, subName, visit);
     }
 }
 
 } // namespace
+
+void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
+{
+    for (const PropertyItem* property : configItems(component))
+    {
+        visitLinks(*property, property->getPropertyName(), visit);
+    }
+}
 
 std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
 {
@@ -202,15 +200,20 @@ std::vector<std::string> danglingLinks(const PrefabFile& file, const std::set<Ta
             {
                 return;
             }
-            const auto where = [&](const PropertyItem& link)
-            {
-                return file.location(item.getGameObjectIndex(), link.getRawData()) + ": component '" +
-                       pool.getComponentType() + "'";
-            };
-            for (const PropertyItem* property : configItems(item))
-            {
-                collectDanglingLinks(*property, property->getPropertyName(), uuids, where, problems);
-            }
+            forEachLink(item,
+                        [&](const std::string& name, const PropertyItem& link)
+                        {
+                            const std::string text = link.getLinkValue();
+                            Tarn::Uuid uuid;
+                            // Text that is no uuid is reported where the configuration is read.
+                            if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
+                            {
+                                problems.push_back(file.location(item.getGameObjectIndex(), link.getRawData()) +
+                                                   ": component '" + pool.getComponentType() + "': property '" +
+                                                   name + "' links to " + text +
+                                                   ", which no game object of the prefab has");
+                            }
+                        });
         });
     return problems;
 }

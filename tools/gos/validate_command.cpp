@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
+#include "tools/gos/depfile.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -157,7 +159,8 @@ std::string chainText(const std::vector<std::string>& chain, const std::string& 
 
 /// Follows every nested prefab, each way it is reached, and reports those that are missing, not
 /// prefabs, too deep or nested in themselves, at the top prefab's reference they are reached from.
-void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems)
+/// Every nested prefab file read is added to `read`.
+void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems, Dependencies& read)
 {
     using Walk = Tarn::Kiln::NestedAssetsWalk;
     Walk walk(assetRoot);
@@ -190,6 +193,10 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
     walk.onNestedPrefab = [&](const Walk::Asset& asset, Walk::Outcome outcome)
     {
         const std::string through = asset.depth() > 1 ? " (" + chainText(asset.chain, asset.path) + ")" : "";
+        if (outcome == Walk::Outcome::Walked || outcome == Walk::Outcome::NotAPrefab)
+        {
+            read.add(walk.resolve(asset.path));
+        }
         switch (outcome)
         {
         case Walk::Outcome::Walked:
@@ -211,7 +218,7 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
     walk.walk(*file.document, file.path);
 }
 
-std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot)
+std::vector<std::string> validate(const PrefabFile& file, const std::string& assetRoot, Dependencies& read)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
@@ -224,7 +231,7 @@ std::vector<std::string> validate(const PrefabFile& file, const std::string& ass
     {
         problems.add(problem);
     }
-    checkNestedPrefabs(file, assetRoot, problems);
+    checkNestedPrefabs(file, assetRoot, problems, read);
     return problems.lines();
 }
 
@@ -237,16 +244,24 @@ int runValidate(const Arguments& args)
     {
         paths.push_back(samplePrefabPath());
     }
+    const std::optional<std::string> depfile = args.value("--depfile");
+    const std::optional<std::string> stamp = args.value("--stamp");
+    if (depfile && !stamp)
+    {
+        throw UsageError("--depfile needs --stamp FILE");
+    }
     size_t problemCount = 0;
     bool inputError = false;
+    Dependencies read;
     for (const std::string& path : paths)
     {
+        read.add(path);
         try
         {
             // What the library itself reports while reading the prefab is one of its problems.
             const LibraryMessageCapture capture;
             const PrefabFile file = openPrefab(path);
-            std::vector<std::string> problems = validate(file, assetRoot(args));
+            std::vector<std::string> problems = validate(file, assetRoot(args), read);
             // The checks each build their own items over the document, so a text may come more than
             // once: it is reported once.
             std::unordered_set<std::string> reported(problems.begin(), problems.end());
@@ -273,11 +288,25 @@ int runValidate(const Arguments& args)
     }
     std::printf("%zu %s in %zu %s\n", problemCount, problemCount == 1 ? "problem" : "problems", paths.size(),
                 paths.size() == 1 ? "prefab" : "prefabs");
-    if (inputError)
+    const int status = inputError ? EXIT_USAGE : problemCount == 0 ? EXIT_OK : EXIT_PROBLEMS;
+    if (depfile)
     {
-        return EXIT_USAGE;
+        writeDepfile(*depfile, *stamp, read);
     }
-    return problemCount == 0 ? EXIT_OK : EXIT_PROBLEMS;
+    if (stamp)
+    {
+        // A stamp stands for the last check having passed, so a failed one takes it away.
+        std::error_code error;
+        if (status == EXIT_OK)
+        {
+            touchStamp(*stamp);
+        }
+        else
+        {
+            std::filesystem::remove(*stamp, error);
+        }
+    }
+    return status;
 }
 
 } // namespace gos
