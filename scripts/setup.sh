@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(g++ cmake make libpugixml-dev libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libexpat1-dev nlohmann-json3-dev)
+packages=(g++ cmake make libpugixml-dev libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libexpat1-dev
+          ninja-build graphviz nlohmann-json3-dev)
 if [ "${GOS_WITH_FUZZERS:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,8 @@ runs=(
   "catalogue --list"
   "assets ${prefabs[*]}"
   "validate ${prefabs[*]}"
+  "validate ${prefabs[*]} --stamp $out/samples.checked --depfile $out/samples.d"
+  "assets ${prefabs[*]} --depfile $out/assets.d --target assets"
   "validate examples/prefabs"
   "validate --format json examples/prefabs"
   "inspect --format json ${prefabs[0]}"
@@ -31,9 +33,11 @@ runs=(
 )
 for prefab in "${prefabs[@]}"; do
   overrides="${prefab%.prefab}.overrides.xml"
-  runs+=("inspect $prefab" "instantiate $prefab --count 20 --no-timing")
+  runs+=("inspect $prefab" "inspect $prefab --provenance" "graph $prefab -o $out/graph.dot"
+         "instantiate $prefab --count 20 --no-timing")
   if [ -f "$overrides" ]; then
-    runs+=("instantiate $prefab --overrides $overrides --count 20 --no-timing"
+    runs+=("inspect $prefab --provenance --overrides $overrides"
+           "instantiate $prefab --overrides $overrides --count 20 --no-timing"
            "apply $prefab $overrides -o $out/$(basename "$prefab")"
            "diff $prefab $out/$(basename "$prefab")"
            "diff --format json $prefab $out/$(basename "$prefab")")
@@ -61,6 +65,10 @@ bad_runs=(
   "1 diff examples/prefabs/drone.prefab $broken/bad_values.prefab"
   "1 apply $broken/bad_values.prefab examples/prefabs/turret.overrides.xml -o $out/bad.prefab"
   "2 validate $broken/malformed.prefab"
+  "0 graph $broken/links.prefab -o $out/links.dot"
+  "0 graph tests/tools/graph/hostile_names.prefab -o $out/hostile.dot"
+  "0 inspect --provenance --overrides $broken/outpost_bad.overrides.xml"
+  "0 inspect $broken/bad_values.prefab --provenance"
   "2 validate $broken"
   "2 validate --format json $broken"
   "1 diff --format json examples/prefabs/outpost.prefab tests/tools/outpost_restructured.prefab"

@@ -433,4 +433,22 @@ ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverr
     return overrides;
 }
 
+ValueProvenance IComponentDescriptor::getValueProvenance(const std::string& propertyName,
+                                                        const ComponentOverrideRecords* overrides)
+{
+    if (!m_prefabValues || m_prefabValues->empty())
+    {
+        return {};
+    }
+    const lumo::ReflectedObject config = getConfig();
+    if (!config.isValid())
+    {
+        return {};
+    }
+    // The type's defaults: a configuration as the registry makes it, before any data is read.
+    const SmartPointer<IComponentDescriptor> fresh = ComponentLibrary::instance().createDescriptor(getName());
+    const lumo::ReflectedObject defaults = fresh ? fresh->getConfig() : lumo::ReflectedObject();
+    return m_prefabValues->provenance(config, propertyName, overrides, defaults);
+}
+
 } // namespace Tarn

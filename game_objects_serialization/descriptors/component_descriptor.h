@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game_objects_serialization/descriptors/value_provenance.h"
 #include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/flags.h"
@@ -118,6 +119,15 @@ public:
     /// the user took the override back); a record named after the type. "XmlData" and properties
     /// without a prefab value are never overrides.
     ComponentOverrideRecords getOverrides(const ComponentOverrideRecords* previous);
+    /// Where the value the configuration now holds for the serializable property `propertyName`
+    /// comes from, for an instance set up with `overrides` (null: none) and perhaps edited since:
+    /// an override when `overrides` holds the property (unless reverted since, as getOverrides
+    /// tells) or the value differs from the prefab's, noting when it is the prefab's value after
+    /// all; else the prefab when its value differs from the type's default, else the default.
+    /// Top-level properties only: a nested value comes from where the property holding it does.
+    /// Makes a configuration of the type afresh (from the component library) to compare with, and
+    /// reports nothing; Unknown where there is nothing to tell.
+    ValueProvenance getValueProvenance(const std::string& propertyName, const ComponentOverrideRecords* overrides);
 
     /// What keeps the configuration from being read and written: its own type, or the type of a
     /// member or collection element reached from it (named with its path, elements as "[]"), that

@@ -107,15 +107,16 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
     // The prefab values are in property order: walked alongside, they tell which properties are
     // of a type that can hold no link, which are then not even read. A fixed property list is read
     // in place, so that a property passed by costs no bound property.
-    const auto* fixed = dynamic_cast<const lumo::BaseStaticMetaObject*>(config.metaObject());
+    const lumo::MetaObject* meta = config.metaObject();
+    const std::vector<std::shared_ptr<lumo::MetaProperty>>* fixed = meta ? meta->fixedProperties() : nullptr;
     detail::PrefabValues::LinkFreeWalk linkFree =
         m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
-    const size_t count = fixed ? fixed->properties().size() : config.propertyCount();
+    const size_t count = fixed ? fixed->size() : config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
         if (fixed)
         {
-            const std::shared_ptr<lumo::MetaProperty>& property = fixed->properties()[index];
+            const std::shared_ptr<lumo::MetaProperty>& property = (*fixed)[index];
             if (!linkFree(index, property))
             {
                 resolvePropertyLinks(gameObject, lumo::BoundProperty(config, property), hierarchy, instanceUuid,

@@ -229,7 +229,10 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     m_objects.resize(descriptors.size());
     m_byPrefabUuid.clear();
     m_created.clear();
+    m_byPrefabUuid.reserve(descriptors.size());
+    m_created.reserve(descriptors.size());
     std::vector<size_t> made;
+    made.reserve(descriptors.size());
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];

@@ -30,9 +30,9 @@ if find "$work/prefix/include" -name detail | grep -q .; then
   find "$work/prefix/include" -path '*/detail/*'
   exit 1
 fi
-# The walkthrough quotes the project, and the README its CMake file: each cpp and cmake block of
-# the walkthrough, and each cmake block of the README, must still stand in one of the project's
-# files as it stands.
+# The walkthrough quotes the project, and the README its CMake file and the content project's
+# (prefab_checks/, built by run_prefab_checks.sh): each cpp and cmake block of the walkthrough, and
+# each cmake block of the README, must still stand in one of those files as it stands.
 mkdir -p "$work/blocks"
 extract() {
   awk -v dir="$work/blocks" -v prefix="$1" -v kinds="$2" '
@@ -51,14 +51,14 @@ for prefix in walkthrough readme; do
 done
 for block in "$work/blocks"/*; do
   found=0
-  for file in "$consumer"/CMakeLists.txt "$consumer"/*.h "$consumer"/*.cpp; do
+  for file in "$consumer"/CMakeLists.txt "$consumer"/*.h "$consumer"/*.cpp "$source/tests/consumer/prefab_checks/CMakeLists.txt"; do
     if awk -v RS='\001' 'NR == FNR { quoted = $0; next } index($0, quoted) { hit = 1 } END { exit !hit }' "$block" "$file"; then
       found=1
       break
     fi
   done
   if [ "$found" != 1 ]; then
-    echo "run_consumer.sh: this block of the $(basename "$block" | tr -d 0-9) is not in examples/consumer:"
+    echo "run_consumer.sh: this block of the $(basename "$block" | tr -d 0-9) is not in examples/consumer or tests/consumer/prefab_checks:"
     cat "$block"
     exit 1
   fi

@@ -300,6 +300,86 @@ TEST_F(ComponentDescriptorTest, GetOverrides_NestedAndCollectionValues_XmlDataAn
               "  </collection>\n</root>\n");
 }
 
+struct ProvenanceCase
+{
+    const char* property;
+    Tarn::ValueProvenance expected;
+};
+
+/// Each property's provenance, in one message naming the properties that differ.
+void expectProvenance(IComponentDescriptor& descriptor, const ComponentOverrideRecords* overrides,
+                      const std::vector<ProvenanceCase>& cases)
+{
+    for (const ProvenanceCase& entry : cases)
+    {
+        const Tarn::ValueProvenance actual = descriptor.getValueProvenance(entry.property, overrides);
+        EXPECT_EQ(static_cast<int>(actual.source), static_cast<int>(entry.expected.source)) << entry.property;
+        EXPECT_EQ(actual.sameAsPrefab, entry.expected.sameAsPrefab) << entry.property;
+    }
+}
+
+using Source = Tarn::ValueProvenance::Source;
+const Tarn::ValueProvenance DEFAULT{Source::TypeDefault, false};
+const Tarn::ValueProvenance PREFAB{Source::Prefab, false};
+const Tarn::ValueProvenance OVERRIDE{Source::Override, false};
+const Tarn::ValueProvenance OVERRIDE_SAME{Source::Override, true};
+const Tarn::ValueProvenance UNKNOWN{Source::Unknown, false};
+
+TEST_F(ComponentDescriptorTest, ValueProvenance_DefaultPrefabOrOverride_OverrideOfThePrefabValueSaysSo)
+{
+    // A prefab that sets "health" and the squad leader's role, and states "speed" at its default.
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().health = 42;
+    descriptor->config().speed = 1.5F;
+    descriptor->config().squad.leader.role = "scout";
+    descriptor->storePrefabProperties();
+    expectProvenance(*descriptor, nullptr,
+                     {{"health", PREFAB}, {"speed", DEFAULT}, {"title", DEFAULT}, {"squad", PREFAB}, {"levels", DEFAULT}});
+
+    // An instance overriding "speed", and "title" and "health" with the values the prefab has.
+    ComponentOverrideRecords overrides(UNIT);
+    overrides.setRecord("speed", gos_test::section("<root><value>2.5</value></root>"));
+    overrides.setRecord("title", gos_test::section("<root><value>unit</value></root>"));
+    overrides.setRecord("health", gos_test::section("<root><value>42</value></root>"));
+    descriptor->setupOverrides(&overrides);
+    expectProvenance(*descriptor, &overrides,
+                     {{"health", OVERRIDE_SAME}, {"speed", OVERRIDE}, {"title", OVERRIDE_SAME}, {"squad", PREFAB}});
+
+    // Edits count as getOverrides counts them: a value edited away from the prefab's is the
+    // instance's own, a reverted override is the prefab's (or the default) again.
+    descriptor->config().levels = {4};
+    descriptor->revertValueFromPrefab("speed");
+    descriptor->revertValueFromPrefab("health");
+    expectProvenance(*descriptor, &overrides,
+                     {{"levels", OVERRIDE}, {"speed", DEFAULT}, {"health", PREFAB}, {"title", OVERRIDE_SAME}});
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST_F(ComponentDescriptorTest, ValueProvenance_NothingToTell_UnknownWithoutAReport)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    // No prefab values yet.
+    expectProvenance(*descriptor, nullptr, {{"health", UNKNOWN}});
+
+    descriptor->storePrefabProperties();
+    ComponentOverrideRecords overrides(UNIT);
+    overrides.setRecord("cache", gos_test::section("<root><value>5</value></root>"));
+    overrides.setRecord("missing", gos_test::section("<root><value>5</value></root>"));
+    expectProvenance(*descriptor, &overrides,
+                     {{"cache", UNKNOWN}, {"XmlData", UNKNOWN}, {"describe", UNKNOWN}, {"missing", UNKNOWN}});
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST_F(ComponentDescriptorTest, ValueProvenance_TypeNoLongerRegistered_StoredValuesAreThePrefabs)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().health = 42;
+    descriptor->storePrefabProperties();
+    library().clear();
+    // Without a configuration made afresh nothing is known to be the default.
+    expectProvenance(*descriptor, nullptr, {{"health", PREFAB}, {"title", PREFAB}});
+}
+
 TEST_F(ComponentDescriptorTest, Revert_OneOrAllSerializableProperties)
 {
     SmartPointer<UnitDescriptor> descriptor = make();

@@ -589,6 +589,10 @@ TEST(GosFormatOption, UnknownFormatOrNoList_UsageError)
     EXPECT_EQ(catalogue.status, 2);
     EXPECT_EQ(catalogue.err, "gos catalogue: --format json goes with --list: the catalogue itself is XML\n"
                              "Try 'gos catalogue --help'.\n");
+    const GosRun provenance = gos({"inspect", "--provenance", "--format", "json"});
+    EXPECT_EQ(provenance.status, 2);
+    EXPECT_EQ(provenance.err, "gos inspect: --provenance is shown as text only; leave out --format json\n"
+                              "Try 'gos inspect --help'.\n");
     const GosRun instantiate = gos({"instantiate", "--format", "json"});
     EXPECT_EQ(instantiate.status, 2);
     EXPECT_EQ(instantiate.err, "gos instantiate: unknown option '--format'\nTry 'gos instantiate --help'.\n");

@@ -8,6 +8,7 @@
 
 #include "game_objects_serialization/host/file_utils.h"
 
+#include "tools/gos/depfile.h"
 #include "tools/gos/json_output.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/tool.h"
@@ -19,6 +20,12 @@ int runAssets(const Arguments& args)
 {
     checkPositionals(args, 1, static_cast<size_t>(-1), "PREFAB");
     const OutputFormat format = outputFormat(args);
+    const std::optional<std::string> depfile = args.value("--depfile");
+    const std::optional<std::string> target = args.value("--target");
+    if (depfile.has_value() != target.has_value())
+    {
+        throw UsageError(depfile ? "--depfile needs --target NAME" : "--target needs --depfile FILE");
+    }
     // Every prefab is opened first, so that a wrong path lists nothing.
     for (const std::string& path : args.positionals())
     {
@@ -40,6 +47,7 @@ int runAssets(const Arguments& args)
     std::vector<Problem> problems;
     std::vector<bool> nestedPrefab;
     const std::string root = assetRoot(args);
+    Dependencies nestedPrefabs;
     for (const std::string& asset : assets)
     {
         nestedPrefab.push_back(Tarn::FS::Utils::getExtension(asset) == "prefab");
@@ -48,6 +56,7 @@ int runAssets(const Arguments& args)
             continue;
         }
         const std::string path = root.empty() ? asset : (std::filesystem::path(root) / asset).string();
+        nestedPrefabs.add(path);
         if (!tryOpenPrefab(path))
         {
             std::error_code error;
@@ -56,9 +65,11 @@ int runAssets(const Arguments& args)
                               (std::filesystem::exists(path, error) ? "is not a prefab" : "is missing");
         }
     }
-    const bool clean = problems.empty() && reportedLibraryProblems() == problemsBefore;
     if (format == OutputFormat::Json)
     {
+        // The library's messages during the walk count as they do in text, where the sink counts them.
+        const std::vector<Problem> messages = capture->problems("");
+        problems.insert(problems.end(), messages.begin(), messages.end());
         Json document = jsonDocument("assets");
         document["prefabs"] = args.positionals();
         Json& list = document["assets"] = Json::array();
@@ -66,18 +77,23 @@ int runAssets(const Arguments& args)
         {
             list.push_back({{"path", assets[index]}, {"nestedPrefab", static_cast<bool>(nestedPrefab[index])}});
         }
-        const std::vector<Problem> messages = capture->problems("");
-        problems.insert(problems.end(), messages.begin(), messages.end());
         document["problems"] = problems;
         printJson(document);
-        return problems.empty() && clean ? EXIT_OK : EXIT_PROBLEMS;
     }
-    for (const std::string& asset : assets)
+    else
     {
-        std::printf("%s\n", asset.c_str());
+        for (const std::string& asset : assets)
+        {
+            std::printf("%s\n", asset.c_str());
+        }
+        printProblems(stderr, "assets", problems);
     }
-    printProblems(stderr, "assets", problems);
-    return clean ? EXIT_OK : EXIT_PROBLEMS;
+    // Written last: a path the depfile cannot hold ends the command after the listing.
+    if (depfile)
+    {
+        writeDepfile(*depfile, *target, nestedPrefabs);
+    }
+    return problems.empty() && reportedLibraryProblems() == problemsBefore ? EXIT_OK : EXIT_PROBLEMS;
 }
 
 } // namespace gos

@@ -37,6 +37,23 @@ const char* levelName(int priority)
     }
 }
 
+/// The sample module: where the installed tool has it beside its own folder, else where the build
+/// put it.
+std::string defaultModule()
+{
+    std::error_code error;
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+    {
+        const std::filesystem::path installed = tool.parent_path() / GOS_INSTALLED_DEFAULT_MODULE;
+        if (std::filesystem::exists(installed, error))
+        {
+            return installed.lexically_normal().string();
+        }
+    }
+    return GOS_DEFAULT_MODULE;
+}
+
 } // namespace
 
 void loadModules(const Arguments& args)
@@ -44,7 +61,7 @@ void loadModules(const Arguments& args)
     std::vector<std::string> modules = args.values("--module");
     if (modules.empty() && !args.has("--no-default-module"))
     {
-        modules.emplace_back(GOS_DEFAULT_MODULE);
+        modules.push_back(defaultModule());
     }
     for (const std::string& module : modules)
     {

@@ -14,6 +14,7 @@
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
+#include "tools/gos/value_provenance_printer.h"
 
 namespace gos
 {
@@ -38,8 +39,9 @@ struct PoolHeading
     unsigned int version;
 };
 
+/// `provenance`: null to print the values as the file holds them.
 void printComponent(std::string& out, const PoolHeading& pool, const ComponentItem& item, const LinkLabel& linkLabel,
-                    bool withIndex)
+                    bool withIndex, ValueProvenancePrinter* provenance = nullptr)
 {
     out += "  " + pool.type;
     if (withIndex)
@@ -57,7 +59,10 @@ void printComponent(std::string& out, const PoolHeading& pool, const ComponentIt
         out += " version=" + std::to_string(pool.version);
     }
     out += '\n';
-    printConfig(out, item, 4, linkLabel);
+    if (!provenance || !provenance->print(out, item.getGameObjectIndex(), pool.type, 4, linkLabel))
+    {
+        printConfig(out, item, 4, linkLabel);
+    }
 }
 
 Json componentJson(const PoolHeading& pool, const ComponentItem& item, const LinkTargetJson& linkTarget)
@@ -88,6 +93,14 @@ int runInspect(const Arguments& args)
     checkPositionals(args, 0, 1, "PREFAB");
     const OutputFormat format = outputFormat(args);
     const std::string path = args.positionals().empty() ? samplePrefabPath() : args.positionals()[0];
+    if (args.has("--overrides") && !args.has("--provenance"))
+    {
+        throw UsageError("--overrides needs --provenance");
+    }
+    if (args.has("--provenance") && format == OutputFormat::Json)
+    {
+        throw UsageError("--provenance is shown as text only; leave out --format json");
+    }
     // In JSON the library's warnings about the prefab are the document's problems, not stderr's.
     std::optional<LibraryMessageCapture> capture;
     if (format == OutputFormat::Json)
@@ -96,6 +109,11 @@ int runInspect(const Arguments& args)
     }
     const PrefabFile file = openPrefab(path);
     const size_t count = file.gameObjectsCount();
+    std::optional<ValueProvenancePrinter> provenance;
+    if (args.has("--provenance"))
+    {
+        provenance.emplace(file, args.value("--overrides"));
+    }
 
     // The game object each uuid leads to, found once (a prefab may hold as many links as game
     // objects). Where entries repeat a uuid, the last one, which is where a placed instance's
@@ -191,7 +209,7 @@ int runInspect(const Arguments& args)
                " flags=" + std::to_string(flags) + (flagNames.empty() ? "" : " (" + flagNames + ")") + "\n";
         for (const auto& [pool, item] : components[index])
         {
-            printComponent(out, *pool, *item, linkLabel, false);
+            printComponent(out, *pool, *item, linkLabel, false, provenance ? &*provenance : nullptr);
         }
     }
     if (!components[count].empty())

@@ -42,30 +42,39 @@ const std::vector<Command>& commands()
          &gos::runCatalogue},
         {"inspect",
          "print a prefab's game objects, components and values",
-         "[PREFAB] [--format text|json]",
+         "[PREFAB] [--provenance [--overrides FILE]] [--format text|json]",
          "Prints the game objects of PREFAB (name, uuid, state flags), their components and every\n"
          "configuration value as an indented tree. Links name the game object of the prefab\n"
          "they point to. Without PREFAB, the sample prefab is inspected.\n"
          "\n"
+         "  --provenance           print every property of each component as an instance has it\n"
+         "                         and where its value comes from: [default] (the component\n"
+         "                         type's), [prefab], [override], or [override, same as prefab]\n"
+         "                         for an override that sets the value the prefab has\n"
+         "  --overrides FILE       the instance's \"Overrides\" file (with --provenance)\n"
          "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
          "                         shape described in docs/json_output.md\n",
-         {{"--format", "", true}},
+         {{"--provenance", "", false}, {"--overrides", "", true}, {"--format", "", true}},
          &gos::runInspect},
         {"assets",
          "list the assets prefabs refer to, nested prefabs included",
-         "PREFAB... [--format text|json]",
+         "PREFAB... [--depfile FILE --target NAME] [--format text|json]",
          "Lists every asset path that the prefabs and the prefabs nested in them refer to,\n"
          "depth first, one a line, each once: a nested prefab's path is followed by the paths\n"
          "found inside it. For build dependency tracking. Nested prefabs deeper than 5 levels\n"
          "are listed but not opened (status 1).\n"
          "\n"
+         "  --depfile FILE         also write the nested prefabs, in the same order, as a\n"
+         "                         Make/Ninja depfile: \"NAME: PREFAB...\" (paths as opened:\n"
+         "                         under --root DIR when given; spaces escaped as \"\\ \")\n"
+         "  --target NAME          the target the depfile names\n"
          "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
          "                         shape described in docs/json_output.md\n",
-         {{"--format", "", true}},
+         {{"--depfile", "", true}, {"--target", "", true}, {"--format", "", true}},
          &gos::runAssets},
         {"validate",
          "check prefabs as a content pipeline does",
-         "[PREFAB|FOLDER...] [--format text|json]",
+         "[PREFAB|FOLDER...] [--stamp FILE [--depfile FILE]] [--format text|json]",
          "Checks each prefab and prints every problem with its file and game object: component\n"
          "types that no loaded module registers, configuration properties that the type lacks,\n"
          "links to uuids that no game object of the prefab has, an \"objectIndex\" beyond the\n"
@@ -81,9 +90,14 @@ const std::vector<Command>& commands()
          "prefabs, and with a FOLDER also the overrides files, the files with problems and those\n"
          "that do not read. On a terminal, stderr shows which file is being checked.\n"
          "\n"
+         "  --stamp FILE           touch FILE when no problem is found (status 0), remove it\n"
+         "                         otherwise: the output of a build step that runs the check\n"
+         "  --depfile FILE         write a Make/Ninja depfile naming the stamp as its target and\n"
+         "                         every file read (the prefabs and the prefabs nested in them)\n"
+         "                         as its prerequisites; needs --stamp\n"
          "  --format FORMAT        text (the default) or json: one JSON document on stdout, its\n"
          "                         shape described in docs/json_output.md\n",
-         {{"--format", "", true}},
+         {{"--stamp", "", true}, {"--depfile", "", true}, {"--format", "", true}},
          &gos::runValidate},
         {"instantiate",
          "create instances of a prefab in a world",
@@ -121,6 +135,19 @@ const std::vector<Command>& commands()
          "  -o, --output OUT       where to write the prefab (required)\n",
          {{"--output", "-o", true}},
          &gos::runApply},
+        {"graph",
+         "draw a prefab's game objects, hierarchy, links and nested prefabs",
+         "[PREFAB] [-o FILE]",
+         "Writes PREFAB as a Graphviz dot graph: a box for each game object with its name and\n"
+         "component types, a bold edge from each parent to its child (\"Hierarchy\" component),\n"
+         "a dashed edge for each other link, labelled with its component and property, and a\n"
+         "folder for each nested prefab (at any depth) with a dotted edge from what nests it.\n"
+         "Links to uuids no game object has lead to a box of their own. Render it with\n"
+         "'dot -Tsvg FILE -o PICTURE.svg'. Without PREFAB, the sample prefab is drawn.\n"
+         "\n"
+         "  -o, --output FILE      where to write the graph (stdout by default)\n",
+         {{"--output", "-o", true}},
+         &gos::runGraph},
     };
     return list;
 }

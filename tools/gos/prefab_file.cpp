@@ -159,21 +159,12 @@ std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 namespace
 {
 
-/// Adds every link of `item` and its sub-items (named by their path, "squad.leader.target",
-/// "members[1]") whose target is no game object of the prefab.
-void collectDanglingLinks(const PropertyItem& item, const std::string& name, const std::set<Tarn::Uuid>& uuids,
-                          const std::function<Problem(const PropertyItem&, const std::string&, const std::string&)>& at,
-                          std::vector<Problem>& problems)
+/// Visits every link of `item` and its sub-items, each named by its path.
+void visitLinks(const PropertyItem& item, const std::string& name, const LinkVisitor& visit)
 {
     if (item.getType() == PropertyItem::PropertyType::Link)
     {
-        const std::string text = item.getLinkValue();
-        Tarn::Uuid uuid;
-        // Text that is no uuid is reported where the configuration is read.
-        if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
-        {
-            problems.push_back(at(item, name, "links to " + text + ", which no game object of the prefab has"));
-        }
+        visit(name, item);
         return;
     }
     for (size_t index = 0; index < item.subItemsCount(); ++index)
@@ -182,11 +173,19 @@ void collectDanglingLinks(const PropertyItem& item, const std::string& name, con
         const std::string subName = item.getType() == PropertyItem::PropertyType::Collection
                                         ? name + "[" + std::to_string(index) + "]"
                                         : name + "." + subItem.getPropertyName();
-        collectDanglingLinks(subItem, subName, uuids, at, problems);
+        visitLinks(subItem, subName, visit);
     }
 }
 
 } // namespace
+
+void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
+{
+    for (const PropertyItem* property : configItems(component))
+    {
+        visitLinks(*property, property->getPropertyName(), visit);
+    }
+}
 
 Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure)
 {
@@ -222,15 +221,20 @@ std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::
                 return;
             }
             const std::string type = pool.getComponentType();
-            const auto at = [&](const PropertyItem& link, const std::string& name, const std::string& what)
-            {
-                return file.problemAt(item.getGameObjectIndex(), link.getRawData(), type, name,
-                                      "component '" + type + "': property '" + name + "' " + what);
-            };
-            for (const PropertyItem* property : configItems(item))
-            {
-                collectDanglingLinks(*property, property->getPropertyName(), uuids, at, problems);
-            }
+            forEachLink(item,
+                        [&](const std::string& name, const PropertyItem& link)
+                        {
+                            const std::string text = link.getLinkValue();
+                            Tarn::Uuid uuid;
+                            // Text that is no uuid is reported where the configuration is read.
+                            if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
+                            {
+                                problems.push_back(
+                                    file.problemAt(item.getGameObjectIndex(), link.getRawData(), type, name,
+                                                   "component '" + type + "': property '" + name + "' links to " +
+                                                       text + ", which no game object of the prefab has"));
+                            }
+                        });
         });
     return problems;
 }

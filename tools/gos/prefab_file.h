@@ -69,6 +69,13 @@ LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = tr
 /// of its "config".
 std::vector<const Tarn::Kiln::PropertyItem*> configItems(const Tarn::Kiln::ComponentItem& component);
 
+/// Called with a link property and its path in the configuration ("squad.leader.target",
+/// "members[1]").
+using LinkVisitor = std::function<void(const std::string& path, const Tarn::Kiln::PropertyItem& link)>;
+/// Calls `visit` with every link in the configuration of `component`, nested ones included, in
+/// document order.
+void forEachLink(const Tarn::Kiln::ComponentItem& component, const LinkVisitor& visit);
+
 /// `component`, a problem about a component that names it, made a problem about the property of a
 /// value that does not convert: "...: property 'PATH': 'TEXT' does not convert to TYPE".
 Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure);

@@ -19,7 +19,7 @@ using Tarn::Kiln::PropertyItem;
 using PropertyType = PropertyItem::PropertyType;
 
 void printProperty(std::string& out, const PropertyItem& item, const std::string& label, int indent,
-                   const LinkLabel& linkLabel)
+                   const LinkLabel& linkLabel, const std::string& mark = {})
 {
     out.append(static_cast<size_t>(indent), ' ');
     out += label + ":";
@@ -53,6 +53,7 @@ void printProperty(std::string& out, const PropertyItem& item, const std::string
     {
         out += " [asset]";
     }
+    out += mark;
     out += '\n';
     for (size_t index = 0; index < item.subItemsCount(); ++index)
     {
@@ -99,11 +100,13 @@ std::string specialLinkLabel(const std::string& uuidText)
     return "";
 }
 
-void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel)
+void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel,
+                 const PropertyMark& mark)
 {
     for (const PropertyItem* item : configItems(component))
     {
-        printProperty(out, *item, item->getPropertyName(), indent, linkLabel);
+        const std::string name = item->getPropertyName();
+        printProperty(out, *item, name, indent, linkLabel, mark ? mark(name) : std::string());
     }
 }
 

@@ -16,9 +16,14 @@ using LinkLabel = std::function<std::string(const std::string& uuidText)>;
 /// markers); nothing for any other uuid.
 std::string specialLinkLabel(const std::string& uuidText);
 
+/// What goes at the end of a top-level property's line, from its name (" [prefab]").
+using PropertyMark = std::function<std::string(const std::string& name)>;
+
 /// Appends the configuration of `component` as indented lines ("name: value"), nested objects and
-/// collections one level deeper each, starting at `indent` spaces.
-void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel);
+/// collections one level deeper each, starting at `indent` spaces; `mark`, when set, ends the line
+/// of each top-level property.
+void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel,
+                 const PropertyMark& mark = nullptr);
 
 /// The names of the set state flags of a game object, comma-separated ("" when none is).
 std::string stateFlagNames(unsigned long flags);

@@ -148,5 +148,6 @@ int runValidate(const Arguments& args);
 int runInstantiate(const Arguments& args);
 int runDiff(const Arguments& args);
 int runApply(const Arguments& args);
+int runGraph(const Arguments& args);
 
 } // namespace gos

@@ -13,6 +13,7 @@
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/content_tree.h"
+#include "tools/gos/depfile.h"
 #include "tools/gos/json_output.h"
 #include "tools/gos/overrides_check.h"
 #include "tools/gos/prefab_file.h"
@@ -162,7 +163,8 @@ std::string chainText(const std::vector<std::string>& chain, const std::string& 
 
 /// Follows every nested prefab, each way it is reached, and reports those that are missing, not
 /// prefabs, too deep or nested in themselves, at the top prefab's reference they are reached from.
-void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems)
+/// Every nested prefab file read is added to `read`.
+void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems, Dependencies& read)
 {
     using Walk = Tarn::Kiln::NestedAssetsWalk;
     Walk walk(assetRoot);
@@ -202,6 +204,10 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
     walk.onNestedPrefab = [&](const Walk::Asset& asset, Walk::Outcome outcome)
     {
         const std::string through = asset.depth() > 1 ? " (" + chainText(asset.chain, asset.path) + ")" : "";
+        if (outcome == Walk::Outcome::Walked || outcome == Walk::Outcome::NotAPrefab)
+        {
+            read.add(walk.resolve(asset.path));
+        }
         switch (outcome)
         {
         case Walk::Outcome::Walked:
@@ -224,9 +230,10 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
 }
 
 /// The problems of the prefab itself; `loaded` is the prefab as the library loads it, with its
-/// prefab values stored when `withPrefabValues`, for overrides to be checked against.
+/// prefab values stored when `withPrefabValues`, for overrides to be checked against. Every nested
+/// prefab file read is added to `read`.
 std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, bool withPrefabValues,
-                              LoadedPrefab& loaded)
+                              LoadedPrefab& loaded, Dependencies& read)
 {
     Problems problems;
     const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
@@ -241,7 +248,7 @@ std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRo
     {
         problems.add(std::move(problem));
     }
-    checkNestedPrefabs(file, assetRoot, problems);
+    checkNestedPrefabs(file, assetRoot, problems, read);
     return problems.take();
 }
 
@@ -317,8 +324,10 @@ void guarded(FileReport& report, const Check& check)
 }
 
 /// Checks the prefab of `target` and, when it loads, the overrides beside it: one report each.
-std::vector<FileReport> check(const ContentFile& target, const std::string& assetRoot)
+/// Every file read is added to `read`.
+std::vector<FileReport> check(const ContentFile& target, const std::string& assetRoot, Dependencies& read)
 {
+    read.add(target.prefab);
     std::vector<FileReport> reports{{target.prefab, FileReport::Kind::Prefab, "", {}, ""}};
     std::optional<PrefabFile> file;
     LoadedPrefab loaded;
@@ -328,13 +337,14 @@ std::vector<FileReport> check(const ContentFile& target, const std::string& asse
                 // What the library itself reports while reading the prefab is one of its problems.
                 const LibraryMessageCapture capture;
                 file = openPrefab(target.prefab);
-                reports.front().problems = validate(*file, assetRoot, !target.overrides.empty(), loaded);
+                reports.front().problems = validate(*file, assetRoot, !target.overrides.empty(), loaded, read);
                 addMessages(capture, target.prefab, reports.front().problems);
             });
     if (target.overrides.empty() || !loaded.prefab)
     {
         return reports;
     }
+    read.add(target.overrides);
     FileReport& overrides =
         reports.emplace_back(FileReport{target.overrides, FileReport::Kind::Overrides, target.prefab, {}, ""});
     guarded(overrides,
@@ -416,6 +426,12 @@ int runValidate(const Arguments& args)
     {
         paths.push_back(samplePrefabPath());
     }
+    const std::optional<std::string> depfile = args.value("--depfile");
+    const std::optional<std::string> stamp = args.value("--stamp");
+    if (depfile && !stamp)
+    {
+        throw UsageError("--depfile needs --stamp FILE");
+    }
     // Folders are searched first, so that the progress line knows how many files there are.
     std::vector<ContentFile> targets;
     std::vector<FileReport> reports;
@@ -443,6 +459,7 @@ int runValidate(const Arguments& args)
                                "cannot read the folder '" + folder.path + "': " + folder.reason});
         }
     }
+    Dependencies read;
     ProgressLine progress("validate");
     const auto print = [&](const FileReport& report)
     {
@@ -464,7 +481,7 @@ int runValidate(const Arguments& args)
     for (size_t index = 0; index < targets.size(); ++index)
     {
         progress.show(index, targets.size(), targets[index].prefab);
-        for (FileReport& report : check(targets[index], assetRoot(args)))
+        for (FileReport& report : check(targets[index], assetRoot(args), read))
         {
             print(report);
             reports.push_back(std::move(report));
@@ -487,11 +504,25 @@ int runValidate(const Arguments& args)
     {
         std::printf("%s\n", summary.text(folders).c_str());
     }
-    if (summary.unreadable != 0)
+    const int status = summary.unreadable != 0 ? EXIT_USAGE : summary.problems == 0 ? EXIT_OK : EXIT_PROBLEMS;
+    if (depfile)
     {
-        return EXIT_USAGE;
+        writeDepfile(*depfile, *stamp, read);
     }
-    return summary.problems == 0 ? EXIT_OK : EXIT_PROBLEMS;
+    if (stamp)
+    {
+        // A stamp stands for the last check having passed, so a failed one takes it away.
+        std::error_code error;
+        if (status == EXIT_OK)
+        {
+            touchStamp(*stamp);
+        }
+        else
+        {
+            std::filesystem::remove(*stamp, error);
+        }
+    }
+    return status;
 }
 
 } // namespace gos

@@ -352,16 +352,47 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
         {
             continue;
         }
-        SmartPointer<DataSection> section = makeRootSection();
-        Kiln::PropertyItem(section).setValue(property);
-        // Once overridden, a property stays an override even when its value is the prefab's again,
-        // unless the user reverted it.
-        const bool kept = previous && previous->hasRecord(name) && !m_reverted.contains(name);
-        if (kept || section->compare(value->section) != 0)
+        SmartPointer<DataSection> section = valueSection(property);
+        if (overriddenBefore(previous, name) || section->compare(value->section) != 0)
         {
             overrides.setRecord(name, section);
         }
     }
+}
+
+ValueProvenance PrefabValues::provenance(const lumo::ReflectedObject& config, const std::string& name,
+                                         const ComponentOverrideRecords* overrides,
+                                         const lumo::ReflectedObject& defaults) const
+{
+    using Source = ValueProvenance::Source;
+    const lumo::BoundProperty property = config.findPropertyByName(name);
+    const Value* value = find(name);
+    if (!value || !property.isValid() || !Kiln::detail::isSerializableProperty(property) || name == XML_DATA_PROPERTY)
+    {
+        return {};
+    }
+    const bool prefabValue = valueSection(property)->compare(value->section) == 0;
+    if (overriddenBefore(overrides, name) || !prefabValue)
+    {
+        return {Source::Override, prefabValue};
+    }
+    const lumo::BoundProperty fallback = defaults.isValid() ? defaults.findPropertyByName(name) : lumo::BoundProperty();
+    const bool typeDefault = fallback.isValid() && valueSection(fallback)->compare(value->section) == 0;
+    return {typeDefault ? Source::TypeDefault : Source::Prefab, false};
+}
+
+SmartPointer<DataSection> PrefabValues::valueSection(const lumo::BoundProperty& property)
+{
+    SmartPointer<DataSection> section = makeRootSection();
+    Kiln::PropertyItem(section).setValue(property);
+    return section;
+}
+
+bool PrefabValues::overriddenBefore(const ComponentOverrideRecords* previous, const std::string& name) const
+{
+    // Once overridden, a property stays an override even when its value is the prefab's again,
+    // unless the user reverted it.
+    return previous && previous->hasRecord(name) && !m_reverted.contains(name);
 }
 
 } // namespace Tarn::detail

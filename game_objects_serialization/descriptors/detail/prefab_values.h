@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "game_objects_serialization/descriptors/value_provenance.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
@@ -87,6 +88,12 @@ public:
     /// from its stored one, or that `previous` overrides and that was not reverted since.
     void collectOverrides(const lumo::ReflectedObject& config, const ComponentOverrideRecords* previous,
                           ComponentOverrideRecords& overrides) const;
+    /// Where the value of `config`'s (reflected) property `name` comes from, by the same rules as
+    /// collectOverrides, then by comparing the stored value with the one `defaults` (a
+    /// configuration of the type made afresh; not valid when none could be made: then a stored
+    /// value counts as the prefab's) holds.
+    ValueProvenance provenance(const lumo::ReflectedObject& config, const std::string& name,
+                               const ComponentOverrideRecords* overrides, const lumo::ReflectedObject& defaults) const;
 
     /// Tells, walked alongside the configuration's properties in order, which properties are of a
     /// type that can hold no link, so that resolving links passes them by. Inline and by pointer:
@@ -152,6 +159,10 @@ private:
 
     static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
     const Value* find(const std::string& name) const;
+    /// The property's value as the "root" section stored values are compared with.
+    static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
+    /// Whether `previous` holds an override of `name` that was not reverted since.
+    bool overriddenBefore(const ComponentOverrideRecords* previous, const std::string& name) const;
     void restoreProperty(const Value& value, lumo::BoundProperty& property, const std::string& component) const;
     bool restoreByPosition(const lumo::ReflectedObject& config, const std::string& component) const;
     /// Restores property by property (never from a whole-configuration copy).

@@ -161,6 +161,12 @@ IComponent* GameObjectManager::addComponent(GameObject gameObject, ComponentOwne
         return nullptr;
     }
     IComponent* added = component.get();
+    // Most game objects carry a few components: room for four at the first one saves the list's
+    // early regrowths (an allocation and a move each).
+    if (slot->components.capacity() == 0)
+    {
+        slot->components.reserve(4);
+    }
     slot->components.push_back(ComponentEntry{typeId, std::move(component)});
     if (slot->flags[position(EGameObjectState::ACTIVE)])
     {

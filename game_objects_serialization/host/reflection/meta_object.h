@@ -171,6 +171,11 @@ public:
     /// Whether `value` holds or points to an object of this type.
     virtual bool objectMatches(const stel::Variant& value) const;
 
+    /// The fixed list of properties, in declaration order, of a type that has one (a static type,
+    /// whatever the instance); null otherwise. Lets a walk read the properties in place, with no
+    /// lookup or cast per property.
+    virtual const std::vector<std::shared_ptr<MetaProperty>>* fixedProperties() const noexcept { return nullptr; }
+
     /// Converts a pointer between a class and its registered bases; null when impossible.
     static void* cast(void* pointer, const std::type_info& from, const std::type_info& to);
 
@@ -199,6 +204,10 @@ public:
     /// Appends `property` (declaration order).
     void addProperty(std::shared_ptr<MetaProperty> property);
     const std::vector<std::shared_ptr<MetaProperty>>& properties() const noexcept { return m_properties; }
+    const std::vector<std::shared_ptr<MetaProperty>>* fixedProperties() const noexcept override
+    {
+        return &m_properties;
+    }
 
     size_t propertyCountOf(void* instance) const override;
     std::shared_ptr<MetaProperty> propertyOf(void* instance, size_t index) const override;

@@ -1,0 +1,3 @@
+outpost.assets: \
+  examples/prefabs/turret.prefab \
+  examples/prefabs/drone.prefab
