@@ -1,6 +1,7 @@
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -35,6 +36,30 @@ bool allSimple(const Kiln::PropertyItem& item)
     return true;
 }
 
+/// How many properties `object` has besides its methods (a method is no state), when every one of
+/// them is a serializable data member, so that a value written for each sets all of the object's
+/// state; none when some property is not.
+std::optional<size_t> serializableFieldCount(const lumo::ReflectedObject& object)
+{
+    size_t members = 0;
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty property = object.propertyAt(index);
+        if (property.isMethod())
+        {
+            continue;
+        }
+        if (!Kiln::detail::isSerializableProperty(property) ||
+            property.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
+        {
+            return std::nullopt;
+        }
+        ++members;
+    }
+    return members;
+}
+
 /// Whether restoring `item` (an object or a collection written from `property`) sets every part of
 /// the property's value from the section, whatever it held before: a collection of plain values
 /// (cleared, then filled), or an object whose members are all serializable data members written as
@@ -54,22 +79,8 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     {
         return false;
     }
-    size_t members = 0;
-    for (size_t index = 0; index < nested.propertyCount(); ++index)
-    {
-        const lumo::BoundProperty member = nested.propertyAt(index);
-        if (member.isMethod())
-        {
-            continue;
-        }
-        if (!Kiln::detail::isSerializableProperty(member) ||
-            member.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
-        {
-            return false;
-        }
-        ++members;
-    }
-    return members == item.subItemsCount();
+    const std::optional<size_t> members = serializableFieldCount(nested);
+    return members && *members == item.subItemsCount();
 }
 
 } // namespace
@@ -192,24 +203,9 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
 
 bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const std::vector<Value>& values)
 {
-    size_t members = 0;
-    const size_t count = config.propertyCount();
-    for (size_t index = 0; index < count; ++index)
-    {
-        const lumo::BoundProperty property = config.propertyAt(index);
-        if (property.isMethod())
-        {
-            continue;
-        }
-        if (!Kiln::detail::isSerializableProperty(property) ||
-            property.metaProperty()->kind() != lumo::MetaProperty::Kind::Field)
-        {
-            return false;
-        }
-        ++members;
-    }
+    const std::optional<size_t> members = serializableFieldCount(config);
     // A link's value is its uuid; the game object it resolves to is set anew for every instance.
-    return members == values.size() &&
+    return members && *members == values.size() &&
            std::all_of(values.begin(), values.end(),
                        [](const Value& value)
                        { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
