@@ -88,9 +88,40 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
 PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                            ConfigAssigner assign)
 {
+    if (copy && config.metaObject())
+    {
+        m_taken = std::make_shared<Taken>();
+        m_taken->config = copy(config.instance());
+        m_taken->meta = config.metaObject();
+        m_taken->component = component;
+        m_taken->copy = copy;
+        m_taken->assign = assign;
+        return;
+    }
+    m_stored = take(config, component, copy, assign, nullptr);
+}
+
+void PrefabValues::derive() const
+{
+    Taken& taken = *m_taken;
+    std::call_once(taken.derived,
+                   [&taken]
+                   {
+                       // The copy is nobody else's: reading the values back normalizes it in place.
+                       const lumo::ReflectedObject config(taken.meta, const_cast<void*>(taken.config.get()));
+                       taken.stored = take(config, taken.component, taken.copy, taken.assign, taken.config);
+                       taken.config.reset();
+                   });
+    m_stored = taken.stored;
+}
+
+std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::ReflectedObject& config,
+                                                               const std::string& component, ConfigCopier copy,
+                                                               ConfigAssigner assign,
+                                                               const std::shared_ptr<const void>& own)
+{
     auto stored = std::make_shared<Stored>();
     stored->assign = assign;
-    m_stored = stored;
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -114,22 +145,24 @@ PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::strin
     }
     if (!copy)
     {
-        return;
+        return stored;
     }
     const bool whole = assign && restorableWhole(config, stored->values);
     const bool someFromSnapshot = std::any_of(stored->values.begin(), stored->values.end(),
                                               [](const Value& value) { return value.fromSnapshot && value.property; });
     if (!whole && !someFromSnapshot)
     {
-        return;
+        return stored;
     }
     // The configuration is made to hold exactly what restoring puts back (the same values whenever
     // their text reads back as written), and that is what the snapshot keeps.
     if (!stored->values.empty())
     {
-        restoreEach(config, component);
+        PrefabValues reading;
+        reading.m_stored = stored;
+        reading.restoreEach(config, component);
     }
-    stored->snapshot = copy(config.instance());
+    stored->snapshot = own ? own : copy(config.instance());
     stored->whole = whole;
     // What the snapshot restores needs no other form: a member restored from it holds exactly its
     // converted value. Restoring one value another way (another type's property) reads its section.
@@ -145,6 +178,7 @@ PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::strin
             value.item.reset();
         }
     }
+    return stored;
 }
 
 PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy)
@@ -213,19 +247,20 @@ bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const st
 
 PrefabValues PrefabValues::withoutSnapshot() const
 {
-    auto stored = std::make_shared<Stored>(*m_stored);
-    stored->snapshot.reset();
-    stored->whole = false;
+    auto copied = std::make_shared<Stored>(stored());
+    copied->snapshot.reset();
+    copied->whole = false;
     PrefabValues values;
-    values.m_stored = std::move(stored);
+    values.m_stored = std::move(copied);
     values.m_reverted = m_reverted;
     return values;
 }
 
 const PrefabValues::Value* PrefabValues::find(const std::string& name) const
 {
-    const auto found = m_stored->positions.find(name);
-    return found == m_stored->positions.end() ? nullptr : &m_stored->values[found->second];
+    const Stored& values = stored();
+    const auto found = values.positions.find(name);
+    return found == values.positions.end() ? nullptr : &values.values[found->second];
 }
 
 void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& property,
@@ -236,10 +271,10 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
         property.set(value.converted);
         return;
     }
-    if (value.fromSnapshot && m_stored->snapshot && property.metaProperty() == value.property)
+    if (value.fromSnapshot && stored().snapshot && property.metaProperty() == value.property)
     {
         // A reference to the snapshot's member: setting copies it in. The snapshot is only read.
-        property.set(value.property->get(const_cast<void*>(m_stored->snapshot.get())));
+        property.set(value.property->get(const_cast<void*>(stored().snapshot.get())));
         return;
     }
     if (value.link)
@@ -270,14 +305,14 @@ bool PrefabValues::restoreByPosition(const lumo::ReflectedObject& config, const 
     }
     // The same meta property at the same position is the same serializable property: meta
     // properties never change once declared.
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         if (!value.property || meta->property(config, value.index) != value.property)
         {
             return false;
         }
     }
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         lumo::BoundProperty property(config, value.property);
         restoreProperty(value, property, component);
@@ -309,8 +344,9 @@ void PrefabValues::restoreEach(const lumo::ReflectedObject& config, const std::s
 PrefabValues::LinkFreeWalk PrefabValues::linkFreeWalk() const
 {
     LinkFreeWalk walk;
-    walk.m_next = m_stored->values.data();
-    walk.m_end = walk.m_next + m_stored->values.size();
+    const std::vector<Value>& values = stored().values;
+    walk.m_next = values.data();
+    walk.m_end = walk.m_next + values.size();
     return walk;
 }
 
@@ -325,7 +361,7 @@ void PrefabValues::revert(lumo::BoundProperty& property, const std::string& comp
 
 void PrefabValues::noteAllReverted()
 {
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         m_reverted.insert(value.name);
     }

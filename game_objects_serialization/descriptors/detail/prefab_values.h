@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -57,10 +58,14 @@ public:
     PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                  ConfigAssigner assign);
 
-    bool empty() const { return m_stored->values.empty(); }
+    bool empty() const { return stored().values.empty(); }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
-    bool restoresWhole() const { return m_stored->whole && m_stored->snapshot; }
+    bool restoresWhole() const
+    {
+        const Stored& values = stored();
+        return values.whole && values.snapshot;
+    }
     /// These values without the snapshot, for a descriptor of another configuration type: their
     /// meta properties are not its own, so they are restored from what each value holds.
     PrefabValues withoutSnapshot() const;
@@ -71,7 +76,8 @@ public:
     {
         if (restoresWhole())
         {
-            m_stored->assign(config.instance(), m_stored->snapshot.get());
+            const Stored& values = stored();
+            values.assign(config.instance(), values.snapshot.get());
             return;
         }
         restoreEach(config, component);
@@ -155,8 +161,35 @@ private:
         bool whole = false;
     };
 
+    /// A configuration stored as a copy, its values not derived yet; shared by copies of the values.
+    struct Taken
+    {
+        std::once_flag derived;
+        /// Null once derived (the snapshot keeps it where restoring needs it).
+        std::shared_ptr<const void> config;
+        const lumo::MetaObject* meta = nullptr;
+        std::string component;
+        ConfigCopier copy = nullptr;
+        ConfigAssigner assign = nullptr;
+        std::shared_ptr<const Stored> stored;
+    };
+
     PrefabValues() = default;
 
+    /// The values of `config`, restoring's forms included. `own` is `config`'s instance when it is a
+    /// copy of nobody else's (then normalized in place and kept as the snapshot), else null.
+    static std::shared_ptr<const Stored> take(const lumo::ReflectedObject& config, const std::string& component,
+                                              ConfigCopier copy, ConfigAssigner assign,
+                                              const std::shared_ptr<const void>& own);
+    const Stored& stored() const
+    {
+        if (!m_stored)
+        {
+            derive();
+        }
+        return *m_stored;
+    }
+    void derive() const;
     static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
     const Value* find(const std::string& name) const;
     /// The property's value as the "root" section stored values are compared with.
@@ -169,7 +202,9 @@ private:
     void restoreEach(const lumo::ReflectedObject& config, const std::string& component) const;
     static bool restorableWhole(const lumo::ReflectedObject& config, const std::vector<Value>& values);
 
-    std::shared_ptr<const Stored> m_stored;
+    std::shared_ptr<Taken> m_taken;
+    /// Null until derived from m_taken.
+    mutable std::shared_ptr<const Stored> m_stored;
     /// The properties reverted since the configuration was last set up for an instance: no longer
     /// overrides merely because an earlier record held them.
     std::unordered_set<std::string> m_reverted;
