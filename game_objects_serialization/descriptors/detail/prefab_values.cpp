@@ -163,9 +163,11 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         reading.restoreEach(config, component);
     }
     stored->snapshot = own ? own : copy(config.instance());
+    stored->meta = config.metaObject();
     stored->whole = whole;
     // What the snapshot restores needs no other form: a member restored from it holds exactly its
-    // converted value. Restoring one value another way (another type's property) reads its section.
+    // converted value, and its section, which only comparing reads, is rendered from it again when
+    // asked for. Restoring one value another way (another type's property) reads its section.
     for (Value& value : stored->values)
     {
         if (whole && !value.converted.isEmpty())
@@ -176,6 +178,10 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         if (value.fromSnapshot && value.property)
         {
             value.item.reset();
+            if (stored->meta)
+            {
+                value.section = nullptr;
+            }
         }
     }
     return stored;
@@ -245,10 +251,30 @@ bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const st
                        { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
 }
 
+const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
+{
+    const Stored& values = stored();
+    const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.section)
+    {
+        // The snapshot holds exactly what restoring puts back, so its member renders as the value
+        // an instance starts from.
+        const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+        value.section = valueSection(lumo::BoundProperty(snapshot, value.property));
+    }
+    return value.section;
+}
+
 PrefabValues PrefabValues::withoutSnapshot() const
 {
+    // Restoring without the snapshot reads each value's section.
+    for (const Value& value : stored().values)
+    {
+        section(value);
+    }
     auto copied = std::make_shared<Stored>(stored());
     copied->snapshot.reset();
+    copied->meta = nullptr;
     copied->whole = false;
     PrefabValues values;
     values.m_stored = std::move(copied);
@@ -292,7 +318,7 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
     }
     else
     {
-        Kiln::detail::setupPropertyFromSection(value.section, property, read);
+        Kiln::detail::setupPropertyFromSection(section(value), property, read);
     }
 }
 
@@ -384,10 +410,10 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
         {
             continue;
         }
-        SmartPointer<DataSection> section = valueSection(property);
-        if (overriddenBefore(previous, name) || section->compare(value->section) != 0)
+        SmartPointer<DataSection> current = valueSection(property);
+        if (overriddenBefore(previous, name) || current->compare(section(*value)) != 0)
         {
-            overrides.setRecord(name, section);
+            overrides.setRecord(name, current);
         }
     }
 }
@@ -403,13 +429,14 @@ ValueProvenance PrefabValues::provenance(const lumo::ReflectedObject& config, co
     {
         return {};
     }
-    const bool prefabValue = valueSection(property)->compare(value->section) == 0;
+    const SmartPointer<DataSection>& prefab = section(*value);
+    const bool prefabValue = valueSection(property)->compare(prefab) == 0;
     if (overriddenBefore(overrides, name) || !prefabValue)
     {
         return {Source::Override, prefabValue};
     }
     const lumo::BoundProperty fallback = defaults.isValid() ? defaults.findPropertyByName(name) : lumo::BoundProperty();
-    const bool typeDefault = fallback.isValid() && valueSection(fallback)->compare(value->section) == 0;
+    const bool typeDefault = fallback.isValid() && valueSection(fallback)->compare(prefab) == 0;
     return {typeDefault ? Source::TypeDefault : Source::Prefab, false};
 }
 

@@ -134,7 +134,9 @@ private:
         /// when the name was given twice (restoring then goes by name).
         std::shared_ptr<lumo::MetaProperty> property;
         size_t index = 0;
-        SmartPointer<DataSection> section;
+        /// Null, where the snapshot restores the value, until a comparison asks for it: restoring
+        /// never reads it, so instances of a prefab never keep it (see section()).
+        mutable SmartPointer<DataSection> section;
         /// Null where another form restores the value.
         std::shared_ptr<const Kiln::PropertyItem> item;
         /// A plain data member's value, converted from the section's text to the member's type.
@@ -149,16 +151,30 @@ private:
         bool linkFree = false;
     };
 
-    /// Shared by copies; never changed.
+    /// Shared by copies; never changed, but for the sections rendered on first comparison.
     struct Stored
     {
+        Stored() = default;
+        /// Everything but the lock.
+        Stored(const Stored& other)
+            : values(other.values), positions(other.positions), snapshot(other.snapshot), meta(other.meta),
+              assign(other.assign), whole(other.whole)
+        {
+        }
+        Stored& operator=(const Stored&) = delete;
+
         std::vector<Value> values;
         std::unordered_map<std::string, size_t> positions;
         /// The configuration as restoring leaves it; null when no value is restored from it.
         std::shared_ptr<const void> snapshot;
+        /// The snapshot's meta object; null when its sections are never rendered from it.
+        const lumo::MetaObject* meta = nullptr;
         ConfigAssigner assign = nullptr;
         /// Restoring is one copy of the snapshot.
         bool whole = false;
+        /// Guards the sections rendered from the snapshot (copies of a descriptor may compare on
+        /// threads of their own).
+        mutable std::mutex rendering;
     };
 
     /// A configuration stored as a copy, its values not derived yet; shared by copies of the values.
@@ -192,6 +208,9 @@ private:
     void derive() const;
     static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
     const Value* find(const std::string& name) const;
+    /// The stored value as its "root" section, rendered from the snapshot the first time it is asked
+    /// for where the value was restored from there.
+    const SmartPointer<DataSection>& section(const Value& value) const;
     /// The property's value as the "root" section stored values are compared with.
     static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
     /// Whether `previous` holds an override of `name` that was not reverted since.
