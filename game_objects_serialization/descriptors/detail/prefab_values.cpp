@@ -175,7 +175,9 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
             value.converted = stel::Variant();
             value.fromSnapshot = true;
         }
-        if (value.fromSnapshot && value.property)
+        // A link of a configuration restored whole comes back with the snapshot too; alone, by
+        // its uuid.
+        if (value.property && (value.fromSnapshot || (whole && value.link)))
         {
             value.item.reset();
             if (stored->meta)
