@@ -34,25 +34,28 @@ int compareValues(xml_node a, xml_node b)
 
 } // namespace
 
+// The two walks below run over every subtree a copy takes in or a release frees: nodes are told
+// apart by their pointers, which needs no call into pugixml.
+
 bool deeperThan(xml_node top, unsigned limit)
 {
     xml_node node = top;
     unsigned depth = 0;
     for (;;)
     {
-        if (const xml_node child = node.first_child())
+        if (const xml_node child = node.first_child(); pointerOf(child))
         {
             if (++depth > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (node != top && !(next = node.next_sibling()))
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling()))
         {
             node = node.parent();
             --depth;
         }
-        if (node == top) return false;
+        if (pointerOf(node) == pointerOf(top)) return false;
         node = next;
     }
 }
@@ -63,15 +66,15 @@ bool largerThan(xml_node top, size_t limit)
     xml_node node = top;
     for (;;)
     {
-        if (const xml_node child = node.first_child())
+        if (const xml_node child = node.first_child(); pointerOf(child))
         {
             if (++count > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (node != top && !(next = node.next_sibling())) node = node.parent();
-        if (node == top) return false;
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling())) node = node.parent();
+        if (pointerOf(node) == pointerOf(top)) return false;
         if (++count > limit) return true;
         node = next;
     }
