@@ -38,11 +38,6 @@ using namespace detail;
 
 DataSection::~DataSection() = default;
 
-const XMLSection* DataSection::xmlSection() const noexcept
-{
-    return nullptr;
-}
-
 DataSectionPtr DataSection::openSection(std::string_view name, bool create, DataSectionCreator*)
 {
     const XMLSection* xml = xmlSection();
@@ -400,6 +395,7 @@ DataSection::iterator DataSection::beginHeld() const
 
 XMLSection::XMLSection(std::string_view name)
 {
+    m_isXml = true;
     m_owner = Impl::detached(name);
     m_node = m_owner->root.internal_object();
     m_owner->link(this);
@@ -407,6 +403,7 @@ XMLSection::XMLSection(std::string_view name)
 
 XMLSection::XMLSection(Impl* owner, void* node) : m_owner(owner), m_node(node)
 {
+    m_isXml = true;
     m_owner->link(this);
 }
 
@@ -433,11 +430,6 @@ void XMLSection::operator delete(void* block, size_t size) noexcept
     {
         ::operator delete(block);
     }
-}
-
-const XMLSection* XMLSection::xmlSection() const noexcept
-{
-    return this;
 }
 
 DataSectionPtr XMLSection::createFromBinary(std::string_view name, const BinaryPtr& block, bool)

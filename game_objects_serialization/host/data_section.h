@@ -235,8 +235,12 @@ private:
     friend class XMLSection;
     friend class HeldSection;
     /// The XML implementation behind this section, or null for a section of another kind (which
-    /// then answers every non-virtual operation with its default).
-    virtual const XMLSection* xmlSection() const noexcept;
+    /// then answers every non-virtual operation with its default). Told by a flag, not a virtual
+    /// call: every read and every step of a walk asks.
+    const XMLSection* xmlSection() const noexcept;
+    /// Set by XMLSection's constructors only. It sits in the padding after the reference count,
+    /// so a handle stays as small as it was.
+    bool m_isXml = false;
     /// An iterator that does not hold this section: for HeldSection, which does.
     iterator beginHeld() const;
     /// The node of `child` when it is a direct child of `parent`, in the same tree; null otherwise.
@@ -294,7 +298,6 @@ private:
     friend struct Impl;
     /// A handle on `node` (a pugi::xml_node_struct) of the tree that `owner` keeps alive.
     XMLSection(Impl* owner, void* node);
-    const XMLSection* xmlSection() const noexcept override;
 
     // Every handle holds a counted reference to the store of its tree and is linked into that
     // store's list of live handles, so that removing a subtree can tell whether a handle still
@@ -304,6 +307,11 @@ private:
     XMLSection* m_prevHandle = nullptr;
     XMLSection* m_nextHandle = nullptr;
 };
+
+inline const XMLSection* DataSection::xmlSection() const noexcept
+{
+    return m_isXml ? static_cast<const XMLSection*>(this) : nullptr;
+}
 
 /// @brief What `*pointer` gives for a DataSectionPtr: the section, held for as long as this lives,
 /// so that `for (auto child : *parent->openSection("x"))` walks a section whose only handle was the

@@ -55,16 +55,15 @@ inline bool isElement(xml_node node)
 }
 
 /// `node` or its first next sibling that is an element; null when none is. These walks run for
-/// every node a read looks at, and each call into pugixml counts: the type alone tells an element
-/// from a null node (node_null) and from the other kinds.
+/// every node a read looks at, and each call into pugixml counts: the end of the siblings is told
+/// by the pointer, without a call.
 inline xml_node elementFrom(xml_node node)
 {
-    for (;;)
+    for (; pointerOf(node); node = node.next_sibling())
     {
-        const pugi::xml_node_type type = node.type();
-        if (type == pugi::node_element || type == pugi::node_null) return node;
-        node = node.next_sibling();
+        if (node.type() == pugi::node_element) return node;
     }
+    return node;
 }
 
 inline xml_node firstElement(xml_node parent)
@@ -133,12 +132,12 @@ inline bool hasOwnText(xml_node node)
 /// The first text node from `node` on (itself included).
 inline xml_node textFrom(xml_node node)
 {
-    for (;;)
+    for (; pointerOf(node); node = node.next_sibling())
     {
         const pugi::xml_node_type type = node.type();
-        if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_null) return node;
-        node = node.next_sibling();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) return node;
     }
+    return node;
 }
 
 inline bool isNameStart(unsigned char c)
