@@ -2,13 +2,12 @@
 
 #include <boost/endian/conversion.hpp>
 #include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include <string_view>
 
 namespace Tarn
 {
@@ -39,6 +38,49 @@ constexpr uint64_t mix(uint64_t k) noexcept
     k *= 0xC4CEB9FE1A85EC53ULL;
     k ^= k >> 33;
     return k;
+}
+/// The value of one hexadecimal digit (either case); -1 for any other character.
+constexpr int hexDigit(char c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/// Reads a uuid in one of the accepted forms: 32 hexadecimal digits (either case), plain or in
+/// the 8-4-4-4-12 groups separated by dashes, either of them optionally in braces. Nothing may
+/// come before or after. Every override value and link is parsed here, so it neither allocates
+/// nor throws: a malformed text is an ordinary answer.
+bool parseUuidText(std::string_view text, std::array<uint8_t, 16>& bytes) noexcept
+{
+    if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
+    {
+        text = text.substr(1, text.size() - 2);
+    }
+    const bool dashed = text.size() == 36;
+    if (!dashed && text.size() != 32)
+    {
+        return false;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        // The dashes stand before bytes 4, 6, 8 and 10: after 8, 12, 16 and 20 digits.
+        if (dashed && (i == 4 || i == 6 || i == 8 || i == 10) && text[at++] != '-')
+        {
+            return false;
+        }
+        const int high = hexDigit(text[at]);
+        const int low = hexDigit(text[at + 1]);
+        if (high < 0 || low < 0)
+        {
+            return false;
+        }
+        bytes[i] = static_cast<uint8_t>((high << 4) | low);
+        at += 2;
+    }
+    return true;
 }
 } // namespace
 
@@ -88,20 +130,13 @@ Uuid Uuid::parse(const std::string& text)
 
 bool Uuid::fromString(const std::string& text)
 {
-    // boost's string generator also takes braces and the 32-digit form; anything else throws.
-    if (text.empty() || text.size() > 38)
+    std::array<uint8_t, 16> bytes;
+    if (!parseUuidText(text, bytes))
     {
         return false;
     }
-    try
-    {
-        m_bytes = fromBoost(boost::uuids::string_generator()(text));
-        return true;
-    }
-    catch (const std::runtime_error&)
-    {
-        return false;
-    }
+    m_bytes = bytes;
+    return true;
 }
 
 std::string Uuid::toString() const
