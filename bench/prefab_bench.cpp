@@ -219,7 +219,8 @@ void runInWorlds(benchmark::State& state, size_t instances, InstantiateAll&& ins
 void BM_Instantiate_Descriptors(benchmark::State& state)
 {
     ensureTypes();
-    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
+    const SmartPointer<const Tarn::Prefab> prefab =
+        gos_bench::loadPrefabForInstances(smallPrefab().xml, "bench.prefab");
     const SmartPointer<Tarn::OverrideRecords>& overrides = smallOverrides();
     runInWorlds(state, INSTANCES,
                 [&](Tarn::Kiln::World& world)
@@ -252,7 +253,8 @@ const std::vector<SmartPointer<Tarn::OverrideRecords>>& distinctOverrides()
 void BM_Instantiate_Descriptors_DistinctOverrides(benchmark::State& state)
 {
     ensureTypes();
-    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
+    const SmartPointer<const Tarn::Prefab> prefab =
+        gos_bench::loadPrefabForInstances(smallPrefab().xml, "bench.prefab");
     const auto& sets = distinctOverrides();
     runInWorlds(state, INSTANCES,
                 [&](Tarn::Kiln::World& world)
@@ -289,7 +291,8 @@ const std::vector<std::string>& firstSightOverrideTexts()
 void BM_Instantiate_Descriptors_FirstSightOverrides(benchmark::State& state)
 {
     ensureTypes();
-    const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(smallPrefab().xml);
+    const SmartPointer<const Tarn::Prefab> prefab =
+        gos_bench::loadPrefabForInstances(smallPrefab().xml, "bench.prefab");
     const std::vector<std::string>& texts = firstSightOverrideTexts();
     std::vector<SmartPointer<Tarn::OverrideRecords>> sets;
     runInWorlds(state, FIRST_SIGHT_INSTANCES,

@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/framework/entry_point.h"
+#include "game_objects_serialization/host/framework/world.h"
+#include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab/prefab.h"
+#include "game_objects_serialization/prefab/prefab_instance.h"
 
 // The prefab road's steps as the benchmark programs time them.
 namespace gos_bench
@@ -16,6 +20,22 @@ namespace gos_bench
 inline Tarn::SmartPointer<const Tarn::Prefab> loadPrefab(const std::string& text, const std::string& name)
 {
     return Tarn::Prefab::load(Tarn::XMLSection::createFromText("", text), {name, nullptr}).prefab;
+}
+
+/// A prefab as a game that spawns it meets it: loaded, and one instance placed in a scratch world
+/// and removed with it, so that what only the first instance of a prefab does (deriving the forms
+/// of its stored prefab values) is not timed with the instances that follow.
+inline Tarn::SmartPointer<const Tarn::Prefab> loadPrefabForInstances(const std::string& text, const std::string& name)
+{
+    Tarn::SmartPointer<const Tarn::Prefab> prefab = loadPrefab(text, name);
+    Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
+    Tarn::Kiln::World& world = entryPoint.createWorld("first instance");
+    {
+        const Tarn::PrefabInstance placed = prefab->instantiate(world, Tarn::Uuid::generate());
+        benchmark::DoNotOptimize(placed.getGameObjectAt(0));
+    }
+    entryPoint.destroyWorld(world.getId());
+    return prefab;
 }
 
 /// Times loadPrefab of `text` for every iteration of `state`, counting the component descriptors

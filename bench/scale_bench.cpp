@@ -79,7 +79,7 @@ void BM_Scale_PrefabToDescriptors(benchmark::State& state)
 void BM_Scale_Instantiate(benchmark::State& state)
 {
     const SmartPointer<const Tarn::Prefab> prefab =
-        gos_bench::loadPrefab(prefabText(static_cast<size_t>(state.range(0))), "scale.prefab");
+        gos_bench::loadPrefabForInstances(prefabText(static_cast<size_t>(state.range(0))), "scale.prefab");
     Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
     for (auto _ : state)
     {

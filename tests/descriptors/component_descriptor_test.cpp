@@ -333,8 +333,9 @@ TEST_F(ComponentDescriptorTest, ValueProvenance_DefaultPrefabOrOverride_Override
     descriptor->config().speed = 1.5F;
     descriptor->config().squad.leader.role = "scout";
     descriptor->storePrefabProperties();
-    expectProvenance(*descriptor, nullptr,
-                     {{"health", PREFAB}, {"speed", DEFAULT}, {"title", DEFAULT}, {"squad", PREFAB}, {"levels", DEFAULT}});
+    expectProvenance(
+        *descriptor, nullptr,
+        {{"health", PREFAB}, {"speed", DEFAULT}, {"title", DEFAULT}, {"squad", PREFAB}, {"levels", DEFAULT}});
 
     // An instance overriding "speed", and "title" and "health" with the values the prefab has.
     ComponentOverrideRecords overrides(UNIT);
@@ -419,6 +420,27 @@ TEST_F(ComponentDescriptorTest, Revert_OneOrAllSerializableProperties)
     copy->restorePrefabProperties();
     EXPECT_EQ(copy->config().title, "unit");
     EXPECT_EQ(descriptor->config().title, "edited");
+}
+
+TEST_F(ComponentDescriptorTest, StoredValues_TheConfigurationAsStored_ForCopiesMadeBeforeAnyUse)
+{
+    SmartPointer<UnitDescriptor> descriptor = make();
+    descriptor->config().title = "stored";
+    descriptor->storePrefabProperties();
+    // Copied, and both edited, before anything asked either for its prefab values.
+    SmartPointer<UnitDescriptor> copy = Tarn::makeSmart<UnitDescriptor>(*descriptor);
+    descriptor->config().title = "edited";
+    descriptor->config().health = 1;
+    copy->config().health = 7;
+
+    EXPECT_EQ(names(copy->getOverrides(nullptr)), std::vector<std::string>{"health"});
+    EXPECT_EQ(names(descriptor->getOverrides(nullptr)), (std::vector<std::string>{"health", "title"}));
+    copy->restorePrefabProperties();
+    EXPECT_EQ(copy->config().title, "stored");
+    EXPECT_EQ(copy->config().health, 100);
+    descriptor->revertValueFromPrefab("title");
+    EXPECT_EQ(descriptor->config().title, "stored");
+    EXPECT_EQ(descriptor->config().health, 1);
 }
 
 /// A descriptor of a script-like type whose configuration is a property bag that can change.

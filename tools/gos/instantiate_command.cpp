@@ -142,7 +142,10 @@ int runInstantiate(const Arguments& args)
     }
 
     const size_t libraryProblemsBefore = reportedLibraryProblems();
-    const LoadedPrefab prefab = loadDescriptors(*file);
+    // The first instance stores the prefab values from the configurations as the load left them,
+    // after the document is gone, so the two are never held at once; checking overrides reverts
+    // values, so it needs them from the load.
+    const LoadedPrefab prefab = loadDescriptors(*file, overrides != nullptr);
     std::vector<Problem> problems = prefab.problems;
     if (overrides)
     {

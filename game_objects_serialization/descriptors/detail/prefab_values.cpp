@@ -88,9 +88,40 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
 PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                            ConfigAssigner assign)
 {
+    if (copy && config.metaObject())
+    {
+        m_taken = std::make_shared<Taken>();
+        m_taken->config = copy(config.instance());
+        m_taken->meta = config.metaObject();
+        m_taken->component = component;
+        m_taken->copy = copy;
+        m_taken->assign = assign;
+        return;
+    }
+    m_stored = take(config, component, copy, assign, nullptr);
+}
+
+void PrefabValues::derive() const
+{
+    Taken& taken = *m_taken;
+    std::call_once(taken.derived,
+                   [&taken]
+                   {
+                       // The copy is nobody else's: reading the values back normalizes it in place.
+                       const lumo::ReflectedObject config(taken.meta, const_cast<void*>(taken.config.get()));
+                       taken.stored = take(config, taken.component, taken.copy, taken.assign, taken.config);
+                       taken.config.reset();
+                   });
+    m_stored = taken.stored;
+}
+
+std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::ReflectedObject& config,
+                                                               const std::string& component, ConfigCopier copy,
+                                                               ConfigAssigner assign,
+                                                               const std::shared_ptr<const void>& own)
+{
     auto stored = std::make_shared<Stored>();
     stored->assign = assign;
-    m_stored = stored;
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -114,25 +145,29 @@ PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::strin
     }
     if (!copy)
     {
-        return;
+        return stored;
     }
     const bool whole = assign && restorableWhole(config, stored->values);
     const bool someFromSnapshot = std::any_of(stored->values.begin(), stored->values.end(),
                                               [](const Value& value) { return value.fromSnapshot && value.property; });
     if (!whole && !someFromSnapshot)
     {
-        return;
+        return stored;
     }
     // The configuration is made to hold exactly what restoring puts back (the same values whenever
     // their text reads back as written), and that is what the snapshot keeps.
     if (!stored->values.empty())
     {
-        restoreEach(config, component);
+        PrefabValues reading;
+        reading.m_stored = stored;
+        reading.restoreEach(config, component);
     }
-    stored->snapshot = copy(config.instance());
+    stored->snapshot = own ? own : copy(config.instance());
+    stored->meta = config.metaObject();
     stored->whole = whole;
     // What the snapshot restores needs no other form: a member restored from it holds exactly its
-    // converted value. Restoring one value another way (another type's property) reads its section.
+    // converted value, and its section, which only comparing reads, is rendered from it again when
+    // asked for. Restoring one value another way (another type's property) reads its section.
     for (Value& value : stored->values)
     {
         if (whole && !value.converted.isEmpty())
@@ -140,11 +175,18 @@ PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::strin
             value.converted = stel::Variant();
             value.fromSnapshot = true;
         }
-        if (value.fromSnapshot && value.property)
+        // A link of a configuration restored whole comes back with the snapshot too; alone, by
+        // its uuid.
+        if (value.property && (value.fromSnapshot || (whole && value.link)))
         {
             value.item.reset();
+            if (stored->meta)
+            {
+                value.section = nullptr;
+            }
         }
     }
+    return stored;
 }
 
 PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy)
@@ -211,21 +253,42 @@ bool PrefabValues::restorableWhole(const lumo::ReflectedObject& config, const st
                        { return value.property && (!value.converted.isEmpty() || value.fromSnapshot || value.link); });
 }
 
+const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
+{
+    const Stored& values = stored();
+    const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.section)
+    {
+        // The snapshot holds exactly what restoring puts back, so its member renders as the value
+        // an instance starts from.
+        const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+        value.section = valueSection(lumo::BoundProperty(snapshot, value.property));
+    }
+    return value.section;
+}
+
 PrefabValues PrefabValues::withoutSnapshot() const
 {
-    auto stored = std::make_shared<Stored>(*m_stored);
-    stored->snapshot.reset();
-    stored->whole = false;
+    // Restoring without the snapshot reads each value's section.
+    for (const Value& value : stored().values)
+    {
+        section(value);
+    }
+    auto copied = std::make_shared<Stored>(stored());
+    copied->snapshot.reset();
+    copied->meta = nullptr;
+    copied->whole = false;
     PrefabValues values;
-    values.m_stored = std::move(stored);
+    values.m_stored = std::move(copied);
     values.m_reverted = m_reverted;
     return values;
 }
 
 const PrefabValues::Value* PrefabValues::find(const std::string& name) const
 {
-    const auto found = m_stored->positions.find(name);
-    return found == m_stored->positions.end() ? nullptr : &m_stored->values[found->second];
+    const Stored& values = stored();
+    const auto found = values.positions.find(name);
+    return found == values.positions.end() ? nullptr : &values.values[found->second];
 }
 
 void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& property,
@@ -236,10 +299,10 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
         property.set(value.converted);
         return;
     }
-    if (value.fromSnapshot && m_stored->snapshot && property.metaProperty() == value.property)
+    if (value.fromSnapshot && stored().snapshot && property.metaProperty() == value.property)
     {
         // A reference to the snapshot's member: setting copies it in. The snapshot is only read.
-        property.set(value.property->get(const_cast<void*>(m_stored->snapshot.get())));
+        property.set(value.property->get(const_cast<void*>(stored().snapshot.get())));
         return;
     }
     if (value.link)
@@ -257,7 +320,7 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
     }
     else
     {
-        Kiln::detail::setupPropertyFromSection(value.section, property, read);
+        Kiln::detail::setupPropertyFromSection(section(value), property, read);
     }
 }
 
@@ -270,14 +333,14 @@ bool PrefabValues::restoreByPosition(const lumo::ReflectedObject& config, const 
     }
     // The same meta property at the same position is the same serializable property: meta
     // properties never change once declared.
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         if (!value.property || meta->property(config, value.index) != value.property)
         {
             return false;
         }
     }
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         lumo::BoundProperty property(config, value.property);
         restoreProperty(value, property, component);
@@ -309,8 +372,9 @@ void PrefabValues::restoreEach(const lumo::ReflectedObject& config, const std::s
 PrefabValues::LinkFreeWalk PrefabValues::linkFreeWalk() const
 {
     LinkFreeWalk walk;
-    walk.m_next = m_stored->values.data();
-    walk.m_end = walk.m_next + m_stored->values.size();
+    const std::vector<Value>& values = stored().values;
+    walk.m_next = values.data();
+    walk.m_end = walk.m_next + values.size();
     return walk;
 }
 
@@ -325,7 +389,7 @@ void PrefabValues::revert(lumo::BoundProperty& property, const std::string& comp
 
 void PrefabValues::noteAllReverted()
 {
-    for (const Value& value : m_stored->values)
+    for (const Value& value : stored().values)
     {
         m_reverted.insert(value.name);
     }
@@ -348,10 +412,10 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
         {
             continue;
         }
-        SmartPointer<DataSection> section = valueSection(property);
-        if (overriddenBefore(previous, name) || section->compare(value->section) != 0)
+        SmartPointer<DataSection> current = valueSection(property);
+        if (overriddenBefore(previous, name) || current->compare(section(*value)) != 0)
         {
-            overrides.setRecord(name, section);
+            overrides.setRecord(name, current);
         }
     }
 }
@@ -367,13 +431,14 @@ ValueProvenance PrefabValues::provenance(const lumo::ReflectedObject& config, co
     {
         return {};
     }
-    const bool prefabValue = valueSection(property)->compare(value->section) == 0;
+    const SmartPointer<DataSection>& prefab = section(*value);
+    const bool prefabValue = valueSection(property)->compare(prefab) == 0;
     if (overriddenBefore(overrides, name) || !prefabValue)
     {
         return {Source::Override, prefabValue};
     }
     const lumo::BoundProperty fallback = defaults.isValid() ? defaults.findPropertyByName(name) : lumo::BoundProperty();
-    const bool typeDefault = fallback.isValid() && valueSection(fallback)->compare(value->section) == 0;
+    const bool typeDefault = fallback.isValid() && valueSection(fallback)->compare(prefab) == 0;
     return {typeDefault ? Source::TypeDefault : Source::Prefab, false};
 }
 

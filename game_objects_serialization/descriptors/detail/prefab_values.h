@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -57,10 +58,14 @@ public:
     PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                  ConfigAssigner assign);
 
-    bool empty() const { return m_stored->values.empty(); }
+    bool empty() const { return stored().values.empty(); }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
-    bool restoresWhole() const { return m_stored->whole && m_stored->snapshot; }
+    bool restoresWhole() const
+    {
+        const Stored& values = stored();
+        return values.whole && values.snapshot;
+    }
     /// These values without the snapshot, for a descriptor of another configuration type: their
     /// meta properties are not its own, so they are restored from what each value holds.
     PrefabValues withoutSnapshot() const;
@@ -71,7 +76,8 @@ public:
     {
         if (restoresWhole())
         {
-            m_stored->assign(config.instance(), m_stored->snapshot.get());
+            const Stored& values = stored();
+            values.assign(config.instance(), values.snapshot.get());
             return;
         }
         restoreEach(config, component);
@@ -128,7 +134,9 @@ private:
         /// when the name was given twice (restoring then goes by name).
         std::shared_ptr<lumo::MetaProperty> property;
         size_t index = 0;
-        SmartPointer<DataSection> section;
+        /// Null, where the snapshot restores the value, until a comparison asks for it: restoring
+        /// never reads it, so instances of a prefab never keep it (see section()).
+        mutable SmartPointer<DataSection> section;
         /// Null where another form restores the value.
         std::shared_ptr<const Kiln::PropertyItem> item;
         /// A plain data member's value, converted from the section's text to the member's type.
@@ -143,22 +151,66 @@ private:
         bool linkFree = false;
     };
 
-    /// Shared by copies; never changed.
+    /// Shared by copies; never changed, but for the sections rendered on first comparison.
     struct Stored
     {
+        Stored() = default;
+        /// Everything but the lock.
+        Stored(const Stored& other)
+            : values(other.values), positions(other.positions), snapshot(other.snapshot), meta(other.meta),
+              assign(other.assign), whole(other.whole)
+        {
+        }
+        Stored& operator=(const Stored&) = delete;
+
         std::vector<Value> values;
         std::unordered_map<std::string, size_t> positions;
         /// The configuration as restoring leaves it; null when no value is restored from it.
         std::shared_ptr<const void> snapshot;
+        /// The snapshot's meta object; null when its sections are never rendered from it.
+        const lumo::MetaObject* meta = nullptr;
         ConfigAssigner assign = nullptr;
         /// Restoring is one copy of the snapshot.
         bool whole = false;
+        /// Guards the sections rendered from the snapshot (copies of a descriptor may compare on
+        /// threads of their own).
+        mutable std::mutex rendering;
+    };
+
+    /// A configuration stored as a copy, its values not derived yet; shared by copies of the values.
+    struct Taken
+    {
+        std::once_flag derived;
+        /// Null once derived (the snapshot keeps it where restoring needs it).
+        std::shared_ptr<const void> config;
+        const lumo::MetaObject* meta = nullptr;
+        std::string component;
+        ConfigCopier copy = nullptr;
+        ConfigAssigner assign = nullptr;
+        std::shared_ptr<const Stored> stored;
     };
 
     PrefabValues() = default;
 
+    /// The values of `config`, restoring's forms included. `own` is `config`'s instance when it is a
+    /// copy of nobody else's (then normalized in place and kept as the snapshot), else null.
+    static std::shared_ptr<const Stored> take(const lumo::ReflectedObject& config, const std::string& component,
+                                              ConfigCopier copy, ConfigAssigner assign,
+                                              const std::shared_ptr<const void>& own);
+    const Stored& stored() const
+    {
+        if (!m_stored)
+        {
+            derive();
+        }
+        return *m_stored;
+    }
+    void derive() const;
     static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
     const Value* find(const std::string& name) const;
+    /// The stored value as its "root" section, rendered from the snapshot the first time it is asked
+    /// for where the value was restored from there.
+    const SmartPointer<DataSection>& section(const Value& value) const;
     /// The property's value as the "root" section stored values are compared with.
     static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
     /// Whether `previous` holds an override of `name` that was not reverted since.
@@ -169,7 +221,9 @@ private:
     void restoreEach(const lumo::ReflectedObject& config, const std::string& component) const;
     static bool restorableWhole(const lumo::ReflectedObject& config, const std::vector<Value>& values);
 
-    std::shared_ptr<const Stored> m_stored;
+    std::shared_ptr<Taken> m_taken;
+    /// Null until derived from m_taken.
+    mutable std::shared_ptr<const Stored> m_stored;
     /// The properties reverted since the configuration was last set up for an instance: no longer
     /// overrides merely because an earlier record held them.
     std::unordered_set<std::string> m_reverted;
