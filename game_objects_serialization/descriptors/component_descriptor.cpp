@@ -199,6 +199,7 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
         m_prefabValues = std::make_unique<detail::PrefabValues>(other.m_prefabValues->withoutSnapshot());
     }
     m_overrideCache.reset();
+    m_linkPositions = {};
     return *this;
 }
 
@@ -271,6 +272,7 @@ void IComponentDescriptor::storePrefabProperties()
     lumo::ReflectedObject config = getConfig();
     m_prefabValues.reset();
     m_overrideCache.reset();
+    m_linkPositions = {};
     if (!configReflected(config, "store its prefab values"))
     {
         return;

@@ -1,6 +1,7 @@
 #include "game_objects_serialization/descriptors/links.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,32 +105,57 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
 {
     lumo::ReflectedObject config = getConfig();
     Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
-    // The prefab values are in property order: walked alongside, they tell which properties are
-    // of a type that can hold no link, which are then not even read. A fixed property list is read
-    // in place, so that a property passed by costs no bound property.
+    // A fixed property list is read in place, and only at the positions that can hold a link, so
+    // that a property passed by costs nothing at all.
     const lumo::MetaObject* meta = config.metaObject();
-    const std::vector<std::shared_ptr<lumo::MetaProperty>>* fixed = meta ? meta->fixedProperties() : nullptr;
+    if (const std::vector<std::shared_ptr<lumo::MetaProperty>>* fixed = meta ? meta->fixedProperties() : nullptr)
+    {
+        for (const size_t index : linkPositions(*meta, *fixed))
+        {
+            resolvePropertyLinks(gameObject, lumo::BoundProperty(config, (*fixed)[index]), hierarchy, instanceUuid,
+                                 createdObjects);
+        }
+        return;
+    }
     detail::PrefabValues::LinkFreeWalk linkFree =
         m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
-    const size_t count = fixed ? fixed->size() : config.propertyCount();
+    const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
-        if (fixed)
-        {
-            const std::shared_ptr<lumo::MetaProperty>& property = (*fixed)[index];
-            if (!linkFree(index, property))
-            {
-                resolvePropertyLinks(gameObject, lumo::BoundProperty(config, property), hierarchy, instanceUuid,
-                                     createdObjects);
-            }
-            continue;
-        }
         const lumo::BoundProperty property = config.propertyAt(index);
         if (!linkFree(index, property.metaProperty()))
         {
             resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
         }
     }
+}
+
+const std::vector<size_t>& IComponentDescriptor::linkPositions(
+    const lumo::MetaObject& meta, const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed)
+{
+    // A meta object left the registry may give its address to a new one: the registrations'
+    // generation tells them apart.
+    const uint64_t generation = lumo::MetaObjectManager::instance().generation();
+    if (m_linkPositions.meta == &meta && m_linkPositions.generation == generation)
+    {
+        return m_linkPositions.positions;
+    }
+    // The prefab values are in property order: walked alongside, they tell which properties are
+    // of a type that can hold no link. They are never changed once stored, and the positions are
+    // dropped with them, so the answer holds until then.
+    detail::PrefabValues::LinkFreeWalk linkFree =
+        m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
+    m_linkPositions.positions.clear();
+    for (size_t index = 0; index < fixed.size(); ++index)
+    {
+        if (!linkFree(index, fixed[index]))
+        {
+            m_linkPositions.positions.push_back(index);
+        }
+    }
+    m_linkPositions.meta = &meta;
+    m_linkPositions.generation = generation;
+    return m_linkPositions.positions;
 }
 
 void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object,

@@ -99,12 +99,30 @@ Uuid Uuid::combine(const Uuid& a, const Uuid& b)
     // rarely as any two random uuids do. A name-based (SHA-1) uuid costs about a hundred times as
     // much, and every link of every component made is resolved through a combination. The halves
     // are read big-endian, so that a combination is the same value on every platform.
-    const uint64_t a0 = boost::endian::load_big_u64(a.m_bytes.data());
-    const uint64_t a1 = boost::endian::load_big_u64(a.m_bytes.data() + 8);
-    const uint64_t key0 = mix(a0 ^ 0x9E3779B97F4A7C15ULL);
-    const uint64_t key1 = mix(a1 ^ key0);
-    const uint64_t key2 = mix(a0 ^ key1);
-    const uint64_t key3 = mix(a1 ^ key2);
+    // An instance combines its one uuid with every uuid of its prefab in a row: the round keys of
+    // the last a are kept per thread, which halves the cost of a combination.
+    struct RoundKeys
+    {
+        Uuid a;
+        uint64_t key[4] = {};
+        bool made = false;
+    };
+    constinit thread_local RoundKeys last __attribute__((tls_model("initial-exec")));
+    if (!last.made || !(last.a == a))
+    {
+        const uint64_t a0 = boost::endian::load_big_u64(a.m_bytes.data());
+        const uint64_t a1 = boost::endian::load_big_u64(a.m_bytes.data() + 8);
+        last.key[0] = mix(a0 ^ 0x9E3779B97F4A7C15ULL);
+        last.key[1] = mix(a1 ^ last.key[0]);
+        last.key[2] = mix(a0 ^ last.key[1]);
+        last.key[3] = mix(a1 ^ last.key[2]);
+        last.a = a;
+        last.made = true;
+    }
+    const uint64_t key0 = last.key[0];
+    const uint64_t key1 = last.key[1];
+    const uint64_t key2 = last.key[2];
+    const uint64_t key3 = last.key[3];
     uint64_t left = boost::endian::load_big_u64(b.m_bytes.data());
     uint64_t right = boost::endian::load_big_u64(b.m_bytes.data() + 8);
     left ^= mix(right ^ key0);

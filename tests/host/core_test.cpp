@@ -205,6 +205,33 @@ TEST(Uuid, RandomTexts_ReadAsBoostReadsThem)
     EXPECT_GT(accepted, 100u);
 }
 
+TEST(Uuid, Combine_GivesTheSameValuesWhateverWasCombinedBefore)
+{
+    // Combined uuids name the game objects of every instance in saved data: the values are fixed.
+    // The pairs come in an order that changes the first uuid, keeps it, and comes back to it.
+    const std::string a = "0123abcd-4567-89ef-a1b2-c3d4e5f60718";
+    const std::string b = "fedcba98-7654-3210-0f1e-2d3c4b5a6978";
+    const std::string c = "00000000-0000-0000-0000-000000000001";
+    const std::vector<std::array<std::string, 3>> cases{
+        {a, b, "8d683a3b-c115-81d8-804a-4d8299a8bfd2"}, {a, c, "a70f846c-e138-869f-a2f6-220fdf44afe4"},
+        {b, a, "ca8839e2-2f5d-8339-8ba0-b465b62708a1"}, {a, b, "8d683a3b-c115-81d8-804a-4d8299a8bfd2"},
+        {c, b, "b8ed5f89-3953-8f3e-8f05-a536c88ec570"}, {c, c, "6486badf-dfc9-89fa-b83b-fac95dff69dd"},
+        {a, c, "a70f846c-e138-869f-a2f6-220fdf44afe4"},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& [first, second, expected] : cases)
+        {
+            EXPECT_EQ(Uuid::combine(Uuid::parse(first), Uuid::parse(second)).toString(), expected)
+                << first << " " << second;
+        }
+    }
+    // Another thread starts without the keys of this one.
+    std::string fromThread;
+    std::thread([&] { fromThread = Uuid::combine(Uuid::parse(c), Uuid::parse(b)).toString(); }).join();
+    EXPECT_EQ(fromThread, "b8ed5f89-3953-8f3e-8f05-a536c88ec570");
+}
+
 TEST(Uuid, Combine_IsDeterministicAndOrderSensitive)
 {
     const Uuid a = Uuid::generate();
