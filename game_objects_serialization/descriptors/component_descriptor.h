@@ -177,10 +177,12 @@ private:
     /// Sets the configuration up from the configuration kept for `records`, when they are in the
     /// state it was kept for; false (nothing changed) otherwise.
     bool applyKeptOverrides(const ComponentOverrideRecords& records);
-    /// The positions among `meta`'s fixed properties of those that can hold a link, as the prefab
-    /// values tell them apart; made once per meta object and prefab values, then kept.
-    const std::vector<size_t>& linkPositions(const lumo::MetaObject& meta,
-                                             const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
+    /// Configurations with at most this many fixed properties have their link positions kept.
+    static constexpr size_t MAX_LINK_POSITIONS = 64;
+    /// The positions among `meta`'s fixed properties (at most MAX_LINK_POSITIONS) of those that can
+    /// hold a link, as bits, as the prefab values tell them apart; made once per meta object and
+    /// prefab values, then kept.
+    uint64_t linkPositions(const lumo::MetaObject& meta, const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
     /// Resolves the links of one property's value (the value itself or nested in it).
     void resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
@@ -202,7 +204,7 @@ private:
     {
         const lumo::MetaObject* meta = nullptr;
         uint64_t generation = 0;
-        std::vector<size_t> positions;
+        uint64_t positions = 0;
     };
     LinkPositions m_linkPositions;
     ConfigCopier m_copyConfig = nullptr;

@@ -39,14 +39,19 @@ constexpr uint64_t mix(uint64_t k) noexcept
     k ^= k >> 33;
     return k;
 }
-/// The value of one hexadecimal digit (either case); -1 for any other character.
-constexpr int hexDigit(char c) noexcept
+/// The value of every hexadecimal digit (either case) by its character; 0xFF for any other.
+constexpr std::array<uint8_t, 256> HEX_DIGITS = []
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+    std::array<uint8_t, 256> digits{};
+    digits.fill(0xFF);
+    for (int c = 0; c < 10; ++c) digits['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c)
+    {
+        digits['a' + c] = static_cast<uint8_t>(10 + c);
+        digits['A' + c] = static_cast<uint8_t>(10 + c);
+    }
+    return digits;
+}();
 
 /// Reads a uuid in one of the accepted forms: 32 hexadecimal digits (either case), plain or in
 /// the 8-4-4-4-12 groups separated by dashes, either of them optionally in braces. Nothing may
@@ -71,9 +76,9 @@ bool parseUuidText(std::string_view text, std::array<uint8_t, 16>& bytes) noexce
         {
             return false;
         }
-        const int high = hexDigit(text[at]);
-        const int low = hexDigit(text[at + 1]);
-        if (high < 0 || low < 0)
+        const uint8_t high = HEX_DIGITS[static_cast<unsigned char>(text[at])];
+        const uint8_t low = HEX_DIGITS[static_cast<unsigned char>(text[at + 1])];
+        if ((high | low) > 0x0F)
         {
             return false;
         }
