@@ -171,6 +171,26 @@ void BM_PrefabToDescriptors(benchmark::State& state)
 }
 BENCHMARK(BM_PrefabToDescriptors)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+/// As above, then the prefab's first instance placed: what a game that loads a prefab to spawn it
+/// at once pays, the forms of the stored prefab values (derived at the first instance) included.
+/// The world's end is not timed.
+void BM_PrefabToFirstInstance(benchmark::State& state)
+{
+    ensureTypes();
+    Tarn::Kiln::EntryPoint& entryPoint = Tarn::Kiln::EntryPoint::instance();
+    for (auto _ : state)
+    {
+        const SmartPointer<const Tarn::Prefab> prefab = loadPrefab(bigPrefab().xml);
+        Tarn::Kiln::World& world = entryPoint.createWorld("bench");
+        benchmark::DoNotOptimize(prefab->instantiate(world, Uuid::generate()));
+        state.PauseTiming();
+        entryPoint.destroyWorld(world.getId());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * bigPrefab().components));
+}
+BENCHMARK(BM_PrefabToFirstInstance)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // ---- figure 5: instances of a 100-object prefab ------------------------------------------------
 
 constexpr size_t PREFAB_OBJECTS = 100;

@@ -14,7 +14,8 @@ import sys
 # (figure, what, ours, baseline, metric, goal kind, goal)
 #   metric: "time" (CPU time per iteration) or the name of a counter;
 #   goal kind: "at most" (ours / baseline), "times faster" (baseline / ours),
-#              "extra at most" (ours - baseline), "value at most" (ours alone).
+#              "extra at most" (ours - baseline), "value at most" (ours alone),
+#              "shown" (ours / baseline, beside a goal's figure; not judged).
 FIGURES = [
     ("1", "load, full read, release: vs pugixml", "BM_Load_DataSection", "BM_Load_Pugixml", "time", "at most", 1.5),
     ("1", "load, full read, release: vs Boost.PropertyTree", "BM_Load_DataSection", "BM_Load_PropertyTree", "time",
@@ -77,6 +78,8 @@ FIGURES += [
      "time", "at most", 1.0),
     ("G2", "prefab to descriptors: vs its load", "BM_PrefabToDescriptors", "BM_PrefabLoad_DataSection", "time",
      "at most", 1.5),
+    ("G2", "prefab to descriptors and its first instance (prefab values derived): vs its load",
+     "BM_PrefabToFirstInstance", "BM_PrefabLoad_DataSection", "time", "shown", None),
     ("G3", "instantiate (us/instance): vs direct framework calls", "BM_Instantiate_Descriptors",
      "BM_Instantiate_DirectThroughFramework", "usPerInstance", "at most", 1.5),
     ("G3", "instantiate, a different override set per instance: vs direct framework calls",
@@ -183,10 +186,10 @@ def rows(runs):
         median_ratio = None
         met = None
         if a is not None and b is not None:
-            if kind == "at most":
+            if kind in ("at most", "shown"):
                 ratio = a / b
                 median_ratio = am / bm
-                met = ratio <= goal and median_ratio <= goal
+                met = None if kind == "shown" else ratio <= goal and median_ratio <= goal
             elif kind == "times faster":
                 ratio = b / a
                 median_ratio = bm / am
@@ -197,7 +200,7 @@ def rows(runs):
         if kind == "value at most" and a is not None:
             ratio = b / a if b else None
             met = a <= goal
-        goal_text = {
+        goal_text = "-" if kind == "shown" else {
             "at most": f"<= {goal:.3g}x",
             "times faster": f">= {goal:.3g}x faster",
             "extra at most": f"+{goal:.3g}",

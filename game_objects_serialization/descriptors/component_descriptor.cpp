@@ -96,11 +96,31 @@ bool convertsToText(const stel::Variant& value)
     return stel::VariantConverter::convert(text, value);
 }
 
-std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const std::string& path, size_t depth);
+/// Where a member or element of a configuration is, put into words only for a report: a check
+/// that finds every type registered builds no text.
+struct MemberPath
+{
+    /// The object or collection it is in; null for a member of the configuration itself.
+    const MemberPath* parent = nullptr;
+    /// The member's name; unused for an element.
+    std::string_view name;
+    bool element = false;
+
+    std::string text() const
+    {
+        if (element)
+        {
+            return (parent ? parent->text() : std::string()) + "[]";
+        }
+        return parent ? parent->text() + "." + std::string(name) : std::string(name);
+    }
+};
+
+std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const MemberPath* path, size_t depth);
 
 /// The first type without a meta object reached through `property` (at `path`), as
 /// missingMetaObject words it.
-std::string firstUnreflected(const lumo::BoundProperty& property, const std::string& path, size_t depth)
+std::string firstUnreflected(const lumo::BoundProperty& property, const MemberPath& path, size_t depth)
 {
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
     // A pointer may be null and says nothing of its pointee's registration.
@@ -112,7 +132,7 @@ std::string firstUnreflected(const lumo::BoundProperty& property, const std::str
     if (!view.isValid())
     {
         return convertsToText(property.get()) ? std::string()
-                                              : "type '" + meta->typeName() + "' of '" + path +
+                                              : "type '" + meta->typeName() + "' of '" + path.text() +
                                                     "' has no registered meta object and no text conversion";
     }
     const lumo::Annotations annotations = view.annotations();
@@ -122,9 +142,9 @@ std::string firstUnreflected(const lumo::BoundProperty& property, const std::str
     }
     if (!annotations.contain<Meta::Collection>())
     {
-        return firstUnreflectedMember(view, path, depth + 1);
+        return firstUnreflectedMember(view, &path, depth + 1);
     }
-    const std::string elementPath = path + "[]";
+    const MemberPath elementPath{&path, {}, true};
     if (view.propertyCount() > 0)
     {
         return firstUnreflected(view.propertyAt(0), elementPath, depth + 1);
@@ -141,7 +161,7 @@ std::string firstUnreflected(const lumo::BoundProperty& property, const std::str
     return missing;
 }
 
-std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const std::string& path, size_t depth)
+std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const MemberPath* path, size_t depth)
 {
     const size_t count = object.propertyCount();
     for (size_t index = 0; index < count; ++index)
@@ -151,8 +171,7 @@ std::string firstUnreflectedMember(const lumo::ReflectedObject& object, const st
         {
             continue;
         }
-        std::string missing =
-            firstUnreflected(member, path.empty() ? member.name() : path + "." + member.name(), depth);
+        std::string missing = firstUnreflected(member, MemberPath{path, member.name(), false}, depth);
         if (!missing.empty())
         {
             return missing;
@@ -250,7 +269,7 @@ std::string IComponentDescriptor::missingMetaObject()
                          "' has no registered meta object"
                    : std::string();
     }
-    return firstUnreflectedMember(config, std::string(), 0);
+    return firstUnreflectedMember(config, nullptr, 0);
 }
 
 bool IComponentDescriptor::configReflected(const lumo::ReflectedObject& config, const char* operation) const
@@ -436,7 +455,7 @@ ComponentOverrideRecords IComponentDescriptor::getOverrides(const ComponentOverr
 }
 
 ValueProvenance IComponentDescriptor::getValueProvenance(const std::string& propertyName,
-                                                        const ComponentOverrideRecords* overrides)
+                                                         const ComponentOverrideRecords* overrides)
 {
     if (!m_prefabValues || m_prefabValues->empty())
     {

@@ -124,6 +124,8 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
     {
         const Kiln::ComponentPool& pool = *pools.getComponentPool(poolIndex);
         const std::string type = pool.getComponentType();
+        // Looked up once for the pool's components, which all share the type.
+        const size_t record = library.findComponent(type);
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
             Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
@@ -139,34 +141,32 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                                 plural(count, "game object", "game objects"));
                 continue;
             }
-            const std::string label = ": " + prefab->m_labels[owner];
-            const SmartPointer<IComponentDescriptor> descriptor = library.createDescriptor(type);
+            // Put together only for a report, as the context below: components are many, reports few.
+            const auto label = [&] { return ": " + prefab->m_labels[owner]; };
+            const SmartPointer<IComponentDescriptor> descriptor =
+                record == ComponentLibrary::INVALID_ID ? nullptr : library.createDescriptor(record);
             if (!descriptor)
             {
-                reports.problem(options.name + entry().suffix() + label + ": component type '" + type + "' " +
-                                (library.findComponent(type) == ComponentLibrary::INVALID_ID
+                reports.problem(options.name + entry().suffix() + label() + ": component type '" + type + "' " +
+                                (record == ComponentLibrary::INVALID_ID
                                      ? "is not registered by the loaded modules"
                                      : "is registered, but no descriptor can be made for it"));
                 continue;
             }
-            if (item.getInstanceOptions().value() != 0)
+            const quor::Flags<Kiln::ComponentOption> instanceOptions = item.getInstanceOptions();
+            if (instanceOptions.value() != 0)
             {
-                descriptor->setInstanceOptions(item.getInstanceOptions());
+                descriptor->setInstanceOptions(instanceOptions);
             }
-            // The reports of missing properties open with this context; the place goes in after
-            // the name when one is made.
-            const std::string component = options.name + label + ": component '" + type + "'";
+            // A report of a missing property comes without a context: it opens with the prefab's
+            // name, the component's place, the game object and the component, put in front here.
             const Kiln::DeseriralizeErrorHandler handler{
-                component, nullptr,
+                std::string(), nullptr,
                 [&](const std::string& text)
-                {
-                    const bool opensWithName = text.compare(0, options.name.size(), options.name) == 0;
-                    reports.problem(opensWithName ? options.name + entry().suffix() + text.substr(options.name.size())
-                                                  : text);
-                },
+                { reports.problem(options.name + entry().suffix() + label() + ": component '" + type + "'" + text); },
                 [&](const Kiln::ValueConversionFailure& failure)
                 {
-                    reports.problem(options.name + (failure.position ? failure.position : entry()).suffix() + label +
+                    reports.problem(options.name + (failure.position ? failure.position : entry()).suffix() + label() +
                                     ": component '" + type + "': property '" + failure.property + "': '" +
                                     failure.text + "' does not convert to " + failure.expectedType);
                 }};

@@ -346,6 +346,16 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
 namespace detail
 {
 
+std::string ValueRead::fullPath() const
+{
+    if (!parent)
+    {
+        return path;
+    }
+    return parent->fullPath() +
+           (elementIndex ? "[" + std::to_string(*elementIndex) + "]" : "." + std::string(memberName));
+}
+
 void ValueRead::conversionFailed(const std::string& text, const lumo::BoundProperty& property)
 {
     if (failures)
@@ -355,6 +365,8 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
     // A link's text is its target's uuid.
     const bool link = linkOf(property.get()) != nullptr;
+    const std::string& component = fullComponent();
+    const std::string path = fullPath();
     ValueConversionFailure failure{component, path, text,
                                    link   ? stel::Utils::getTypePrettyName(typeid(Uuid))
                                    : meta ? meta->typeName()

@@ -598,4 +598,68 @@ TEST(GosFormatOption, UnknownFormatOrNoList_UsageError)
     EXPECT_EQ(instantiate.err, "gos instantiate: unknown option '--format'\nTry 'gos instantiate --help'.\n");
 }
 
+/// A prefab of `count` game objects, each but the first the "Hierarchy" child of the one before.
+std::string parentChain(size_t count)
+{
+    const auto uuid = [](size_t index)
+    {
+        std::string text = std::to_string(index);
+        return "00000000-0000-4000-8000-" + std::string(12 - text.size(), '0') + text;
+    };
+    std::string text = "<prefab>\n<version>3</version>\n<GameObjects>\n";
+    for (size_t index = 0; index < count; ++index)
+    {
+        text += "<GameObject><name>O" + std::to_string(index) + "</name><UUID>" + uuid(index) +
+                "</UUID><flags>0</flags></GameObject>\n";
+    }
+    text += "</GameObjects>\n<components>\n<ComponentPool><type>Hierarchy</type><version>2</version>\n";
+    for (size_t index = 1; index < count; ++index)
+    {
+        text += "<component><objectIndex>" + std::to_string(index) +
+                "</objectIndex><config><property><name>Parent</name><link>" + uuid(index - 1) +
+                "</link></property></config></component>\n";
+    }
+    return text + "</ComponentPool>\n</components>\n</prefab>\n";
+}
+
+/// The line that shows game object `name` in a description of an instance.
+std::string lineOf(const std::vector<std::string>& shown, const std::string& name)
+{
+    const std::string marker = "\"" + name + "\" [active]";
+    const auto found = std::find_if(shown.begin(), shown.end(),
+                                    [&](const std::string& line) { return line.find(marker) != std::string::npos; });
+    return found == shown.end() ? std::string() : *found;
+}
+
+TEST(GosDeepHierarchy, ChainOfTensOfThousands_EveryCommandFinishes_DeepLevelsNamedAtACappedIndent)
+{
+    // Deeper than a call per level can go on the stack of a debug or sanitizer build.
+    constexpr size_t COUNT = 25000;
+    const gos_test::TempFolder folder("gos_chain_");
+    const std::string path = folder.path("chain.prefab");
+    std::ofstream(path) << parentChain(COUNT);
+    for (const char* command : {"validate", "inspect", "assets", "graph"})
+    {
+        const GosRun run = gos({command, path});
+        EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+    }
+    const GosRun run = gos({"instantiate", "--no-timing", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> shown = lines(run.out);
+    const std::string capped(64, ' ');
+    EXPECT_EQ(lineOf(shown, "O0").find("GameObject("), 0u);
+    EXPECT_EQ(lineOf(shown, "O32").find(capped + "GameObject("), 0u);
+    EXPECT_EQ(lineOf(shown, "O33").find(capped + "(level 33) GameObject("), 0u);
+    EXPECT_EQ(lineOf(shown, "O24999").find(capped + "(level 24999) GameObject("), 0u);
+    // Each game object once, each after its parent.
+    size_t last = 0;
+    for (const size_t index : {size_t{1}, size_t{33}, size_t{1000}, COUNT - 1})
+    {
+        const std::string line = lineOf(shown, "O" + std::to_string(index));
+        const size_t at = static_cast<size_t>(std::find(shown.begin(), shown.end(), line) - shown.begin());
+        EXPECT_GT(at, last) << index;
+        last = at;
+    }
+}
+
 } // namespace

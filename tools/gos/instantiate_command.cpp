@@ -1,10 +1,12 @@
 // gos instantiate: places instances of a prefab in a world, as a game does, and shows the first.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
@@ -56,11 +58,15 @@ public:
         {
             if (indexOf(hierarchy.getParent(object)) == m_objects.size())
             {
-                describe(out, object, 0);
+                describeTree(out, object);
             }
         }
         return out;
     }
+
+    /// Game objects deeper than this are shown at this indentation, their level named: a chain of
+    /// many thousand game objects gives a description that grows with its length, not its square.
+    static constexpr size_t DEEPEST_INDENTED_LEVEL = 32;
 
 private:
     size_t indexOf(GameObject object) const
@@ -74,11 +80,36 @@ private:
         return object.toString() + " \"" + m_world.getGameObjectManager().getName(object) + "\"";
     }
 
-    void describe(std::string& out, GameObject object, int indent)
+    /// `top` and every game object below it, each after its parent and before its next sibling;
+    /// without recursion, so that no depth of hierarchy runs out of stack.
+    void describeTree(std::string& out, GameObject top)
+    {
+        const Tarn::Kiln::HierarchyManager& hierarchy = m_world.getHierarchyManager();
+        std::vector<std::pair<GameObject, size_t>> pending{{top, 0}};
+        std::vector<GameObject> children;
+        while (!pending.empty())
+        {
+            const auto [object, level] = pending.back();
+            pending.pop_back();
+            describe(out, object, level);
+            children = hierarchy.getChildren(object);
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+            {
+                pending.emplace_back(*child, level + 1);
+            }
+        }
+    }
+
+    void describe(std::string& out, GameObject object, size_t level)
     {
         const Tarn::Kiln::GameObjectManager& manager = m_world.getGameObjectManager();
         const std::string flags = stateFlagNames(manager.getGameObjectFlags(object).to_ulong());
+        const int indent = static_cast<int>(2 * std::min(level, DEEPEST_INDENTED_LEVEL));
         out.append(static_cast<size_t>(indent), ' ');
+        if (level > DEEPEST_INDENTED_LEVEL)
+        {
+            out += "(level " + std::to_string(level) + ") ";
+        }
         out += liveName(object) + (flags.empty() ? "" : " [" + flags + "]") + "\n";
         const GameObjectDescriptor& descriptor = *m_gameObjects[indexOf(object)];
         const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
@@ -106,10 +137,6 @@ private:
                 Tarn::serializeProperties(section, component->getConfig());
                 printConfig(out, Tarn::Kiln::ComponentItem(section), indent + 4, linkLabel);
             }
-        }
-        for (const GameObject child : m_world.getHierarchyManager().getChildren(object))
-        {
-            describe(out, child, indent + 2);
         }
     }
 

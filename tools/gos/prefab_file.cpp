@@ -195,9 +195,9 @@ Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFa
     return component;
 }
 
-std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
+std::unordered_set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
 {
-    std::set<Tarn::Uuid> uuids;
+    std::unordered_set<Tarn::Uuid> uuids;
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
         Tarn::Uuid uuid;
@@ -209,7 +209,7 @@ std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
     return uuids;
 }
 
-std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids)
+std::vector<Problem> danglingLinks(const PrefabFile& file, const std::unordered_set<Tarn::Uuid>& uuids)
 {
     std::vector<Problem> problems;
     const size_t count = file.gameObjectsCount();

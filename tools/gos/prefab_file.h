@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
@@ -81,11 +81,11 @@ void forEachLink(const Tarn::Kiln::ComponentItem& component, const LinkVisitor& 
 Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure);
 
 /// The uuids of the game objects whose "UUID" reads as one.
-std::set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
+std::unordered_set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
 
 /// Every link in the components' configurations whose target is none of `uuids` ("component
 /// 'TYPE': property 'PATH' links to UUID, which no game object of the prefab has"), in document
 /// order.
-std::vector<Problem> danglingLinks(const PrefabFile& file, const std::set<Tarn::Uuid>& uuids);
+std::vector<Problem> danglingLinks(const PrefabFile& file, const std::unordered_set<Tarn::Uuid>& uuids);
 
 } // namespace gos

@@ -1,11 +1,12 @@
 // gos validate: checks prefabs as a content pipeline does, before any game loads them.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,9 +55,10 @@ private:
 };
 
 /// The valid uuids of the game objects; missing and malformed ones are reported.
-std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
+std::unordered_set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
 {
-    std::map<Tarn::Uuid, size_t> first;
+    std::unordered_set<Tarn::Uuid> uuids;
+    uuids.reserve(file.gameObjectsCount());
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
         const std::string text = file.gameObject(index).getRawData()->readString(PrefabTags::UUID_TAG);
@@ -72,13 +74,8 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
         else
         {
             // A repeated uuid is reported by the document when it is loaded, in the library's words.
-            first.emplace(uuid, index);
+            uuids.insert(uuid);
         }
-    }
-    std::set<Tarn::Uuid> uuids;
-    for (const auto& [uuid, index] : first)
-    {
-        uuids.insert(uuid);
     }
     return uuids;
 }
@@ -89,7 +86,8 @@ std::set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& prob
 void checkParentCycles(const PrefabFile& file, Problems& problems)
 {
     const size_t count = file.gameObjectsCount();
-    std::map<Tarn::Uuid, size_t> entries;
+    std::unordered_map<Tarn::Uuid, size_t> entries;
+    entries.reserve(count);
     for (size_t index = 0; index < count; ++index)
     {
         Tarn::Uuid uuid;
@@ -118,31 +116,55 @@ void checkParentCycles(const PrefabFile& file, Problems& problems)
                 }
             }
         });
-    std::vector<bool> reported(count, false);
+    // Every game object has one parent at most, so a walk up from it either ends or runs into a
+    // cycle. Each walk stops at the first game object an earlier walk went through: every game
+    // object is stepped on once, however deep the hierarchy.
+    enum : unsigned char
+    {
+        UNSEEN,
+        ON_THIS_WALK,
+        WALKED,
+    };
+    std::vector<unsigned char> state(count, UNSEEN);
+    std::vector<size_t> walk;
+    // Each cycle by its first game object in entry order.
+    std::vector<size_t> cycles;
     for (size_t start = 0; start < count; ++start)
     {
-        // At most `count` steps: a chain longer than that has come back to a game object.
-        std::vector<size_t> chain{start};
-        for (size_t at = parent[start]; at < count && chain.size() <= count; at = parent[at])
+        walk.clear();
+        size_t at = start;
+        for (; at < count && state[at] == UNSEEN; at = parent[at])
         {
-            if (at == start)
-            {
-                if (!reported[start])
-                {
-                    std::string text;
-                    for (const size_t member : chain)
-                    {
-                        reported[member] = true;
-                        text += "'" + file.gameObject(member).getName() + "' > ";
-                    }
-                    problems.add(file.problemAt(start, nullptr, "Hierarchy", "Parent",
-                                                "component 'Hierarchy': property 'Parent' makes a parent cycle (" +
-                                                    text + "'" + file.gameObject(start).getName() + "')"));
-                }
-                break;
-            }
-            chain.push_back(at);
+            state[at] = ON_THIS_WALK;
+            walk.push_back(at);
         }
+        if (at < count && state[at] == ON_THIS_WALK)
+        {
+            // The walk came back to `at`: the cycle is the walk from there on.
+            size_t first = at;
+            for (auto member = walk.rbegin(); *member != at; ++member)
+            {
+                first = std::min(first, *member);
+            }
+            cycles.push_back(first);
+        }
+        for (const size_t member : walk)
+        {
+            state[member] = WALKED;
+        }
+    }
+    std::sort(cycles.begin(), cycles.end());
+    for (const size_t start : cycles)
+    {
+        std::string text;
+        size_t at = start;
+        do {
+            text += "'" + file.gameObject(at).getName() + "' > ";
+            at = parent[at];
+        } while (at != start);
+        problems.add(file.problemAt(start, nullptr, "Hierarchy", "Parent",
+                                    "component 'Hierarchy': property 'Parent' makes a parent cycle (" + text + "'" +
+                                        file.gameObject(start).getName() + "')"));
     }
 }
 
@@ -168,14 +190,17 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
 {
     using Walk = Tarn::Kiln::NestedAssetsWalk;
     Walk walk(assetRoot);
-    // The top prefab's reference every problem of the walk is reported at, named by its component.
-    Problem where;
+    // The top prefab's reference every problem of the walk is reported at, named by its component;
+    // placed only when a problem is (most references are to assets that are no prefabs).
+    size_t whereObject = 0;
+    std::string whereComponent;
     // The nested prefabs already followed from one top reference, with the depth they were met at:
     // a prefab that many others nest is opened once per depth, not once per way to reach it.
     std::set<std::pair<std::string, unsigned int>> followed;
-    const auto at = [&where](const std::string& what)
+    const auto at = [&](const std::string& what)
     {
-        Problem problem = where;
+        Problem problem =
+            file.problemAt(whereObject, nullptr, whereComponent, "", "component '" + whereComponent + "'");
         problem.message += ": nested prefab " + what;
         return problem;
     };
@@ -183,8 +208,8 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
     {
         if (asset.depth() == 1)
         {
-            where = file.problemAt(asset.gameObjectIndex, nullptr, asset.componentType, "",
-                                   "component '" + asset.componentType + "'");
+            whereObject = asset.gameObjectIndex;
+            whereComponent = asset.componentType;
             followed.clear();
         }
         if (!asset.isPrefab() || !followed.emplace(normalPath(asset.path), asset.depth()).second)
@@ -236,7 +261,7 @@ std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRo
                               LoadedPrefab& loaded, Dependencies& read)
 {
     Problems problems;
-    const std::set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
+    const std::unordered_set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
     checkParentCycles(file, problems);
     // Only checked, the prefab needs its values stored only for overrides to be checked against.
     loaded = loadDescriptors(file, withPrefabValues);

@@ -155,11 +155,16 @@ private:
     struct Stored
     {
         Stored() = default;
-        /// Everything but the lock.
+        /// Everything but the lock, taken while no section is being rendered.
         Stored(const Stored& other)
-            : values(other.values), positions(other.positions), snapshot(other.snapshot), meta(other.meta),
-              assign(other.assign), whole(other.whole)
         {
+            const std::lock_guard<std::mutex> lock(other.rendering);
+            values = other.values;
+            positions = other.positions;
+            snapshot = other.snapshot;
+            meta = other.meta;
+            assign = other.assign;
+            whole = other.whole;
         }
         Stored& operator=(const Stored&) = delete;
 

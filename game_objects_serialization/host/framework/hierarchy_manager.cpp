@@ -57,7 +57,17 @@ bool HierarchyManager::setParent(GameObject child, GameObject parent)
     {
         return refuse("not a live game object of this world", child, parent);
     }
-    for (GameObject ancestor = parent; ancestor != GameObject::INVALID_GAME_OBJECT; ancestor = getParent(ancestor))
+    // A link forms a cycle when the parent is the child or below it. A child without children of
+    // its own (every game object as a prefab places it, top down) has nothing below it: asking
+    // that first keeps placing a deep hierarchy from walking up from every parent to the root.
+    const Node* existing = nodeOf(child);
+    const bool childHasChildren = existing && existing->firstChild != GameObject::INVALID_INDEX;
+    if (parent == child)
+    {
+        return refuse("the link would form a cycle", child, parent);
+    }
+    for (GameObject ancestor = childHasChildren ? parent : GameObject::INVALID_GAME_OBJECT;
+         ancestor != GameObject::INVALID_GAME_OBJECT; ancestor = getParent(ancestor))
     {
         if (ancestor == child)
         {

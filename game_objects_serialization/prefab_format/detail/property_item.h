@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
@@ -35,15 +37,36 @@ struct ValueRead
     /// the reports. May be null.
     const DataSection* section = nullptr;
 
+    /// The read whose member or element this one reads; null for a property read on its own. The
+    /// component and the path are then the parent's, the member's name or the element's index
+    /// after it, put together only when a report needs them: a value that converts costs no text.
+    const ValueRead* parent = nullptr;
+    /// The member's name (it outlives this read), when the read is of a member.
+    std::string_view memberName{};
+    /// The element's index, when the read is of an element.
+    std::optional<size_t> elementIndex{};
+
     /// Reports that `text` does not convert to the type of `property` (at `path`): a warning
     /// through the message facility, then the handler's reportConversion.
     void conversionFailed(const std::string& text, const lumo::BoundProperty& property);
-    /// The read of a member or an element of the value now read.
-    ValueRead member(const std::string& name) const { return {component, path + "." + name, handler, failures}; }
+    /// The read of a member or an element of the value now read; valid while this read is.
+    ValueRead member(const std::string& name) const
+    {
+        ValueRead read{{}, {}, handler, failures};
+        read.parent = this;
+        read.memberName = name;
+        return read;
+    }
     ValueRead element(size_t index) const
     {
-        return {component, path + "[" + std::to_string(index) + "]", handler, failures};
+        ValueRead read{{}, {}, handler, failures};
+        read.parent = this;
+        read.elementIndex = index;
+        return read;
     }
+    /// The component read, and the path of the property now read within it.
+    const std::string& fullComponent() const { return parent ? parent->fullComponent() : component; }
+    std::string fullPath() const;
 };
 
 // One reader writes a property section into a live property; it reads either an item tree or a
