@@ -45,14 +45,24 @@ uint64_t allocationCount()
     return g_allocations.load(std::memory_order_relaxed);
 }
 
-void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals)
+namespace
+{
+void walkChildren(const Tarn::DataSectionPtr& section, WalkTotals& totals, std::string& scratch)
 {
     for (const Tarn::DataSectionPtr& child : *section)
     {
         ++totals.elements;
-        totals.bytes += child->sectionName().size() + child->asString().size();
-        walkSection(child, totals);
+        totals.bytes += child->nameView().size() + child->valueView(scratch).size();
+        walkChildren(child, totals, scratch);
     }
+}
+} // namespace
+
+void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals)
+{
+    // One scratch string for the whole walk: values in pieces are joined into it.
+    std::string scratch;
+    walkChildren(section, totals, scratch);
 }
 
 void walk(pugi::xml_node node, WalkTotals& totals)

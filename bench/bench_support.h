@@ -34,7 +34,8 @@ struct WalkTotals
     size_t bytes = 0;
 };
 
-/// Reads every tag and value below `section`, depth first, through a handle per section.
+/// Reads every tag and value below `section`, depth first, through a handle per section (each tag
+/// and value viewed where the tree holds it, as the raw walks read theirs).
 void walkSection(const Tarn::DataSectionPtr& section, WalkTotals& totals);
 
 /// The same read of a raw pugixml tree: every element below `node` (text nodes skipped).

@@ -27,6 +27,9 @@ COMMANDS = [
     ("gos instantiate --count 1", ["gos", "instantiate", "--count", "1", "--no-timing", "{file}"]),
     ("gos validate", ["gos", "validate", "{file}"]),
     ("gos assets", ["gos", "assets", "{file}"]),
+    ("gos graph", ["gos", "graph", "{file}"]),
+    ("gos diff", ["gos", "diff", "{file}", "{edited}"]),
+    ("gos apply", ["gos", "apply", "{file}", "{overrides}", "-o", "{applied}"]),
     ("data sections: load, walk, release", ["process", "sections", "{file}"]),
     ("pugixml, default options: load, walk, release", ["process", "pugixml", "{file}"]),
     ("pugixml, the layer's options: load, walk, release", ["process", "pugixml-layer-options", "{file}"]),
@@ -49,15 +52,30 @@ def run(argv):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
 
 
+def edit(path, edited):
+    """Writes a copy of the prefab with about one value in twenty changed (each "-5" that opens a
+    value made "-6"): what diff compares with the prefab, and what its overrides turn it into."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(edited, "w", encoding="utf-8") as f:
+        f.write(text.replace("<value>-5", "<value>-6"))
+
+
 def measure(programs, files, repetitions):
-    """(what, size) -> list of (wall, cpu, rss) over the repetitions, interleaved run by run."""
+    """(what, size) -> list of (wall, cpu, rss) over the repetitions, interleaved run by run.
+    `files` gives each size its paths by placeholder ("file", "edited", "overrides", "applied")."""
     results = {}
     for _ in range(repetitions):
-        for size, path in files.items():
+        for size, paths in files.items():
             for what, template in COMMANDS:
                 if what in ROAD_ONLY and size != ROAD_SIZE:
                     continue
-                argv = [programs.get(a, a).replace("{file}", path) for a in template]
+                argv = []
+                for part in template:
+                    part = programs.get(part, part)
+                    for name, path in paths.items():
+                        part = part.replace("{" + name + "}", path)
+                    argv.append(part)
                 results.setdefault((what, size), []).append(run(argv))
     return results
 
@@ -134,18 +152,25 @@ def main(argv):
     for size in SIZES + [ROAD_SIZE]:
         path = f"{inputs}/sample_{size}.prefab"
         subprocess.run([f"{build}/bench/gos_bench_generate_sample", str(size), path], check=True)
-        files[size] = path
+        edited = f"{inputs}/sample_{size}_edited.prefab"
+        edit(path, edited)
+        overrides = f"{inputs}/sample_{size}.overrides.xml"
+        with open(overrides, "w", encoding="utf-8") as out:
+            subprocess.run([programs["gos"], "diff", path, edited], stdout=out, check=True)
+        files[size] = {"file": path, "edited": edited, "overrides": overrides,
+                       "applied": f"{inputs}/sample_{size}_applied.prefab"}
     load = os.getloadavg()
     results = measure(programs, files, repetitions)
     load_after = os.getloadavg()
     print(f"Whole processes, {repetitions} runs each, interleaved; load average {load[0]:.2f} before, "
           f"{load_after[0]:.2f} after (1 minute).")
-    print(f"Inputs: {', '.join(f'{s:,} game objects {os.path.getsize(p) / 1e6:.0f} MB' for s, p in files.items())}.")
+    sizes = ", ".join(f"{s:,} game objects {os.path.getsize(p['file']) / 1e6:.0f} MB" for s, p in files.items())
+    print(f"Inputs: {sizes}.")
     print()
     table(results, SIZES, markdown)
     per_object(results, markdown)
     print(f"The road a user runs, on the {ROAD_SIZE:,}-object prefab "
-          f"({os.path.getsize(files[ROAD_SIZE]) / 1e6:.0f} MB):")
+          f"({os.path.getsize(files[ROAD_SIZE]['file']) / 1e6:.0f} MB):")
     print()
     table(results, [ROAD_SIZE], markdown)
     return 0

@@ -38,17 +38,6 @@ using namespace detail;
 
 DataSection::~DataSection() = default;
 
-const XMLSection* DataSection::xmlSection() const noexcept
-{
-    return nullptr;
-}
-
-DataSectionPtr DataSection::childHandle(const DataSection* parent, void* node)
-{
-    const XMLSection* xml = parent ? parent->xmlSection() : nullptr;
-    return xml ? XMLSection::Impl::handle(xml->m_owner, xml_node(static_cast<xml_node_struct*>(node))) : nullptr;
-}
-
 DataSectionPtr DataSection::openSection(std::string_view name, bool create, DataSectionCreator*)
 {
     const XMLSection* xml = xmlSection();
@@ -201,6 +190,17 @@ std::string DataSection::asString(const std::string& defaultValue) const
     return text.exists() ? std::string(text.view()) : defaultValue;
 }
 
+std::string_view DataSection::valueView(std::string& scratch) const
+{
+    const xml_node node = XMLSection::Impl::nodeOf(xmlSection());
+    return pointerOf(node) ? valueOf(node, scratch) : std::string_view();
+}
+
+std::string_view DataSection::nameView() const
+{
+    return XMLSection::Impl::nodeOf(xmlSection()).name();
+}
+
 unsigned int DataSection::asUInt(unsigned int defaultValue) const
 {
     return numberOrDefault(ownValue(xmlSection()), defaultValue);
@@ -349,51 +349,53 @@ int DataSection::compare(const DataSectionPtr& other) const
     return compareTrees(mine, theirs);
 }
 
-DataSection::iterator::iterator(const DataSection* owner, void* node) : m_owner(owner), m_node(node)
+DataSection::iterator::iterator(const XMLSection* owner, void* node, bool hold) : m_owner(owner), m_node(node)
 {
-    if (owner && owner->refCount() > 0) m_keepOwner = const_cast<DataSection*>(owner);
+    if (hold && owner && owner->refCount() > 0) m_keepOwner = const_cast<XMLSection*>(owner);
 }
 
 const DataSectionPtr& DataSection::iterator::operator*() const
 {
-    auto* handle = static_cast<XMLSection*>(m_handle.get()); // childHandle makes XML sections only
-    if (handle && handle->m_node != m_node)
+    auto* handle = static_cast<XMLSection*>(m_handle.get()); // the iterator makes XML sections only
+    if (handle)
     {
+        if (handle->m_node == m_node) return m_handle;
         if (handle->refCount() == 1)
         {
             // Nobody else holds it: the same handle, in the same tree, now on this child.
             handle->m_node = m_node;
-        }
-        else
-        {
-            handle = nullptr;
+            return m_handle;
         }
     }
-    if (!handle) m_handle = DataSection::childHandle(m_owner, m_node);
+    m_handle = XMLSection::Impl::handle(m_owner ? m_owner->m_owner : nullptr, nodeAt(m_node));
     return m_handle;
 }
 
 DataSection::iterator& DataSection::iterator::operator++()
 {
-    m_node = nextElement(xml_node(static_cast<xml_node_struct*>(m_node))).internal_object();
+    m_node = pointerOf(nextElement(nodeAt(m_node)));
     return *this;
 }
 
 DataSection::iterator DataSection::begin() const
 {
-    return iterator(this, firstElement(XMLSection::Impl::nodeOf(xmlSection())).internal_object());
+    const XMLSection* xml = xmlSection();
+    void* first = pointerOf(firstElement(XMLSection::Impl::nodeOf(xml)));
+    // A section without children gives the end at once: nothing to hold for.
+    return first ? iterator(xml, first, true) : iterator();
 }
 
-DataSection::iterator DataSection::end() const
+DataSection::iterator DataSection::beginHeld() const
 {
-    // Iterators compare by node only: the end needs no owner.
-    return iterator(nullptr, nullptr);
+    const XMLSection* xml = xmlSection();
+    return iterator(xml, pointerOf(firstElement(XMLSection::Impl::nodeOf(xml))), false);
 }
 
 // ---- XMLSection -------------------------------------------------------------------------------
 
 XMLSection::XMLSection(std::string_view name)
 {
+    m_isXml = true;
     m_owner = Impl::detached(name);
     m_node = m_owner->root.internal_object();
     m_owner->link(this);
@@ -401,6 +403,7 @@ XMLSection::XMLSection(std::string_view name)
 
 XMLSection::XMLSection(Impl* owner, void* node) : m_owner(owner), m_node(node)
 {
+    m_isXml = true;
     m_owner->link(this);
 }
 
@@ -429,11 +432,6 @@ void XMLSection::operator delete(void* block, size_t size) noexcept
     }
 }
 
-const XMLSection* XMLSection::xmlSection() const noexcept
-{
-    return this;
-}
-
 DataSectionPtr XMLSection::createFromBinary(std::string_view name, const BinaryPtr& block, bool)
 {
     if (!block) return {};
@@ -444,6 +442,11 @@ DataSectionPtr XMLSection::createFromText(std::string_view name, std::string_vie
 {
     detail::PreparedText prepared;
     if (!detail::prepareXmlText(text, prepared)) return {};
+    return Impl::parse(name, prepared);
+}
+
+DataSectionPtr XMLSection::Impl::parse(std::string_view name, detail::PreparedText& prepared)
+{
     auto document = makeSmart<Document>(false);
     const size_t size = prepared.size;
     document->source = prepared.buffer;

@@ -87,6 +87,17 @@ public:
 
     // ---- the section's own value -----------------------------------------------------------
     std::string asString(const std::string& defaultValue = std::string()) const;
+    /// @brief The section's value without a copy, for reads that only look at it.
+    ///
+    /// A value in one piece (the usual case: a leaf's text) is viewed where the tree holds it; a
+    /// value in pieces (text beside a CDATA section, or around children) is joined into `scratch`
+    /// and the view is of `scratch`. The view is valid until the section's tree changes or goes,
+    /// and, when it is of `scratch`, until `scratch` changes. "" for a section without a value,
+    /// and for a section of another kind than XMLSection.
+    std::string_view valueView(std::string& scratch) const;
+    /// @brief The section's tag without a copy: valid until the section is renamed or its tree
+    /// goes. "" for a section of another kind than XMLSection (sectionName() answers for those).
+    std::string_view nameView() const;
     unsigned int asUInt(unsigned int defaultValue = 0) const;
     int asInt(int defaultValue = 0) const;
     bool asBool(bool defaultValue = false) const;
@@ -147,7 +158,9 @@ public:
     // begin() keeps the walked section alive, and `*pointer` gives a HeldSection that does, so
     // `for (auto child : *parent->openSection("x"))` is safe. Adding or removing children of the
     // section while walking it is not supported: collect the handles first (openSections), then
-    // change.
+    // change. An iterator from a HeldSection's begin() (the one a range-for over `*pointer` takes)
+    // leans on the HeldSection's hold instead of taking one of its own, since the loop keeps the
+    // HeldSection for as long as it runs.
     class GOS_HOST_API iterator
     {
     public:
@@ -172,8 +185,10 @@ public:
     private:
         friend class DataSection;
         friend class XMLSection;
-        iterator(const DataSection* owner, void* node);
-        const DataSection* m_owner = nullptr;
+        /// With `hold`, keeps `owner` alive while a pointer holds it anywhere.
+        iterator(const XMLSection* owner, void* node, bool hold);
+        /// Null for a section of another kind, which has no children to walk.
+        const XMLSection* m_owner = nullptr;
         /// Holds m_owner while a pointer holds it anywhere (a section made on the stack has none).
         DataSectionPtr m_keepOwner;
         void* m_node = nullptr;
@@ -181,7 +196,8 @@ public:
         mutable DataSectionPtr m_handle;
     };
     iterator begin() const;
-    iterator end() const;
+    /// Iterators compare by node only: the end needs no owner.
+    iterator end() const { return iterator(); }
 
     // ---- virtual operations ----------------------------------------------------------------
     virtual std::string sectionName() const = 0;
@@ -217,10 +233,16 @@ protected:
 
 private:
     friend class XMLSection;
+    friend class HeldSection;
     /// The XML implementation behind this section, or null for a section of another kind (which
-    /// then answers every non-virtual operation with its default).
-    virtual const XMLSection* xmlSection() const noexcept;
-    static DataSectionPtr childHandle(const DataSection* parent, void* node);
+    /// then answers every non-virtual operation with its default). Told by a flag, not a virtual
+    /// call: every read and every step of a walk asks.
+    const XMLSection* xmlSection() const noexcept;
+    /// Set by XMLSection's constructors only. It sits in the padding after the reference count,
+    /// so a handle stays as small as it was.
+    bool m_isXml = false;
+    /// An iterator that does not hold this section: for HeldSection, which does.
+    iterator beginHeld() const;
     /// The node of `child` when it is a direct child of `parent`, in the same tree; null otherwise.
     static void* directChildNode(const DataSection* parent, const DataSectionPtr& child);
 };
@@ -276,7 +298,6 @@ private:
     friend struct Impl;
     /// A handle on `node` (a pugi::xml_node_struct) of the tree that `owner` keeps alive.
     XMLSection(Impl* owner, void* node);
-    const XMLSection* xmlSection() const noexcept override;
 
     // Every handle holds a counted reference to the store of its tree and is linked into that
     // store's list of live handles, so that removing a subtree can tell whether a handle still
@@ -287,6 +308,11 @@ private:
     XMLSection* m_nextHandle = nullptr;
 };
 
+inline const XMLSection* DataSection::xmlSection() const noexcept
+{
+    return m_isXml ? static_cast<const XMLSection*>(this) : nullptr;
+}
+
 /// @brief What `*pointer` gives for a DataSectionPtr: the section, held for as long as this lives,
 /// so that `for (auto child : *parent->openSection("x"))` walks a section whose only handle was the
 /// temporary pointer. Converts to DataSection& wherever one is wanted.
@@ -295,7 +321,7 @@ class HeldSection
 public:
     explicit HeldSection(DataSection* section) noexcept : m_section(section) {}
     operator DataSection&() const noexcept { return *m_section.get(); }
-    DataSection::iterator begin() const { return m_section->begin(); }
+    DataSection::iterator begin() const { return m_section->beginHeld(); }
     DataSection::iterator end() const { return m_section->end(); }
 
 private:

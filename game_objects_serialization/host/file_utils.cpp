@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,8 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/detail/file_utils.h"
+#include "game_objects_serialization/host/detail/tree_store.h"
+#include "game_objects_serialization/host/detail/xml_text.h"
 
 namespace Tarn::FS::Utils
 {
@@ -51,29 +52,6 @@ bool writeThroughTemporary(const std::string& path, const std::function<bool(int
     ::unlink(temporary.c_str());
     return false;
 }
-bool readAll(const std::string& path, std::string& out)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && status.st_size > 0) out.reserve(static_cast<size_t>(status.st_size));
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0)
-        {
-            ok = got == 0;
-            break;
-        }
-        out.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return ok;
-}
 } // namespace detail
 
 DataSectionPtr openXmlSection(const std::string& path, bool)
@@ -82,9 +60,10 @@ DataSectionPtr openXmlSection(const std::string& path, bool)
     // (the parser would ask for that much memory), and a pipe or device may never end.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return {};
-    std::string text;
-    if (!detail::readAll(path, text)) return {};
-    return XMLSection::createFromText({}, text);
+    // Read straight into the parser's buffer: no copy of the file's text is made or held.
+    Tarn::detail::PreparedText prepared;
+    if (!Tarn::detail::readXmlFile(path, prepared)) return {};
+    return XMLSection::Impl::parse({}, prepared);
 }
 
 bool writeNativeFile(const BinaryPtr& block, const std::string& path)

@@ -4,8 +4,6 @@
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
 
-#include <vector>
-
 namespace Tarn
 {
 
@@ -117,10 +115,13 @@ std::pair<bool, std::string> ComponentOverrideRecords::readElement(DataSection& 
         return {false, "Component type can't be empty"};
     }
 
-    std::vector<DataSectionPtr> overrides;
-    element.openSections(PROPERTY_OVERRIDE_TAG, overrides);
-    for (const DataSectionPtr& property : overrides)
+    // One handle walks the children (none is kept); the tag is looked at where it lies.
+    for (const DataSectionPtr& property : element)
     {
+        if (property->nameView() != PROPERTY_OVERRIDE_TAG)
+        {
+            continue;
+        }
         std::string name = property->readString(NAME_TAG);
         if (name.empty())
         {

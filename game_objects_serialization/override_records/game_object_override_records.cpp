@@ -4,8 +4,6 @@
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
 
-#include <vector>
-
 namespace Tarn
 {
 
@@ -126,10 +124,13 @@ std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection&
     }
     m_uuid = uuid;
 
-    std::vector<DataSectionPtr> components;
-    element.openSections(COMPONENT_TAG, components);
-    for (const DataSectionPtr& section : components)
+    // One handle walks the children (none is kept); the tag is looked at where it lies.
+    for (const DataSectionPtr& section : element)
     {
+        if (section->nameView() != COMPONENT_TAG)
+        {
+            continue;
+        }
         ComponentOverrideRecords record;
         auto result = record.readElement(*section);
         if (!result.first)

@@ -4,8 +4,6 @@
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
 
-#include <vector>
-
 namespace Tarn
 {
 
@@ -114,10 +112,13 @@ std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& 
         return {true, std::string()};
     }
 
-    std::vector<DataSectionPtr> gameObjects;
-    overrides->openSections(GAME_OBJECT_TAG, gameObjects);
-    for (const DataSectionPtr& gameObject : gameObjects)
+    // One handle walks the children (none is kept); the tag is looked at where it lies.
+    for (const DataSectionPtr& gameObject : *overrides)
     {
+        if (gameObject->nameView() != GAME_OBJECT_TAG)
+        {
+            continue;
+        }
         GameObjectOverrideRecords record;
         auto result = record.readElement(*gameObject);
         if (!result.first)
@@ -149,7 +150,7 @@ void OverrideRecords::serialize(const DataSectionPtr& target) const
         return;
     }
     const DataSectionPtr overrides =
-        target->sectionName() == OVERRIDES_TAG ? target : target->openSection(OVERRIDES_TAG, true);
+        target->nameView() == OVERRIDES_TAG ? target : target->openSection(OVERRIDES_TAG, true);
     // The written set replaces the previous one completely.
     overrides->delChildren();
     for (const auto* entry : detail::sortedEntries(m_records))

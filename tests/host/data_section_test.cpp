@@ -470,6 +470,55 @@ TEST(DataSectionHandles, IteratorHandle_MovesOnOnlyWhenNobodyElseHoldsIt)
     EXPECT_EQ((*one)->sectionName(), "a");
 }
 
+TEST(DataSectionViews, NameAndValue_ViewWhatSectionNameAndAsStringCopy)
+{
+    const DataSectionPtr root = parse(
+        "<r>own<leaf>1.5</leaf><empty/><joined>a<![CDATA[<b>]]>c</joined><mixed>x<k>in</k>y</mixed><sp>  </sp></r>", "");
+    ASSERT_TRUE(root);
+    std::string scratch;
+    EXPECT_EQ(root->nameView(), "r");
+    EXPECT_EQ(root->valueView(scratch), "own");
+    size_t count = 0;
+    for (const DataSectionPtr& child : *root)
+    {
+        ++count;
+        EXPECT_EQ(child->nameView(), child->sectionName());
+        EXPECT_EQ(child->valueView(scratch), child->asString()) << child->sectionName();
+    }
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(root->openSection("joined")->valueView(scratch), "a<b>c");
+    EXPECT_EQ(root->openSection("mixed")->valueView(scratch), "xy");
+    // A value in one piece is viewed where the tree holds it, not in the scratch string.
+    scratch = "unchanged";
+    const std::string_view leaf = root->openSection("leaf")->valueView(scratch);
+    EXPECT_EQ(leaf, "1.5");
+    EXPECT_EQ(scratch, "unchanged");
+    EXPECT_FALSE(leaf.data() >= scratch.data() && leaf.data() < scratch.data() + scratch.size());
+    // Written and renamed sections read back through the views as well.
+    const DataSectionPtr made = makeRoot("made");
+    ASSERT_TRUE(made->writeString("tag", "written"));
+    EXPECT_EQ(made->nameView(), "made");
+    EXPECT_EQ(made->openSection("tag")->valueView(scratch), "written");
+    EXPECT_EQ(made->openSection("tag")->nameView(), "tag");
+    EXPECT_EQ(made->valueView(scratch), "");
+}
+
+TEST(DataSectionViews, RangeForOverATemporary_HoldsTheSectionWhileTheLoopRuns)
+{
+    // The loop's iterator leans on the hold of `*pointer`: the section outlives every other handle.
+    std::vector<std::string> seen;
+    std::string scratch;
+    for (const DataSectionPtr& child : *parse("<r><x><a>1</a><b>2</b></x></r>")->openSection("x"))
+    {
+        seen.push_back(std::string(child->nameView()) + std::string(child->valueView(scratch)));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2"}));
+    // An iterator taken from begin() keeps its section on its own, a section without children
+    // included (its walk is over at once).
+    auto it = parse("<r><only/></r>")->openSection("only")->begin();
+    EXPECT_TRUE(it == Tarn::DataSection::iterator());
+}
+
 TEST(DataSectionHandles, RemovedChildren_StayValidWhileHeld)
 {
     const DataSectionPtr root = parse(R"(<r>top<a>1<deep>d</deep></a><b>2</b><c>3</c></r>)");
@@ -1204,16 +1253,52 @@ TEST(XmlText, ReferencesBeyondTheLastCharacter_AreRefusedHoweverManyDigits)
 
 TEST(XmlText, CharactersOfSeveralBytesAcrossTheScanBlocks_ParseExactly)
 {
-    // The document check copies the text for the parser in blocks of 16 bytes; a character of
-    // two to four bytes may start in one block and end in the next, at every offset.
+    // The document check copies the text for the parser in blocks of 16 or 32 bytes; a character
+    // of two to four bytes may start in one block and end in the next, at every offset.
     const std::string characters = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xef\xbf\xbd";
-    for (size_t padding = 0; padding < 40; ++padding)
+    for (size_t padding = 0; padding < 80; ++padding)
     {
         const std::string value = std::string(padding, 'x') + characters + characters;
         const DataSectionPtr parsed = parse("<a>" + value + "<b>" + characters + "</b></a>", "");
         ASSERT_TRUE(parsed) << padding;
         EXPECT_EQ(parsed->asString(), value) << padding;
         EXPECT_EQ(parsed->readString("b"), characters) << padding;
+    }
+}
+
+TEST(XmlText, EveryKindOfByteTheCheckStopsAt_IsFoundAtEveryOffsetOfItsBlock)
+{
+    // The document check classifies whole blocks of bytes at once; each kind of byte it has to
+    // look at is put at every offset of the first blocks, in text long enough for full blocks.
+    struct Case
+    {
+        std::string piece;
+        bool accepted;
+        std::string value; // the piece as read back, when accepted
+    };
+    using namespace std::string_literals;
+    const std::vector<Case> cases = {
+        {"\x01"s, false, ""},     {"\x08"s, false, ""},         {"\x0b"s, false, ""},
+        {"\x0c"s, false, ""},     {"\x0e"s, false, ""},         {"\x1f"s, false, ""},
+        {"\0"s, false, ""},       {"\xff"s, false, ""},         {"\x80"s, false, ""},
+        {"&#1;"s, false, ""},      {"&#x1F;"s, false, ""},        {"\t"s, true, "\t"},
+        {"\xc3\xa9"s, true, "\xc3\xa9"}, {"&amp;"s, true, "&"}, {"&#65;"s, true, "A"},
+        {"\x7f"s, true, "\x7f"}, {"<!--&#1;-->"s, true, ""},   {"<![CDATA[&#2;]]>"s, true, "&#2;"},
+        {"!"s, true, "!"},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t offset = 0; offset < 70; ++offset)
+        {
+            const std::string before(offset, 'x');
+            const std::string after(70, 'y');
+            const DataSectionPtr parsed = parse("<a>" + before + c.piece + after + "</a>", "");
+            ASSERT_EQ(static_cast<bool>(parsed), c.accepted) << ::testing::PrintToString(c.piece) << " at " << offset;
+            if (parsed)
+            {
+                EXPECT_EQ(parsed->asString(), before + c.value + after) << offset;
+            }
+        }
     }
 }
 

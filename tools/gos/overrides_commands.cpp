@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,20 +52,37 @@ std::map<Uuid, size_t> entriesByUuid(const PrefabFile& file)
     return entries;
 }
 
-/// The first component of `type` on the game object entry `gameObjectIndex`; null when none is.
-ComponentItem* findComponentItem(const PrefabFile& file, size_t gameObjectIndex, const std::string& type)
+/// The first component of each type on each game object entry of a prefab, found in one walk:
+/// looking each one up by walking every component made diff and apply quadratic in the prefab.
+class FirstComponents
 {
-    ComponentItem* found = nullptr;
-    file.forEachComponent(
-        [&](ComponentPool& pool, ComponentItem& item)
+public:
+    explicit FirstComponents(const PrefabFile& file)
+    {
+        file.forEachComponent(
+            [this](ComponentPool& pool, ComponentItem& item) {
+                m_items.try_emplace({item.getGameObjectIndex(), pool.getComponentType()}, &item);
+            });
+    }
+
+    /// The first component of `type` on the game object entry `gameObjectIndex`; null when none is.
+    ComponentItem* find(size_t gameObjectIndex, const std::string& type) const
+    {
+        const auto found = m_items.find({gameObjectIndex, type});
+        return found == m_items.end() ? nullptr : found->second;
+    }
+
+private:
+    using Key = std::pair<size_t, std::string>;
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const noexcept
         {
-            if (!found && item.getGameObjectIndex() == gameObjectIndex && pool.getComponentType() == type)
-            {
-                found = &item;
-            }
-        });
-    return found;
-}
+            return std::hash<std::string>()(key.second) * 31 + std::hash<size_t>()(key.first);
+        }
+    };
+    std::unordered_map<Key, ComponentItem*, KeyHash> m_items;
+};
 
 /// Sets the configuration property `name` of `component` (added when the component does not
 /// configure it yet) to the children of `value`, an override's new value. Asset properties keep
@@ -190,6 +208,7 @@ int runDiff(const Arguments& args)
     // Each edited component's configuration is read into the base's descriptor of it, whose
     // stored prefab values are the base's: what differs is an override.
     std::set<std::pair<size_t, std::string>> seen;
+    const FirstComponents baseComponents(base);
     edited.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
         {
@@ -208,7 +227,7 @@ int runDiff(const Arguments& args)
                 problems.push_back(where(" is not in " + base.path + "; overrides cannot add components"));
                 return;
             }
-            const ComponentItem* baseItem = findComponentItem(base, baseIndex, type);
+            const ComponentItem* baseItem = baseComponents.find(baseIndex, type);
             if (baseItem && baseItem->getInstanceOptions().value() != item.getInstanceOptions().value())
             {
                 problems.push_back(where(": instance options changed; overrides cannot change them"));
@@ -289,13 +308,14 @@ int runApply(const Arguments& args)
     }
 
     const std::map<Uuid, size_t> entries = entriesByUuid(file);
+    const FirstComponents components(file);
     size_t applied = 0;
     for (const auto& [uuid, gameObject] : *overrides)
     {
         const size_t index = entries.at(uuid);
         for (const auto& [type, component] : gameObject)
         {
-            ComponentItem* item = findComponentItem(file, index, type);
+            ComponentItem* item = components.find(index, type);
             Tarn::IComponentDescriptor* descriptor = loaded.gameObjects()[index]->findComponent(type);
             if (!item || !descriptor)
             {

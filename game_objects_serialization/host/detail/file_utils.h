@@ -19,7 +19,4 @@ bool writeAll(int fd, const char* data, size_t size);
 /// the temporary cannot be made, `fill` fails or the file cannot be synced or renamed.
 bool writeThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill);
 
-/// Reads the whole file at `path` into `out`. False when it cannot be opened or read.
-bool readAll(const std::string& path, std::string& out);
-
 } // namespace Tarn::FS::Utils::detail

@@ -18,6 +18,7 @@
 #include "game_objects_serialization/host/detail/document.h"
 #include "game_objects_serialization/host/detail/handle_blocks.h"
 #include "game_objects_serialization/host/detail/value_text.h"
+#include "game_objects_serialization/host/detail/xml_text.h"
 #include "game_objects_serialization/host/detail/xml_tree.h"
 
 namespace Tarn
@@ -119,6 +120,10 @@ struct XMLSection::Impl final
 
     static Impl* detached(std::string_view name);
 
+    /// Parses prepared text (its buffer goes to the parser) into a tree whose root is named `name`
+    /// (XMLSection::createFromText).
+    static DataSectionPtr parse(std::string_view name, detail::PreparedText& prepared);
+
     /// Takes a parsed document whose one root element becomes the tree; renamed when `name` is given.
     static DataSectionPtr adopt(SmartPointer<Document> document, const pugi::xml_parse_result& result,
                                 std::string_view name);
@@ -164,13 +169,13 @@ struct XMLSection::Impl final
 
     static DataSectionPtr handle(Impl* owner, xml_node node)
     {
-        if (!owner || !node) return {};
-        return DataSectionPtr(new XMLSection(owner, node.internal_object()));
+        if (!owner || !detail::pointerOf(node)) return {};
+        return DataSectionPtr(new XMLSection(owner, detail::pointerOf(node)));
     }
 
     static xml_node nodeOf(const XMLSection* section)
     {
-        return section ? xml_node(static_cast<xml_node_struct*>(section->m_node)) : xml_node();
+        return detail::nodeAt(section ? section->m_node : nullptr);
     }
 
     void link(XMLSection* section) noexcept

@@ -18,31 +18,26 @@ namespace Tarn::detail
 
 /// The value of a section: all of its character data in order, its own text first, then its text
 /// and CDATA children; comments and processing instructions are not part of it. A value in one
-/// piece, the usual case, is handed out where it lies; only a value in pieces is joined. Not
-/// copyable: the view may point into the object.
+/// piece, the usual case, is viewed where it lies; only a value in pieces is joined, into `joined`.
+inline std::string_view valueOf(xml_node node, std::string& joined)
+{
+    const char* own = node.value();
+    xml_node text = textFrom(node.first_child());
+    if (!pointerOf(text)) return own;
+    if (!*own && !pointerOf(textFrom(text.next_sibling()))) return text.value();
+    joined = own;
+    for (; pointerOf(text); text = textFrom(text.next_sibling())) joined += text.value();
+    return joined;
+}
+
+/// A section's value (valueOf) with the room to join one in pieces. Not copyable: the view may
+/// point into the object.
 class ValueText
 {
 public:
     /// No section: no value.
     ValueText() = default;
-    explicit ValueText(xml_node node) : m_exists(true)
-    {
-        const char* own = node.value();
-        xml_node text = textFrom(node.first_child());
-        if (!text)
-        {
-            m_view = own;
-            return;
-        }
-        if (!*own && !textFrom(text.next_sibling()))
-        {
-            m_view = text.value();
-            return;
-        }
-        m_joined = own;
-        for (; text; text = textFrom(text.next_sibling())) m_joined += text.value();
-        m_view = m_joined;
-    }
+    explicit ValueText(xml_node node) : m_view(valueOf(node, m_joined)), m_exists(true) {}
     ValueText(const ValueText&) = delete;
     ValueText& operator=(const ValueText&) = delete;
 
@@ -50,8 +45,9 @@ public:
     std::string_view view() const { return m_view; }
 
 private:
-    std::string_view m_view;
+    // m_joined comes first: m_view is made from it.
     std::string m_joined;
+    std::string_view m_view;
     bool m_exists = false;
 };
 

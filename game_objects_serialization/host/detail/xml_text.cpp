@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +12,9 @@
 
 #include <pugixml.hpp>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -122,6 +127,46 @@ bool readCharacterReference(std::string_view text, size_t i, uint32_t& character
     return true;
 }
 
+#if defined(__x86_64__)
+/// Whether the processor runs AVX2, asked once: the scan of a large text takes 32 bytes a step
+/// where it can.
+const bool HAVE_AVX2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// The AVX2 form of DocumentScan::skipPlain's block loop: copies whole blocks of 32 bytes from `i`
+/// on and returns the offset of the first byte that needs a look, or the offset of the first byte
+/// of the last, partial block (fewer than 32 bytes left) when none does. `copied` ends past the
+/// blocks copied. Each byte is classified by two table lookups, one per nibble, whose results
+/// share a bit only for the bytes looked at: C0 controls other than tab, line feed and carriage
+/// return (bit 0), bytes from 0x80 on (bit 1, with the controls of 0x10-0x1F), '!' and '&' (bit 2).
+__attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* data, char* copy, size_t i, size_t size,
+                                                           size_t& copied) noexcept
+{
+    const __m256i byHigh = _mm256_setr_epi8(1, 2, 4, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, //
+                                            1, 2, 4, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2);
+    const __m256i byLow = _mm256_setr_epi8(3, 7, 3, 3, 3, 3, 7, 3, 3, 2, 2, 3, 3, 2, 3, 3, //
+                                           3, 7, 3, 3, 3, 3, 7, 3, 3, 2, 2, 3, 3, 2, 3, 3);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 32 <= size; i += 32)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + i), bytes);
+        copied = i + 32;
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
+        const __m256i low = _mm256_and_si256(bytes, lowNibble);
+        const __m256i classes =
+            _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high), _mm256_shuffle_epi8(byLow, low));
+        const auto plain = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, zero)));
+        if (plain != 0xFFFFFFFFu) return i + static_cast<size_t>(__builtin_ctz(~plain));
+    }
+    return i;
+}
+#endif
+
 /// Scans document text: UTF-8, only XML characters, character references to XML characters only
 /// (outside CDATA sections and comments, where "&#1;" is plain text). Notes CDATA sections. Copies
 /// the text into `copy` (text.size() bytes) on the way, in the same pass: the parser needs a copy
@@ -129,6 +174,8 @@ bool readCharacterReference(std::string_view text, size_t i, uint32_t& character
 class DocumentScan
 {
 public:
+    /// `copy` may be the text itself (a text checked where it lies): the copying then stores each
+    /// byte over itself.
     DocumentScan(std::string_view text, char* copy) : m_text(text), m_copy(copy) {}
 
     TextFault run()
@@ -159,7 +206,7 @@ public:
             }
         }
         if (m_copied < m_text.size())
-            std::memcpy(m_copy + m_copied, m_text.data() + m_copied, m_text.size() - m_copied);
+            std::memmove(m_copy + m_copied, m_text.data() + m_copied, m_text.size() - m_copied);
         return {};
     }
 
@@ -176,9 +223,16 @@ private:
         // bytes between are copied here, so the parser's text has no gap.
         if (m_copied < i)
         {
-            std::memcpy(m_copy + m_copied, data + m_copied, i - m_copied);
+            std::memmove(m_copy + m_copied, data + m_copied, i - m_copied);
             m_copied = i;
         }
+#if defined(__x86_64__)
+        if (HAVE_AVX2)
+        {
+            i = skipPlainBlocksAvx2(data, m_copy, i, size, m_copied);
+            if (i + 32 <= size) return i;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i space = _mm_set1_epi8(0x20);
         const __m128i tab = _mm_set1_epi8('\t');
@@ -402,12 +456,15 @@ char* PreparedText::release() noexcept
     return std::exchange(buffer, nullptr);
 }
 
-bool prepareXmlText(std::string_view text, PreparedText& out)
+namespace
+{
+/// Converts `text` to UTF-8 when its encoding says it is not, into `converted`; false, with an
+/// error message, when it cannot be. `text` then views the UTF-8 text.
+bool toUtf8(std::string_view& text, std::string& converted)
 {
     size_t skip = 0;
     const std::string encoding = detectEncoding(text, skip);
     const std::string name = upper(encoding);
-    std::string converted;
     if (!isUtf8Name(name))
     {
         // ISO-8859-1 and UTF-16/32 as much as any other: one conversion, then the one UTF-8 parser.
@@ -424,18 +481,96 @@ bool prepareXmlText(std::string_view text, PreparedText& out)
         }
         text = converted;
     }
-    // The parser's own copy, with the terminator it wants after the text.
+    return true;
+}
+
+/// Checks UTF-8 text in `out.buffer` (copied there from `text`, or `text` itself) and notes its
+/// CDATA sections. Bytes that are not UTF-8 or characters XML does not allow make the text
+/// malformed, refused as silently as any other malformed text: the caller reports what it could
+/// not read.
+bool scanInto(std::string_view text, PreparedText& out)
+{
+    DocumentScan scan(text, out.buffer);
+    if (scan.run()) return false;
+    out.buffer[text.size()] = '\0';
+    out.hasCdata = scan.hasCdata();
+    return true;
+}
+} // namespace
+
+namespace
+{
+/// Copies UTF-8 text into a buffer of the parser's own, with the terminator it wants after the
+/// text, checking it on the way.
+bool copyUtf8(std::string_view text, PreparedText& out)
+{
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(text.size() + 1));
     if (!buffer) return false;
     if (out.buffer) pugi::get_memory_deallocation_function()(out.buffer);
     out.buffer = buffer;
     out.size = text.size() + 1;
-    // Bytes that are not UTF-8 or characters XML does not allow make the text malformed, refused
-    // as silently as any other malformed text: the caller reports what it could not read.
-    DocumentScan scan(text, buffer);
-    if (scan.run()) return false;
-    buffer[text.size()] = '\0';
-    out.hasCdata = scan.hasCdata();
+    return scanInto(text, out);
+}
+} // namespace
+
+bool prepareXmlText(std::string_view text, PreparedText& out)
+{
+    std::string converted;
+    return toUtf8(text, converted) && copyUtf8(text, out);
+}
+
+bool readXmlFile(const std::string& path, PreparedText& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    size_t capacity = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) : 0;
+    PreparedText read;
+    size_t used = 0;
+    bool ok = true;
+    for (;;)
+    {
+        // Room for one byte more than the file holds: the terminator's. A read that fills that
+        // byte too found a file that grew since its size was taken, and the buffer grows.
+        if (!read.buffer || used == capacity + 1)
+        {
+            const size_t grownCapacity = read.buffer ? 2 * capacity + 1 : std::max<size_t>(capacity, 4096);
+            auto* grown = static_cast<char*>(pugi::get_memory_allocation_function()(grownCapacity + 1));
+            if (!grown)
+            {
+                ok = false;
+                break;
+            }
+            if (read.buffer)
+            {
+                std::memcpy(grown, read.buffer, used);
+                pugi::get_memory_deallocation_function()(read.buffer);
+            }
+            read.buffer = grown;
+            capacity = grownCapacity;
+        }
+        const ssize_t got = ::read(fd, read.buffer + used, capacity + 1 - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        used += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    read.size = used + 1;
+    std::string_view text(read.buffer, used);
+    std::string converted;
+    if (!toUtf8(text, converted)) return false;
+    // Text in another encoding was converted into `converted`: it gets a buffer of its own.
+    if (text.data() != read.buffer) return copyUtf8(text, out);
+    if (!scanInto(text, read)) return false;
+    if (out.buffer) pugi::get_memory_deallocation_function()(out.buffer);
+    out.size = read.size;
+    out.hasCdata = read.hasCdata;
+    out.buffer = read.release();
     return true;
 }
 

@@ -65,4 +65,10 @@ struct PreparedText
 /// (UTF-8) text is not UTF-8 or holds characters XML 1.0 does not allow, as for any malformed text.
 bool prepareXmlText(std::string_view text, PreparedText& out);
 
+/// Reads the file at `path` (a regular file) and prepares its text as prepareXmlText does, without
+/// a copy: the file is read straight into the parser's buffer and UTF-8 text is checked where it
+/// lies (text in another encoding is converted into a new buffer). False when the file cannot be
+/// read, and as prepareXmlText.
+bool readXmlFile(const std::string& path, PreparedText& out);
+
 } // namespace Tarn::detail

@@ -34,25 +34,28 @@ int compareValues(xml_node a, xml_node b)
 
 } // namespace
 
+// The two walks below run over every subtree a copy takes in or a release frees: nodes are told
+// apart by their pointers, which needs no call into pugixml.
+
 bool deeperThan(xml_node top, unsigned limit)
 {
     xml_node node = top;
     unsigned depth = 0;
     for (;;)
     {
-        if (const xml_node child = node.first_child())
+        if (const xml_node child = node.first_child(); pointerOf(child))
         {
             if (++depth > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (node != top && !(next = node.next_sibling()))
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling()))
         {
             node = node.parent();
             --depth;
         }
-        if (node == top) return false;
+        if (pointerOf(node) == pointerOf(top)) return false;
         node = next;
     }
 }
@@ -63,15 +66,15 @@ bool largerThan(xml_node top, size_t limit)
     xml_node node = top;
     for (;;)
     {
-        if (const xml_node child = node.first_child())
+        if (const xml_node child = node.first_child(); pointerOf(child))
         {
             if (++count > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (node != top && !(next = node.next_sibling())) node = node.parent();
-        if (node == top) return false;
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling())) node = node.parent();
+        if (pointerOf(node) == pointerOf(top)) return false;
         if (++count > limit) return true;
         node = next;
     }
@@ -272,12 +275,15 @@ bool isWhiteSpace(std::string_view text)
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-/// The start tag of `node`, up to and without its closing '>' or " />".
-void putStartTag(Output& out, xml_node node)
+/// The start tag of `node`, up to and without its closing '>' or " />"; gives the tag written.
+/// Attributes are walked from the first one on: an attribute range costs several calls into
+/// pugixml per element, and most elements have no attribute at all.
+std::string_view putStartTag(Output& out, xml_node node)
 {
+    const std::string_view name = node.name();
     out.put('<');
-    out.put(std::string_view(node.name()));
-    for (const pugi::xml_attribute attribute : node.attributes())
+    out.put(name);
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
     {
         out.put(' ');
         out.put(std::string_view(attribute.name()));
@@ -285,12 +291,13 @@ void putStartTag(Output& out, xml_node node)
         putEscaped(out, attribute.value(), ESCAPE_IN_ATTRIBUTE);
         out.put('"');
     }
+    return name;
 }
 
-void putEndTag(Output& out, xml_node node)
+void putEndTag(Output& out, std::string_view name)
 {
     out.put(std::string_view("</"));
-    out.put(std::string_view(node.name()));
+    out.put(name);
     out.put('>');
 }
 
@@ -323,16 +330,16 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
     {
         // A node below this element lies deeper than indentation goes (text nodes count, as in
         // deeperThan).
-        if (indented && depth == MAX_INDENTED_DEPTH && node.first_child()) [[unlikely]]
+        if (indented && depth == MAX_INDENTED_DEPTH && pointerOf(node.first_child())) [[unlikely]]
         {
             return false;
         }
         const bool layout = indented && (mixedDepth == NONE || mixedDepth >= depth);
         if (layout) out.indent(depth);
-        putStartTag(out, node);
+        const std::string_view name = putStartTag(out, node);
         const ValueText value(node);
         const xml_node child = firstElement(node);
-        if (child)
+        if (pointerOf(child))
         {
             out.put('>');
             if (!value.view().empty())
@@ -365,14 +372,14 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
         {
             out.put('>');
             putEscaped(out, value.view(), ESCAPE_IN_TEXT);
-            putEndTag(out, node);
+            putEndTag(out, name);
         }
         if (layout) out.put('\n');
         // Close the elements whose last child this was, then go on with the next sibling.
         for (;;)
         {
-            if (node == top) return true;
-            if (const xml_node next = nextElement(node))
+            if (pointerOf(node) == pointerOf(top)) return true;
+            if (const xml_node next = nextElement(node); pointerOf(next))
             {
                 node = next;
                 break;
@@ -381,7 +388,7 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
             --depth;
             const bool contentLayout = indented && mixedDepth == NONE;
             if (contentLayout) out.indent(depth);
-            putEndTag(out, node);
+            putEndTag(out, node.name());
             if (mixedDepth == depth) mixedDepth = NONE;
             if (indented && (mixedDepth == NONE || mixedDepth >= depth)) out.put('\n');
         }

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <pugixml.hpp>
 
@@ -21,6 +23,25 @@ namespace Tarn::detail
 
 using pugi::xml_node;
 using pugi::xml_node_struct;
+
+// pugixml's xml_node is a handle that holds the node's pointer and nothing else (its constructor
+// from an xml_node_struct* and internal_object() convert between the two). Both are calls into
+// the library, and handles and iterators keep nodes as plain pointers, so a walk would make two
+// calls per visited node just to convert; these conversions are inline instead.
+static_assert(sizeof(xml_node) == sizeof(xml_node_struct*) && std::is_trivially_copyable_v<xml_node>,
+              "xml_node is a handle holding a node pointer");
+
+/// The node that a handle or iterator keeps as a pointer (null gives the empty node).
+inline xml_node nodeAt(void* node) noexcept
+{
+    return std::bit_cast<xml_node>(static_cast<xml_node_struct*>(node));
+}
+
+/// The pointer of `node`, null for the empty node.
+inline xml_node_struct* pointerOf(xml_node node) noexcept
+{
+    return std::bit_cast<xml_node_struct*>(node);
+}
 
 inline bool isText(xml_node node)
 {
@@ -33,18 +54,26 @@ inline bool isElement(xml_node node)
     return node.type() == pugi::node_element;
 }
 
+/// `node` or its first next sibling that is an element; null when none is. These walks run for
+/// every node a read looks at, and each call into pugixml counts: the end of the siblings is told
+/// by the pointer, without a call.
+inline xml_node elementFrom(xml_node node)
+{
+    for (; pointerOf(node); node = node.next_sibling())
+    {
+        if (node.type() == pugi::node_element) return node;
+    }
+    return node;
+}
+
 inline xml_node firstElement(xml_node parent)
 {
-    xml_node child = parent.first_child();
-    while (child && !isElement(child)) child = child.next_sibling();
-    return child;
+    return elementFrom(parent.first_child());
 }
 
 inline xml_node nextElement(xml_node node)
 {
-    xml_node next = node.next_sibling();
-    while (next && !isElement(next)) next = next.next_sibling();
-    return next;
+    return elementFrom(node.next_sibling());
 }
 
 /// A tag as pugixml's named lookups want it: terminated. Tags are short, so the copy sits on the
@@ -103,7 +132,11 @@ inline bool hasOwnText(xml_node node)
 /// The first text node from `node` on (itself included).
 inline xml_node textFrom(xml_node node)
 {
-    while (node && !isText(node)) node = node.next_sibling();
+    for (; pointerOf(node); node = node.next_sibling())
+    {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) return node;
+    }
     return node;
 }
 

@@ -15,7 +15,7 @@ DataSectionPtr findElement(const DataSectionPtr& section, std::string_view tag)
     {
         return child;
     }
-    return section->sectionName() == tag ? section : nullptr;
+    return section->nameView() == tag ? section : nullptr;
 }
 
 std::pair<bool, std::string> missingTag(std::string_view tag)
