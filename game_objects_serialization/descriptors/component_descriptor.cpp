@@ -218,6 +218,7 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
         m_prefabValues = std::make_unique<detail::PrefabValues>(other.m_prefabValues->withoutSnapshot());
     }
     m_overrideCache.reset();
+    m_linkPositions = {};
     return *this;
 }
 
@@ -290,6 +291,7 @@ void IComponentDescriptor::storePrefabProperties()
     lumo::ReflectedObject config = getConfig();
     m_prefabValues.reset();
     m_overrideCache.reset();
+    m_linkPositions = {};
     if (!configReflected(config, "store its prefab values"))
     {
         return;

@@ -177,6 +177,12 @@ private:
     /// Sets the configuration up from the configuration kept for `records`, when they are in the
     /// state it was kept for; false (nothing changed) otherwise.
     bool applyKeptOverrides(const ComponentOverrideRecords& records);
+    /// Configurations with at most this many fixed properties have their link positions kept.
+    static constexpr size_t MAX_LINK_POSITIONS = 64;
+    /// The positions among `meta`'s fixed properties (at most MAX_LINK_POSITIONS) of those that can
+    /// hold a link, as bits, as the prefab values tell them apart; made once per meta object and
+    /// prefab values, then kept.
+    uint64_t linkPositions(const lumo::MetaObject& meta, const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
     /// Resolves the links of one property's value (the value itself or nested in it).
     void resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
@@ -191,6 +197,16 @@ private:
     /// Null until overrides are applied over a configuration restored whole. Belongs to this
     /// descriptor's own configuration: never copied, and dropped with the prefab values.
     std::unique_ptr<detail::OverrideCache> m_overrideCache;
+    /// What linkPositions answers for the meta object and registrations' generation beside it
+    /// (null: not made yet). Dropped whenever the prefab values are replaced: which properties can
+    /// hold no link depends on them.
+    struct LinkPositions
+    {
+        const lumo::MetaObject* meta = nullptr;
+        uint64_t generation = 0;
+        uint64_t positions = 0;
+    };
+    LinkPositions m_linkPositions;
     ConfigCopier m_copyConfig = nullptr;
     ConfigAssigner m_assignConfig = nullptr;
     const std::type_info* m_configType = nullptr;

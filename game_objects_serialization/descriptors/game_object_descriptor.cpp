@@ -1,6 +1,8 @@
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <utility>
 
 #include "game_objects_serialization/host/debug_message.h"
@@ -11,6 +13,13 @@
 
 namespace Tarn
 {
+
+namespace
+{
+/// Records of one game object told apart while its components are made; a game object with more
+/// matched records has every record looked for again.
+constexpr size_t MATCHED_RECORDS_KEPT = 32;
+} // namespace
 
 GameObjectDescriptor::GameObjectDescriptor() : m_uuid(Uuid::generate()), m_flags(DEFAULT_USER_FLAGS) {}
 
@@ -133,15 +142,33 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
                                             const GameObjectOverrideRecords* overrides) const
 {
     Quor::Profiler::Scope scope("Tarn::GameObjectDescriptor::createComponents");
+    // The records that found their component, each once: when they are all of them, no record
+    // needs to be looked for among the components again to be reported.
+    std::array<const ComponentOverrideRecords*, MATCHED_RECORDS_KEPT> matched{};
+    size_t matchedCount = 0;
+    bool matchedAll = true;
     for (const SmartPointer<IComponentDescriptor>& descriptor : m_components)
     {
         if (!descriptor)
         {
             continue;
         }
+        const ComponentOverrideRecords* record = overrides ? overrides->getRecord(descriptor->getName()) : nullptr;
+        const auto matchedEnd = matched.begin() + static_cast<std::ptrdiff_t>(matchedCount);
+        if (record && std::find(matched.begin(), matchedEnd, record) == matchedEnd)
+        {
+            if (matchedCount < matched.size())
+            {
+                matched[matchedCount++] = record;
+            }
+            else
+            {
+                matchedAll = false;
+            }
+        }
         // Every descriptor is set up, with or without a record: restoring its prefab values undoes
         // the overrides of the instance made before.
-        descriptor->setupOverrides(overrides ? overrides->getRecord(descriptor->getName()) : nullptr);
+        descriptor->setupOverrides(record);
         Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(gameObject);
         if (!manager)
         {
@@ -162,7 +189,7 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
         }
     }
 
-    if (!overrides)
+    if (!overrides || (matchedAll && matchedCount == overrides->size()))
     {
         return;
     }

@@ -1,6 +1,8 @@
 #include "game_objects_serialization/descriptors/links.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,11 +106,22 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
 {
     lumo::ReflectedObject config = getConfig();
     Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
-    // The prefab values are in property order: walked alongside, they tell which properties are
-    // of a type that can hold no link, which are then not even read. A fixed property list is read
-    // in place, so that a property passed by costs no bound property.
+    // A fixed property list is read in place, so that a property passed by costs no bound
+    // property; one short enough is read only at the positions that can hold a link.
     const lumo::MetaObject* meta = config.metaObject();
     const std::vector<std::shared_ptr<lumo::MetaProperty>>* fixed = meta ? meta->fixedProperties() : nullptr;
+    if (fixed && fixed->size() <= MAX_LINK_POSITIONS)
+    {
+        for (uint64_t positions = linkPositions(*meta, *fixed); positions != 0; positions &= positions - 1)
+        {
+            const auto index = static_cast<size_t>(std::countr_zero(positions));
+            resolvePropertyLinks(gameObject, lumo::BoundProperty(config, (*fixed)[index]), hierarchy, instanceUuid,
+                                 createdObjects);
+        }
+        return;
+    }
+    // The prefab values are in property order: walked alongside, they tell which properties are
+    // of a type that can hold no link, which are then not even read.
     detail::PrefabValues::LinkFreeWalk linkFree =
         m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
     const size_t count = fixed ? fixed->size() : config.propertyCount();
@@ -130,6 +143,32 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
             resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
         }
     }
+}
+
+uint64_t IComponentDescriptor::linkPositions(const lumo::MetaObject& meta,
+                                             const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed)
+{
+    // A meta object left the registry may give its address to a new one: the registrations'
+    // generation tells them apart.
+    const uint64_t generation = lumo::MetaObjectManager::instance().generation();
+    if (m_linkPositions.meta == &meta && m_linkPositions.generation == generation)
+    {
+        return m_linkPositions.positions;
+    }
+    // The prefab values are never changed once stored, and the positions are dropped with them,
+    // so the answer holds until then.
+    detail::PrefabValues::LinkFreeWalk linkFree =
+        m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
+    uint64_t positions = 0;
+    for (size_t index = 0; index < fixed.size(); ++index)
+    {
+        if (!linkFree(index, fixed[index]))
+        {
+            positions |= uint64_t{1} << index;
+        }
+    }
+    m_linkPositions = {&meta, generation, positions};
+    return positions;
 }
 
 void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object,

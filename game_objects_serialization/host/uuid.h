@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,7 +36,15 @@ public:
     size_t hash() const noexcept;
     const std::array<uint8_t, 16>& bytes() const noexcept { return m_bytes; }
 
-    bool operator==(const Uuid& other) const noexcept = default;
+    /// Two words compared in place: uuids are compared for every link resolved and every lookup
+    /// in a map keyed by them, where a call to memcmp costs more than the comparison.
+    bool operator==(const Uuid& other) const noexcept
+    {
+        using Words = std::array<uint64_t, 2>;
+        const Words a = std::bit_cast<Words>(m_bytes);
+        const Words b = std::bit_cast<Words>(other.m_bytes);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
     bool operator<(const Uuid& other) const noexcept { return m_bytes < other.m_bytes; }
 
 private:

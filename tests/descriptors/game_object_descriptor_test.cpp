@@ -271,6 +271,46 @@ TEST_F(GameObjectDescriptorTest, CreateComponents_ListOrder_SkipsEmptyEntries_Pr
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(GameObjectDescriptorTest, CreateComponents_RecordMetTwice_OtherRecordsStillWarned)
+{
+    // Two components of one type meet the same record: that is one record found, not two, so a
+    // record no component has is still reported, and only such records (expected in sorted order).
+    struct Case
+    {
+        std::vector<std::string> records;
+        std::vector<std::string> warned;
+    };
+    const std::vector<Case> cases{
+        {{UNIT}, {}},
+        {{UNIT, "Ghost"}, {"Ghost"}},
+        {{UNIT, PARENT, "Ghost"}, {"Ghost", PARENT}},
+        {{"Ghost", "Phantom"}, {"Ghost", "Phantom"}},
+    };
+    for (const Case& c : cases)
+    {
+        GameObjectDescriptor descriptor;
+        descriptor.setName("Twin");
+        descriptor.addComponent(make());
+        descriptor.addComponent(make());
+        GameObjectOverrideRecords overrides(descriptor.getUuid());
+        for (const std::string& record : c.records) overrides.setRecord(record, overrideOf(record, "health", "5"));
+        const Uuid instance = Uuid::generate();
+        capture.clear();
+        descriptor.createComponents(newGameObject(), instance, noObjects, &overrides);
+
+        std::vector<std::string> expected;
+        for (const std::string& component : c.warned)
+        {
+            expected.push_back("4||Cannot override component properties (UUID: '" + descriptor.getUuid().toString() +
+                               "', Name: 'Twin', Instance: '" + instance.toString() + "', Component: '" + component +
+                               "') - component not found.");
+        }
+        std::vector<std::string> lines = capture.lines();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, expected) << c.records.size();
+    }
+}
+
 TEST_F(GameObjectDescriptorTest, CreateComponents_EachComponentGetsItsRecord_MissingTypesWarned)
 {
     GameObjectDescriptor descriptor;

@@ -168,13 +168,23 @@ TEST_F(LinksTest, Resolve_PrefabLocalLinksPerInstance_NestedAndInCollections)
         expected.emplace_back(leader, member);
     }
 
-    for (size_t i = 0; i < 2; ++i)
+    // Without prefab values every property is looked at; with them, those of a type that can hold
+    // no link are passed by. Either way every link is found, instance after instance.
+    for (const bool stored : {false, true})
     {
-        unit.resolveLinks(receiver, instances[i], created);
-        EXPECT_EQ(unit.config().squad.leader.target.getGameObject(), expected[i].first);
-        EXPECT_EQ(unit.config().squad.members[1].target.getGameObject(), expected[i].second);
-        // A link without a uuid is left unresolved, silently.
-        EXPECT_EQ(unit.config().squad.members[0].target.getGameObject(), GameObject::INVALID_GAME_OBJECT);
+        if (stored)
+        {
+            unit.storePrefabProperties();
+        }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            unit.resolveLinks(receiver, instances[i], created);
+            EXPECT_EQ(unit.config().squad.leader.target.getGameObject(), expected[i].first) << stored;
+            EXPECT_EQ(unit.config().squad.members[1].target.getGameObject(), expected[i].second) << stored;
+            // A link without a uuid is left unresolved, silently.
+            EXPECT_EQ(unit.config().squad.members[0].target.getGameObject(), GameObject::INVALID_GAME_OBJECT)
+                << stored;
+        }
     }
     EXPECT_TRUE(capture.lines().empty());
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <boost/uuid/string_generator.hpp>
+
 #include <array>
+#include <optional>
+#include <random>
+#include <stdexcept>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -37,6 +42,194 @@ TEST(Uuid, MalformedText_LeavesValueUnchanged)
         EXPECT_FALSE(u.fromString(text)) << text;
         EXPECT_TRUE(u.isNil()) << text;
     }
+}
+
+namespace
+{
+
+/// What Boost's string generator, the parser uuids were first read with, makes of `text`: the
+/// canonical form, or nothing when it refuses the text (or when the text is longer than the 38
+/// characters of the longest form, which was refused before it was asked).
+std::optional<std::string> boostReading(const std::string& text)
+{
+    if (text.empty() || text.size() > 38)
+    {
+        return std::nullopt;
+    }
+    try
+    {
+        const boost::uuids::uuid parsed = boost::uuids::string_generator()(text);
+        std::array<uint8_t, 16> bytes;
+        std::copy(parsed.begin(), parsed.end(), bytes.begin());
+        return Uuid(bytes).toString();
+    }
+    catch (const std::runtime_error&)
+    {
+        return std::nullopt;
+    }
+}
+
+/// What Uuid::fromString makes of `text`, in the same terms; a refused text must leave the value
+/// as it was.
+std::optional<std::string> ownReading(const std::string& text)
+{
+    const Uuid marker = Uuid::parse("ffffffff-ffff-ffff-ffff-ffffffffffff");
+    Uuid u = marker;
+    if (!u.fromString(text))
+    {
+        EXPECT_EQ(u, marker) << text;
+        return std::nullopt;
+    }
+    return u.toString();
+}
+
+} // namespace
+
+TEST(Uuid, TextForms_ReadAsBefore)
+{
+    const std::string canonical = "0123abcd-4567-89ef-a1b2-c3d4e5f60718";
+    struct Case
+    {
+        std::string text;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {canonical, canonical},
+        {"0123ABCD-4567-89EF-A1B2-C3D4E5F60718", canonical},
+        {"0123AbCd-4567-89eF-a1B2-c3D4e5F60718", canonical},
+        {"0123abcd456789efa1b2c3d4e5f60718", canonical},
+        {"{0123abcd-4567-89ef-a1b2-c3d4e5f60718}", canonical},
+        {"{0123abcd456789efa1b2c3d4e5f60718}", canonical},
+        {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
+        {"", std::nullopt},
+        {"{}", std::nullopt},
+        {"{", std::nullopt},
+        {"not-a-uuid", std::nullopt},
+        // Braces only as a pair, around the whole text.
+        {"{0123abcd-4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f60718}", std::nullopt},
+        {"(0123abcd-4567-89ef-a1b2-c3d4e5f60718)", std::nullopt},
+        {"[0123abcd456789efa1b2c3d4e5f60718]", std::nullopt},
+        {"{{0123abcd456789efa1b2c3d4e5f60718}}", std::nullopt},
+        // Dashes in every place or in none.
+        {"0123abcd4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-456789ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-4567-89efa1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2c3d4e5f60718", std::nullopt},
+        {"0123abc-d4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f6071-8", std::nullopt},
+        {"-0123abcd456789efa1b2c3d4e5f60718", std::nullopt},
+        // Wrong lengths, a digit short or over.
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f6071", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f607189", std::nullopt},
+        {"0123abcd456789efa1b2c3d4e5f6071", std::nullopt},
+        {"0123abcd456789efa1b2c3d4e5f607189", std::nullopt},
+        {"{0123abcd-4567-89ef-a1b2-c3d4e5f607189}", std::nullopt},
+        // Characters that are no hexadecimal digits, anywhere.
+        {"g123abcd-4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f6071G", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f6071 ", std::nullopt},
+        {" 0123abcd456789efa1b2c3d4e5f60718", std::nullopt},
+        {"0x23abcd-4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {"+123abcd-4567-89ef-a1b2-c3d4e5f60718", std::nullopt},
+        {std::string("0123abcd-4567-89ef-a1b2-c3d4e5f6071") + '\0', std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f6071\xc3", std::nullopt},
+        {"0123abcd-4567-89ef-a1b2-c3d4e5f60718" + std::string(3, '0'), std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ownReading(c.text), c.expected) << c.text;
+        EXPECT_EQ(boostReading(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(Uuid, TextsOneCharacterAwayFromAUuid_ReadAsBoostReadsThem)
+{
+    // Every form, each with every character replaced by one of a few telling ones, dropped or
+    // doubled: the parser and Boost's generator must agree on every one of them.
+    const std::vector<std::string> forms{"0123abcd-4567-89ef-a1b2-c3d4e5f60718", "0123abcd456789efa1b2c3d4e5f60718",
+                                         "{0123abcd-4567-89ef-a1b2-c3d4e5f60718}",
+                                         "{0123abcd456789efa1b2c3d4e5f60718}"};
+    const std::string replacements = "0aF-{}g \0";
+    size_t accepted = 0;
+    size_t compared = 0;
+    const auto compare = [&](const std::string& text)
+    {
+        const std::optional<std::string> expected = boostReading(text);
+        EXPECT_EQ(ownReading(text), expected) << text;
+        accepted += expected.has_value() ? 1 : 0;
+        ++compared;
+    };
+    for (const std::string& form : forms)
+    {
+        for (size_t at = 0; at < form.size(); ++at)
+        {
+            for (const char replacement : replacements)
+            {
+                std::string text = form;
+                text[at] = replacement;
+                compare(text);
+            }
+            compare(form.substr(0, at) + form.substr(at + 1));
+            compare(form.substr(0, at + 1) + form.substr(at));
+        }
+    }
+    // Both outcomes are met often: the table is no run of refusals only.
+    EXPECT_GT(accepted, 100u);
+    EXPECT_GT(compared - accepted, 100u);
+}
+
+TEST(Uuid, RandomTexts_ReadAsBoostReadsThem)
+{
+    std::mt19937 random(20261213);
+    const std::string alphabet = "0123456789abcdefABCDEF-{}x";
+    size_t accepted = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        // Lengths around those of the four forms.
+        const size_t length = 30 + random() % 10;
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+        {
+            // Mostly digits, so that some texts come out as uuids.
+            text += random() % 8 != 0 ? alphabet[random() % 22] : alphabet[random() % alphabet.size()];
+        }
+        if (random() % 2 == 0 && length >= 36)
+        {
+            for (const size_t dash : {8, 13, 18, 23}) text[dash + (text[0] == '{' ? 1 : 0)] = '-';
+        }
+        const std::optional<std::string> expected = boostReading(text);
+        EXPECT_EQ(ownReading(text), expected) << text;
+        accepted += expected.has_value() ? 1 : 0;
+    }
+    EXPECT_GT(accepted, 100u);
+}
+
+TEST(Uuid, Combine_GivesTheSameValuesWhateverWasCombinedBefore)
+{
+    // Combined uuids name the game objects of every instance in saved data: the values are fixed.
+    // The pairs come in an order that changes the first uuid, keeps it, and comes back to it.
+    const std::string a = "0123abcd-4567-89ef-a1b2-c3d4e5f60718";
+    const std::string b = "fedcba98-7654-3210-0f1e-2d3c4b5a6978";
+    const std::string c = "00000000-0000-0000-0000-000000000001";
+    const std::vector<std::array<std::string, 3>> cases{
+        {a, b, "8d683a3b-c115-81d8-804a-4d8299a8bfd2"}, {a, c, "a70f846c-e138-869f-a2f6-220fdf44afe4"},
+        {b, a, "ca8839e2-2f5d-8339-8ba0-b465b62708a1"}, {a, b, "8d683a3b-c115-81d8-804a-4d8299a8bfd2"},
+        {c, b, "b8ed5f89-3953-8f3e-8f05-a536c88ec570"}, {c, c, "6486badf-dfc9-89fa-b83b-fac95dff69dd"},
+        {a, c, "a70f846c-e138-869f-a2f6-220fdf44afe4"},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& [first, second, expected] : cases)
+        {
+            EXPECT_EQ(Uuid::combine(Uuid::parse(first), Uuid::parse(second)).toString(), expected)
+                << first << " " << second;
+        }
+    }
+    // Another thread starts without the keys of this one.
+    std::string fromThread;
+    std::thread([&] { fromThread = Uuid::combine(Uuid::parse(c), Uuid::parse(b)).toString(); }).join();
+    EXPECT_EQ(fromThread, "b8ed5f89-3953-8f3e-8f05-a536c88ec570");
 }
 
 TEST(Uuid, Combine_IsDeterministicAndOrderSensitive)

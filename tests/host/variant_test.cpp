@@ -132,6 +132,43 @@ TEST(VariantConverter, UnconvertibleValues_FailAndLeaveTargetUnchanged)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+TEST(VariantConverter, NumbersAndBoolsInSpace_ReadWithTheSpaceAside)
+{
+    struct Case
+    {
+        Variant target;
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {Variant(0), " 42", "42"},
+        {Variant(0), "42 ", "42"},
+        {Variant(0), "\t\n 42 \r\n", "42"},
+        {Variant(0), "-7\t", "-7"},
+        {Variant(0.0F), "\n4.5\n", "4.5"},
+        {Variant(0.0), "  -0.25", "-0.25"},
+        {Variant(false), " true\t", "true"},
+        {Variant(true), "\r\n0", "false"},
+        {Variant(uint8_t{0}), "255 ", "255"},
+        {Variant(0), "5", "5"},
+    };
+    for (const Case& c : cases)
+    {
+        Variant target = c.target;
+        ASSERT_TRUE(VariantConverter::convert(target, Variant(c.text))) << c.text;
+        Variant text{std::string()};
+        ASSERT_TRUE(VariantConverter::convert(text, target));
+        EXPECT_EQ(*text.tryGet<std::string>(), c.expected) << c.text;
+    }
+    // Space inside a number, or nothing but space, is no number.
+    for (const char* text : {"4 2", " \t\n\r ", "\t", "1\v", "\f1"})
+    {
+        Variant target(7);
+        EXPECT_FALSE(VariantConverter::convert(target, Variant(text))) << text;
+        EXPECT_EQ(target.cast<int>(), 7) << text;
+    }
+}
+
 TEST(VariantConverter, NumbersInRange_ConvertBetweenKinds)
 {
     EXPECT_EQ(Variant(255).cast<uint8_t>(), 255);

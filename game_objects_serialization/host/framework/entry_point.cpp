@@ -208,7 +208,9 @@ World* EntryPoint::findValidWorld(int worldId) const
         int worldId = 0;
         World* world = nullptr;
     };
-    thread_local LastFound last;
+    // Initial-exec: the library is linked, not opened later, and the default model costs a call
+    // to find the variable on every lookup.
+    thread_local LastFound last __attribute__((tls_model("initial-exec")));
     const uint64_t removals = m_worldsRemoved.load(std::memory_order_acquire);
     if (last.owner == this && last.worldId == worldId && last.removals == removals)
     {

@@ -136,10 +136,14 @@ bool convertNumber(From from, To& to)
 /// breaks) aside, as the data sections read them, so that a value reads the same through either.
 std::string_view withoutSurroundingSpace(std::string_view text)
 {
-    constexpr std::string_view SPACE = " \t\n\r";
-    const size_t first = text.find_first_not_of(SPACE);
-    return first == std::string_view::npos ? std::string_view()
-                                           : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+    // A plain loop: every number of every configuration and override comes through here, nearly
+    // always without any space to drop, and find_first_not_of walks its set for every character.
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isSpace(text[first])) ++first;
+    while (last > first && isSpace(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 template <class T>
