@@ -55,10 +55,11 @@ def run(argv):
 def edit(path, edited):
     """Writes a copy of the prefab with about one value in twenty changed (each "-5" that opens a
     value made "-6"): what diff compares with the prefab, and what its overrides turn it into."""
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    with open(edited, "w", encoding="utf-8") as f:
-        f.write(text.replace("<value>-5", "<value>-6"))
+    # Line by line: a process started from this one counts this one's memory at the start in its
+    # peak, so this one never holds a whole prefab.
+    with open(path, encoding="utf-8") as source, open(edited, "w", encoding="utf-8") as target:
+        for line in source:
+            target.write(line.replace("<value>-5", "<value>-6"))
 
 
 def measure(programs, files, repetitions):
