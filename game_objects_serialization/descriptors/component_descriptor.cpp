@@ -299,6 +299,14 @@ void IComponentDescriptor::storePrefabProperties()
     m_prefabValues = std::make_unique<detail::PrefabValues>(config, getName(), m_copyConfig, m_assignConfig);
 }
 
+void IComponentDescriptor::preparePrefabValues() const
+{
+    if (m_prefabValues)
+    {
+        m_prefabValues->prepare();
+    }
+}
+
 void IComponentDescriptor::restorePrefabProperties()
 {
     if (!m_prefabValues || m_prefabValues->empty())

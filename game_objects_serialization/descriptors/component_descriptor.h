@@ -100,8 +100,16 @@ public:
                                       const CreatedObjectsMap& createdObjects);
 
     /// Takes the snapshot of the prefab values: one "root" section per serializable property
-    /// (every property but methods and those annotated Meta::NonSerializable).
+    /// (every property but methods and those annotated Meta::NonSerializable). A configuration
+    /// that can be copied is kept as one copy, and what restoring and comparing read is derived
+    /// from it the first time either is asked for (see preparePrefabValues).
     void storePrefabProperties();
+    /// Derives now what restoring and comparing the stored prefab values read, which is otherwise
+    /// derived the first time they are used; nothing when it is done or nothing is stored. What it
+    /// makes lies where memory is handed out at the time: a prefab prepares all its descriptors
+    /// before its first instance, so that their values do not end up among that instance's
+    /// live components.
+    void preparePrefabValues() const;
     /// Sets every serializable property that has a prefab value back to it; the others keep
     /// their values.
     void restorePrefabProperties();

@@ -206,6 +206,20 @@ PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,
         }
         m_valuesStored = true;
     }
+    if (!m_valuesPrepared)
+    {
+        // All at once, in entry order, before the instance makes anything: derived one by one as
+        // the components are made, they would lie among this instance's live components, and every
+        // later instance of a big prefab would find its descriptors' values scattered.
+        for (const SmartPointer<GameObjectDescriptor>& object : m_gameObjects)
+        {
+            for (const SmartPointer<IComponentDescriptor>& component : object->getComponents())
+            {
+                component->preparePrefabValues();
+            }
+        }
+        m_valuesPrepared = true;
+    }
     return PrefabInstance(SmartPointer<const Prefab>(this), world.getId(), instanceUuid, overrides, parent);
 }
 

@@ -20,7 +20,7 @@ namespace Kiln
 {
 class World;
 class PrefabFormat;
-}
+} // namespace Kiln
 
 class OverrideRecords;
 class PrefabInstance;
@@ -109,6 +109,8 @@ private:
     std::unordered_map<Uuid, size_t> m_indexByUuid;
     /// False until the prefab values are stored, when the load left them out.
     mutable bool m_valuesStored = true;
+    /// False until every descriptor's prefab values are derived, before the first instance.
+    mutable bool m_valuesPrepared = false;
 };
 
 } // namespace Tarn

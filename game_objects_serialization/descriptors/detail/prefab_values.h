@@ -58,6 +58,8 @@ public:
     PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                  ConfigAssigner assign);
 
+    /// Derives the values' forms now when they are not yet.
+    void prepare() const { stored(); }
     bool empty() const { return stored().values.empty(); }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
