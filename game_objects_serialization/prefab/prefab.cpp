@@ -195,29 +195,23 @@ size_t Prefab::findGameObject(const Uuid& uuid) const
 PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,
                                    const SmartPointer<const OverrideRecords>& overrides, Kiln::GameObject parent) const
 {
-    if (!m_valuesStored)
-    {
-        for (const SmartPointer<GameObjectDescriptor>& object : m_gameObjects)
-        {
-            for (const SmartPointer<IComponentDescriptor>& component : object->getComponents())
-            {
-                component->storePrefabProperties();
-            }
-        }
-        m_valuesStored = true;
-    }
-    if (!m_valuesPrepared)
+    if (!m_valuesStored || !m_valuesPrepared)
     {
         // All at once, in entry order, before the instance makes anything: derived one by one as
-        // the components are made, they would lie among this instance's live components, and every
-        // later instance of a big prefab would find its descriptors' values scattered.
+        // the components are made, the values would lie among this instance's live components, and
+        // every later instance of a big prefab would find its descriptors' values scattered.
         for (const SmartPointer<GameObjectDescriptor>& object : m_gameObjects)
         {
             for (const SmartPointer<IComponentDescriptor>& component : object->getComponents())
             {
+                if (!m_valuesStored)
+                {
+                    component->storePrefabProperties();
+                }
                 component->preparePrefabValues();
             }
         }
+        m_valuesStored = true;
         m_valuesPrepared = true;
     }
     return PrefabInstance(SmartPointer<const Prefab>(this), world.getId(), instanceUuid, overrides, parent);

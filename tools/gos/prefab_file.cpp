@@ -195,21 +195,22 @@ Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFa
     return component;
 }
 
-std::unordered_set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file)
+GameObjectEntries gameObjectUuids(const PrefabFile& file)
 {
-    std::unordered_set<Tarn::Uuid> uuids;
+    GameObjectEntries uuids;
+    uuids.reserve(file.gameObjectsCount());
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
         Tarn::Uuid uuid;
         if (uuid.fromString(file.gameObject(index).getRawData()->readString("UUID")))
         {
-            uuids.insert(uuid);
+            uuids.emplace(uuid, index);
         }
     }
     return uuids;
 }
 
-std::vector<Problem> danglingLinks(const PrefabFile& file, const std::unordered_set<Tarn::Uuid>& uuids)
+std::vector<Problem> danglingLinks(const PrefabFile& file, const GameObjectEntries& uuids)
 {
     std::vector<Problem> problems;
     const size_t count = file.gameObjectsCount();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
@@ -80,12 +80,14 @@ void forEachLink(const Tarn::Kiln::ComponentItem& component, const LinkVisitor& 
 /// value that does not convert: "...: property 'PATH': 'TEXT' does not convert to TYPE".
 Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure);
 
-/// The uuids of the game objects whose "UUID" reads as one.
-std::unordered_set<Tarn::Uuid> gameObjectUuids(const PrefabFile& file);
+/// The game objects whose "UUID" reads as one: each uuid with the entry index of its first game
+/// object.
+using GameObjectEntries = std::unordered_map<Tarn::Uuid, size_t>;
+GameObjectEntries gameObjectUuids(const PrefabFile& file);
 
 /// Every link in the components' configurations whose target is none of `uuids` ("component
 /// 'TYPE': property 'PATH' links to UUID, which no game object of the prefab has"), in document
 /// order.
-std::vector<Problem> danglingLinks(const PrefabFile& file, const std::unordered_set<Tarn::Uuid>& uuids);
+std::vector<Problem> danglingLinks(const PrefabFile& file, const GameObjectEntries& uuids);
 
 } // namespace gos

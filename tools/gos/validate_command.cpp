@@ -54,10 +54,10 @@ private:
     std::unordered_set<std::string> m_seen;
 };
 
-/// The valid uuids of the game objects; missing and malformed ones are reported.
-std::unordered_set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Problems& problems)
+/// The game objects' valid uuids (see gameObjectUuids); missing and malformed ones are reported.
+GameObjectEntries checkGameObjectUuids(const PrefabFile& file, Problems& problems)
 {
-    std::unordered_set<Tarn::Uuid> uuids;
+    GameObjectEntries uuids;
     uuids.reserve(file.gameObjectsCount());
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
@@ -74,7 +74,7 @@ std::unordered_set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Prob
         else
         {
             // A repeated uuid is reported by the document when it is loaded, in the library's words.
-            uuids.insert(uuid);
+            uuids.emplace(uuid, index);
         }
     }
     return uuids;
@@ -82,20 +82,10 @@ std::unordered_set<Tarn::Uuid> checkGameObjectUuids(const PrefabFile& file, Prob
 
 /// Reports every game object whose chain of "Hierarchy" parents comes back to it: a game object
 /// that would be its own ancestor. Each cycle is reported once, at its first game object in entry
-/// order.
-void checkParentCycles(const PrefabFile& file, Problems& problems)
+/// order. A parent is found among `entries`, the game objects' uuids.
+void checkParentCycles(const PrefabFile& file, const GameObjectEntries& entries, Problems& problems)
 {
     const size_t count = file.gameObjectsCount();
-    std::unordered_map<Tarn::Uuid, size_t> entries;
-    entries.reserve(count);
-    for (size_t index = 0; index < count; ++index)
-    {
-        Tarn::Uuid uuid;
-        if (uuid.fromString(file.gameObject(index).getRawData()->readString(PrefabTags::UUID_TAG)))
-        {
-            entries.emplace(uuid, index);
-        }
-    }
     std::vector<size_t> parent(count, count);
     file.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
@@ -261,8 +251,8 @@ std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRo
                               LoadedPrefab& loaded, Dependencies& read)
 {
     Problems problems;
-    const std::unordered_set<Tarn::Uuid> uuids = checkGameObjectUuids(file, problems);
-    checkParentCycles(file, problems);
+    const GameObjectEntries uuids = checkGameObjectUuids(file, problems);
+    checkParentCycles(file, uuids, problems);
     // Only checked, the prefab needs its values stored only for overrides to be checked against.
     loaded = loadDescriptors(file, withPrefabValues);
     for (const Problem& problem : loaded.problems)

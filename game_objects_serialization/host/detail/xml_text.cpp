@@ -158,8 +158,7 @@ __attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* data, cha
         copied = i + 32;
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
         const __m256i low = _mm256_and_si256(bytes, lowNibble);
-        const __m256i classes =
-            _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high), _mm256_shuffle_epi8(byLow, low));
+        const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high), _mm256_shuffle_epi8(byLow, low));
         const auto plain = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, zero)));
         if (plain != 0xFFFFFFFFu) return i + static_cast<size_t>(__builtin_ctz(~plain));
     }
@@ -496,10 +495,7 @@ bool scanInto(std::string_view text, PreparedText& out)
     out.hasCdata = scan.hasCdata();
     return true;
 }
-} // namespace
 
-namespace
-{
 /// Copies UTF-8 text into a buffer of the parser's own, with the terminator it wants after the
 /// text, checking it on the way.
 bool copyUtf8(std::string_view text, PreparedText& out)
