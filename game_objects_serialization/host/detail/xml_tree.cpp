@@ -254,7 +254,10 @@ std::string_view reference(char c)
     }
 }
 
-void putEscaped(Output& out, std::string_view text, uint8_t escapes)
+/// Puts `text` into `out` (an Output, or anything else with put(std::string_view)) with the
+/// characters of `escapes` written as references.
+template <class Sink>
+void putEscaped(Sink& out, std::string_view text, uint8_t escapes)
 {
     size_t runStart = 0;
     for (size_t i = 0; i < text.size(); ++i)
@@ -316,8 +319,9 @@ namespace
 ///
 /// With `indented`, stops at the first node deeper than MAX_INDENTED_DEPTH and returns false; the
 /// text written until then is the caller's to drop before rendering the tree again without
-/// indentation. Otherwise returns true.
-bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
+/// indentation. Otherwise returns true. `base` is the depth of `top` in the tree whose text is
+/// written, for a subtree rendered in its place inside text written by other means.
+bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented, unsigned base = 0)
 {
     constexpr unsigned NONE = ~0u;
     Output out(writer);
@@ -330,12 +334,12 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
     {
         // A node below this element lies deeper than indentation goes (text nodes count, as in
         // deeperThan).
-        if (indented && depth == MAX_INDENTED_DEPTH && pointerOf(node.first_child())) [[unlikely]]
+        if (indented && depth + base >= MAX_INDENTED_DEPTH && pointerOf(node.first_child())) [[unlikely]]
         {
             return false;
         }
         const bool layout = indented && (mixedDepth == NONE || mixedDepth >= depth);
-        if (layout) out.indent(depth);
+        if (layout) out.indent(depth + base);
         const std::string_view name = putStartTag(out, node);
         const ValueText value(node);
         const xml_node child = firstElement(node);
@@ -387,7 +391,7 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
             node = node.parent();
             --depth;
             const bool contentLayout = indented && mixedDepth == NONE;
-            if (contentLayout) out.indent(depth);
+            if (contentLayout) out.indent(depth + base);
             putEndTag(out, node.name());
             if (mixedDepth == depth) mixedDepth = NONE;
             if (indented && (mixedDepth == NONE || mixedDepth >= depth)) out.put('\n');
@@ -411,6 +415,22 @@ void render(xml_node top, std::string& text)
     text.resize(start);
     StringWriter writer(text);
     renderLaidOut(top, writer, false);
+}
+
+bool renderAt(xml_node top, std::string& text, unsigned depth)
+{
+    StringWriter writer(text);
+    return renderLaidOut(top, writer, true, depth);
+}
+
+void appendEscapedText(std::string& text, std::string_view value)
+{
+    struct Appender
+    {
+        std::string& text;
+        void put(std::string_view piece) { text.append(piece); }
+    } appender{text};
+    putEscaped(appender, value, ESCAPE_IN_TEXT);
 }
 
 } // namespace Tarn::detail

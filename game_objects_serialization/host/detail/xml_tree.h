@@ -225,6 +225,15 @@ void render(xml_node top, pugi::xml_writer& writer);
 /// where checking the depth first would walk it twice.
 void render(xml_node top, std::string& text);
 
+/// Appends the text form of the subtree at `top` to `text` as it reads inside the text of a larger
+/// tree in which `top` lies `depth` levels below the rendered top, indented to match. False when
+/// the larger tree would then be too deep to indent (render writes it on one line): the text
+/// appended until then is the caller's to drop.
+bool renderAt(xml_node top, std::string& text, unsigned depth);
+
+/// Appends `value` escaped as element text is in the text form.
+void appendEscapedText(std::string& text, std::string_view value);
+
 class StringWriter final : public pugi::xml_writer
 {
 public:
