@@ -4,11 +4,11 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <stdexcept>
-#include <bit>
-#include <cstdint>
 #include <string>
 #include <thread>
 #include <unordered_set>

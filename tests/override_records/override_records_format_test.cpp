@@ -639,7 +639,8 @@ TEST(OverrideRecordsFormat, AsBinary_RefusedNamesAndDeepValues_AsTheTreeGivesThe
     {
         SCOPED_TRACE(depth);
         OverrideRecords deep;
-        deep.setComponentRecord(uuid(U1), "Light", componentRecord("Light", {{"a", PLAIN}, {"deep", deepValue(depth).c_str()}}));
+        deep.setComponentRecord(uuid(U1), "Light",
+                                componentRecord("Light", {{"a", PLAIN}, {"deep", deepValue(depth).c_str()}}));
         deep.setComponentRecord(uuid(U2), "Light", componentRecord("Light", {{"a", PLAIN}}));
         expectTextAsTreeGives(deep);
     }
@@ -672,7 +673,8 @@ TEST(OverrideRecordsFormat, AsBinary_GeneratedRecords_WriteWhatTheTreeRenders)
                     std::vector<DataSectionPtr> open{stored};
                     for (size_t node = random() % 7; node > 0; --node)
                     {
-                        const DataSectionPtr child = open[random() % open.size()]->newSection(tags[random() % std::size(tags)]);
+                        const DataSectionPtr child =
+                            open[random() % open.size()]->newSection(tags[random() % std::size(tags)]);
                         child->setString(text(3));
                         open.push_back(child);
                     }

@@ -54,7 +54,7 @@ inline xml_node_struct* pointerOf(xml_node node) noexcept
 // pugixml), every read goes through the calls.
 namespace node_record
 {
-/// Byte offsets of the fields read, in units of a pointer.
+/// Where the fields read lie in the record, in units of a pointer.
 enum Field : size_t
 {
     HEADER = 0,
@@ -62,7 +62,7 @@ enum Field : size_t
     VALUE = 2,
     PARENT = 3,
     FIRST_CHILD = 4,
-    NEXT_SIBLING = 6,
+    NEXT_SIBLING = 6
 };
 constexpr uintptr_t KIND_MASK = 15;
 
@@ -83,61 +83,56 @@ inline T field(xml_node_struct* node, Field which) noexcept
 bool check() noexcept;
 } // namespace node_record
 
-inline xml_node firstChildOf(xml_node node)
+/// A link of the node's record, or pugixml's call that gives it.
+inline xml_node linkOf(xml_node node, node_record::Field link, xml_node (xml_node::*call)() const)
 {
     xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-        return nodeAt(node_record::field<xml_node_struct*>(record, node_record::FIRST_CHILD));
-    return node.first_child();
+    if (node_record::readable && record) return nodeAt(node_record::field<xml_node_struct*>(record, link));
+    return (node.*call)();
+}
+
+/// A text of the node's record ("" for none), or pugixml's call that gives it.
+inline const char* textOf(xml_node node, node_record::Field text, const char* (xml_node::*call)() const)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (!node_record::readable || !record) return (node.*call)();
+    const char* value = node_record::field<const char*>(record, text);
+    return value ? value : "";
+}
+
+inline xml_node firstChildOf(xml_node node)
+{
+    return linkOf(node, node_record::FIRST_CHILD, &xml_node::first_child);
 }
 
 inline xml_node nextSiblingOf(xml_node node)
 {
-    xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-        return nodeAt(node_record::field<xml_node_struct*>(record, node_record::NEXT_SIBLING));
-    return node.next_sibling();
+    return linkOf(node, node_record::NEXT_SIBLING, &xml_node::next_sibling);
 }
 
 inline xml_node parentOf(xml_node node)
 {
-    xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-        return nodeAt(node_record::field<xml_node_struct*>(record, node_record::PARENT));
-    return node.parent();
-}
-
-inline pugi::xml_node_type kindOf(xml_node node)
-{
-    xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-        return static_cast<pugi::xml_node_type>(node_record::field<uintptr_t>(record, node_record::HEADER) &
-                                                node_record::KIND_MASK);
-    return node.type();
+    return linkOf(node, node_record::PARENT, &xml_node::parent);
 }
 
 /// The node's tag ("" for none).
 inline const char* nameOf(xml_node node)
 {
-    xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-    {
-        const char* name = node_record::field<const char*>(record, node_record::NAME);
-        return name ? name : "";
-    }
-    return node.name();
+    return textOf(node, node_record::NAME, &xml_node::name);
 }
 
 /// The node's own text ("" for none).
 inline const char* ownTextOf(xml_node node)
 {
+    return textOf(node, node_record::VALUE, &xml_node::value);
+}
+
+inline pugi::xml_node_type kindOf(xml_node node)
+{
     xml_node_struct* const record = pointerOf(node);
-    if (node_record::readable && record)
-    {
-        const char* value = node_record::field<const char*>(record, node_record::VALUE);
-        return value ? value : "";
-    }
-    return node.value();
+    if (!node_record::readable || !record) return node.type();
+    return static_cast<pugi::xml_node_type>(node_record::field<uintptr_t>(record, node_record::HEADER) &
+                                            node_record::KIND_MASK);
 }
 
 inline bool isText(xml_node node)
