@@ -67,7 +67,9 @@ bool check() noexcept
                     static_cast<pugi::xml_node_type>(field<uintptr_t>(record, HEADER) & KIND_MASK) != node.type() ||
                     field<xml_node_struct*>(record, PARENT) != pointerOf(node.parent()) ||
                     field<xml_node_struct*>(record, FIRST_CHILD) != pointerOf(node.first_child()) ||
-                    field<xml_node_struct*>(record, NEXT_SIBLING) != pointerOf(node.next_sibling()))
+                    field<xml_node_struct*>(record, NEXT_SIBLING) != pointerOf(node.next_sibling()) ||
+                    field<pugi::xml_attribute_struct*>(record, FIRST_ATTRIBUTE) !=
+                        node.first_attribute().internal_object())
                 {
                     return false;
                 }
@@ -260,6 +262,14 @@ public:
     }
     void indent(unsigned depth)
     {
+        // Two spaces a level, put in one piece up to the deepest indented level.
+        static const std::string SPACES(2 * static_cast<size_t>(MAX_INDENTED_DEPTH), ' ');
+        const size_t width = 2 * static_cast<size_t>(depth);
+        if (width <= SPACES.size())
+        {
+            put(std::string_view(SPACES).substr(0, width));
+            return;
+        }
         for (unsigned i = 0; i < depth; ++i) put(std::string_view("  "));
     }
     void flush()
@@ -347,6 +357,7 @@ std::string_view putStartTag(Output& out, xml_node node)
     const std::string_view name = nameOf(node);
     out.put('<');
     out.put(name);
+    if (!hasAttributes(node)) return name;
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
     {
         out.put(' ');

@@ -62,7 +62,8 @@ enum Field : size_t
     VALUE = 2,
     PARENT = 3,
     FIRST_CHILD = 4,
-    NEXT_SIBLING = 6
+    NEXT_SIBLING = 6,
+    FIRST_ATTRIBUTE = 7,
 };
 constexpr uintptr_t KIND_MASK = 15;
 
@@ -125,6 +126,14 @@ inline const char* nameOf(xml_node node)
 inline const char* ownTextOf(xml_node node)
 {
     return textOf(node, node_record::VALUE, &xml_node::value);
+}
+
+/// Whether the node has attributes.
+inline bool hasAttributes(xml_node node)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (!node_record::readable || !record) return static_cast<bool>(node.first_attribute());
+    return node_record::field<void*>(record, node_record::FIRST_ATTRIBUTE) != nullptr;
 }
 
 inline pugi::xml_node_type kindOf(xml_node node)
