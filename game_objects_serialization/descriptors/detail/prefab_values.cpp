@@ -8,6 +8,7 @@
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn::detail
@@ -22,6 +23,48 @@ constexpr std::string_view XML_DATA_PROPERTY = "XmlData";
 SmartPointer<DataSection> makeRootSection()
 {
     return SmartPointer<DataSection>(new XMLSection(ROOT_SECTION_TAG));
+}
+
+/// A plain value's or a link's section as PropertyItem::setValue writes it: the tag of its one
+/// child and that child's text.
+struct PlainForm
+{
+    std::string_view tag;
+    std::string text;
+};
+
+/// Printable ASCII, which a section holds exactly as written and never refuses.
+bool printable(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+/// The section `value` is written as, when it is a plain value or a link whose text is printable:
+/// written from it, the section is the one an item writes, without the item. Other values are
+/// written through an item.
+std::optional<PlainForm> plainForm(const stel::Variant& value)
+{
+    switch (Kiln::detail::writtenType(value))
+    {
+    case Kiln::PropertyItem::PropertyType::Simple:
+    {
+        std::string scratch;
+        const std::string_view text = Kiln::detail::plainValueText(value, scratch);
+        if (!printable(text))
+        {
+            return std::nullopt;
+        }
+        return PlainForm{Kiln::PrefabTags::VALUE_TAG, std::string(text)};
+    }
+    case Kiln::PropertyItem::PropertyType::Link:
+        if (const Kiln::ILinkConfig* link = Kiln::detail::writtenLink(value))
+        {
+            return PlainForm{Kiln::PrefabTags::LINK_TAG, link->getUuid().toString()};
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool allSimple(const Kiln::PropertyItem& item)
@@ -183,6 +226,8 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
             if (stored->meta)
             {
                 value.section = nullptr;
+                value.text = std::string();
+                value.textTag = {};
             }
         }
     }
@@ -195,6 +240,35 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
     value.name = property.name();
     value.property = property.metaProperty();
     value.index = index;
+    const stel::Variant current = property.get();
+    // Most values are plain or links: their forms come from the text alone, and the section is
+    // written only if something reads it (a configuration restored whole never does).
+    if (std::optional<PlainForm> form = plainForm(current))
+    {
+        value.text = std::move(form->text);
+        value.textTag = form->tag;
+        if (value.textTag == Kiln::PrefabTags::LINK_TAG)
+        {
+            Uuid uuid;
+            if (uuid.fromString(value.text))
+            {
+                value.link = uuid;
+            }
+            return value;
+        }
+        // As below: a data member set from text gets the text converted to its type.
+        if (value.property->kind() == lumo::MetaProperty::Kind::Field)
+        {
+            stel::Variant converted = current;
+            if (converted.type() == value.property->type() &&
+                stel::VariantConverter::convert(converted, stel::Variant(value.text)))
+            {
+                value.converted = std::move(converted);
+            }
+            value.linkFree = true;
+        }
+        return value;
+    }
     value.section = makeRootSection();
     // The item that wrote the value is the one that writes it back: it is kept, not rebuilt.
     auto item = std::make_shared<Kiln::PropertyItem>(value.section);
@@ -257,6 +331,13 @@ const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
 {
     const Stored& values = stored();
     const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.section && !value.textTag.empty())
+    {
+        value.section = makeRootSection();
+        value.section->appendString(value.textTag, value.text);
+        value.text = std::string();
+        value.textTag = {};
+    }
     if (!value.section)
     {
         // The snapshot holds exactly what restoring puts back, so its member renders as the value
@@ -265,6 +346,29 @@ const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
         value.section = valueSection(lumo::BoundProperty(snapshot, value.property));
     }
     return value.section;
+}
+
+bool PrefabValues::equalsPlain(const Value& value, const lumo::BoundProperty& property) const
+{
+    const std::optional<PlainForm> current = plainForm(property.get());
+    if (!current)
+    {
+        return false;
+    }
+    const Stored& values = stored();
+    const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.textTag.empty())
+    {
+        return value.textTag == current->tag && value.text == current->text;
+    }
+    if (value.section || !values.snapshot)
+    {
+        return false;
+    }
+    // What section() would render from the snapshot, without rendering it.
+    const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+    const std::optional<PlainForm> prefab = plainForm(lumo::BoundProperty(snapshot, value.property).get());
+    return prefab && prefab->tag == current->tag && prefab->text == current->text;
 }
 
 PrefabValues PrefabValues::withoutSnapshot() const
@@ -412,8 +516,13 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
         {
             continue;
         }
+        const bool before = overriddenBefore(previous, name);
+        if (!before && equalsPlain(*value, property))
+        {
+            continue;
+        }
         SmartPointer<DataSection> current = valueSection(property);
-        if (overriddenBefore(previous, name) || current->compare(section(*value)) != 0)
+        if (before || current->compare(section(*value)) != 0)
         {
             overrides.setRecord(name, current);
         }
@@ -445,6 +554,11 @@ ValueProvenance PrefabValues::provenance(const lumo::ReflectedObject& config, co
 SmartPointer<DataSection> PrefabValues::valueSection(const lumo::BoundProperty& property)
 {
     SmartPointer<DataSection> section = makeRootSection();
+    if (const std::optional<PlainForm> form = plainForm(property.get()))
+    {
+        section->appendString(form->tag, form->text);
+        return section;
+    }
     Kiln::PropertyItem(section).setValue(property);
     return section;
 }

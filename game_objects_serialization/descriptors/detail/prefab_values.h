@@ -139,6 +139,10 @@ private:
         /// Null, where the snapshot restores the value, until a comparison asks for it: restoring
         /// never reads it, so instances of a prefab never keep it (see section()).
         mutable SmartPointer<DataSection> section;
+        /// A plain value or a link held as the text of its section's one child, tagged `textTag`,
+        /// until something reads the section (see section()); empty tag once written or dropped.
+        mutable std::string text;
+        mutable std::string_view textTag;
         /// Null where another form restores the value.
         std::shared_ptr<const Kiln::PropertyItem> item;
         /// A plain data member's value, converted from the section's text to the member's type.
@@ -218,6 +222,10 @@ private:
     /// The stored value as its "root" section, rendered from the snapshot the first time it is asked
     /// for where the value was restored from there.
     const SmartPointer<DataSection>& section(const Value& value) const;
+    /// Whether `property` holds the stored value, told from the texts of both without their
+    /// sections; false when either is not a plain value or a link in printable text (compare the
+    /// sections then).
+    bool equalsPlain(const Value& value, const lumo::BoundProperty& property) const;
     /// The property's value as the "root" section stored values are compared with.
     static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
     /// Whether `previous` holds an override of `name` that was not reverted since.
