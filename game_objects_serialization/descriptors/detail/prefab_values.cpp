@@ -126,6 +126,56 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     return members && *members == item.subItemsCount();
 }
 
+/// The serializable members of the nested object `property` holds, each converted from the text
+/// written for it, when every member is a data member written as printable plain text, converts
+/// back and has a name of its own: writing the object and reading it back then sets exactly these
+/// values. None otherwise.
+std::optional<std::vector<stel::Variant>> plainMembers(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    if (!object.isValid())
+    {
+        return std::nullopt;
+    }
+    const std::optional<size_t> fields = serializableFieldCount(object);
+    if (!fields)
+    {
+        return std::nullopt;
+    }
+    std::vector<stel::Variant> members;
+    members.reserve(*fields);
+    std::vector<std::string_view> names;
+    names.reserve(*fields);
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty member = object.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(member))
+        {
+            continue;
+        }
+        const std::string& name = member.name();
+        if (std::find(names.begin(), names.end(), name) != names.end())
+        {
+            return std::nullopt;
+        }
+        names.push_back(name);
+        stel::Variant converted = member.get();
+        const std::optional<PlainForm> form = plainForm(converted);
+        if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG || converted.type() != member.metaProperty()->type() ||
+            !stel::VariantConverter::convert(converted, stel::Variant(form->text)))
+        {
+            return std::nullopt;
+        }
+        members.push_back(std::move(converted));
+    }
+    if (members.size() != *fields)
+    {
+        return std::nullopt;
+    }
+    return members;
+}
+
 } // namespace
 
 PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
@@ -165,6 +215,7 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
 {
     auto stored = std::make_shared<Stored>();
     stored->assign = assign;
+    const bool snapshotKept = copy && config.metaObject();
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -176,13 +227,14 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         const auto [position, added] = stored->positions.try_emplace(property.name(), stored->values.size());
         if (added)
         {
-            stored->values.push_back(makeValue(property, index, copy != nullptr));
+            stored->values.push_back(makeValue(property, index, copy != nullptr, snapshotKept));
         }
         else
         {
             // A name given twice keeps the last value; positions no longer say which property
             // gets it, so restoring goes by name.
-            stored->values[position->second] = makeValue(property, index, copy != nullptr);
+            // Restored by name, so never from its members' values.
+            stored->values[position->second] = makeValue(property, index, copy != nullptr, false);
             stored->values[position->second].property.reset();
         }
     }
@@ -223,6 +275,7 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         if (value.property && (value.fromSnapshot || (whole && value.link)))
         {
             value.item.reset();
+            value.members.reset();
             if (stored->meta)
             {
                 value.section = nullptr;
@@ -234,7 +287,8 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
     return stored;
 }
 
-PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy)
+PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy,
+                                            bool restoredBySnapshot)
 {
     Value value;
     value.name = property.name();
@@ -268,6 +322,20 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
             value.linkFree = true;
         }
         return value;
+    }
+    // A nested object of plain members held in place comes back whole with the snapshot: what
+    // the item would tell of it is told from the members themselves.
+    if (restoredBySnapshot && canCopy && value.property->kind() == lumo::MetaProperty::Kind::Field &&
+        !value.property->typeInfo().pointee() &&
+        Kiln::detail::writtenType(current) == Kiln::PropertyItem::PropertyType::Object)
+    {
+        if (std::optional<std::vector<stel::Variant>> members = plainMembers(property))
+        {
+            value.fromSnapshot = true;
+            value.linkFree = !members->empty();
+            value.members = std::move(members);
+            return value;
+        }
     }
     value.section = makeRootSection();
     // The item that wrote the value is the one that writes it back: it is kept, not rebuilt.
@@ -416,6 +484,22 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
             link->setUuid(*value.link);
             return;
         }
+    }
+    if (value.members && property.metaProperty() == value.property)
+    {
+        const lumo::ReflectedObject object(property);
+        const std::vector<stel::Variant>& members = *value.members;
+        size_t next = 0;
+        const size_t count = object.propertyCount();
+        for (size_t index = 0; index < count && next < members.size(); ++index)
+        {
+            const lumo::BoundProperty member = object.propertyAt(index);
+            if (Kiln::detail::isSerializableProperty(member))
+            {
+                member.set(members[next++]);
+            }
+        }
+        return;
     }
     Kiln::detail::ValueRead read{component, property.name(), nullptr, nullptr};
     if (value.item)

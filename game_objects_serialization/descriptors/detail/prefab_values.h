@@ -149,6 +149,10 @@ private:
         stel::Variant converted;
         /// A link's target uuid, parsed from the section's text.
         std::optional<Uuid> link;
+        /// A nested object of plain data members, each converted from the text written for it, in
+        /// the order of its serializable members: what restoring sets while the values are taken,
+        /// before the snapshot exists; none afterwards (the snapshot restores the object).
+        std::optional<std::vector<stel::Variant>> members;
         /// Restored by a copy of the snapshot's member: a nested object or collection that restoring
         /// sets in every part from its section, or any data member of a configuration restored whole.
         bool fromSnapshot = false;
@@ -217,7 +221,9 @@ private:
         return *m_stored;
     }
     void derive() const;
-    static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
+    /// The value of `property`. `restoredBySnapshot`: the configuration is kept as a snapshot once
+    /// its values are taken, and a nested object that restoring sets in full comes back with it.
+    static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy, bool restoredBySnapshot);
     const Value* find(const std::string& name) const;
     /// The stored value as its "root" section, rendered from the snapshot the first time it is asked
     /// for where the value was restored from there.
