@@ -126,6 +126,42 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     return members && *members == item.subItemsCount();
 }
 
+/// `value` (a plain value or a link written as printable text) converted from its text to its own
+/// type, as reading it back sets it; none when the text does not convert back.
+std::optional<stel::Variant> readBack(const stel::Variant& value, const std::type_info& type)
+{
+    const std::optional<PlainForm> form = plainForm(value);
+    stel::Variant converted = value;
+    if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG || converted.type() != type ||
+        !stel::VariantConverter::convert(converted, stel::Variant(form->text)))
+    {
+        return std::nullopt;
+    }
+    return converted;
+}
+
+/// The elements of the collection `property` holds, each converted from the text written for it,
+/// when every element is written as printable plain text and converts back: writing the collection
+/// and reading it back then holds exactly these values. None otherwise.
+std::optional<std::vector<stel::Variant>> plainElements(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject collection(property);
+    const size_t count = collection.propertyCount();
+    std::vector<stel::Variant> elements;
+    elements.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty element = collection.propertyAt(index);
+        std::optional<stel::Variant> converted = readBack(element.get(), element.metaProperty()->type());
+        if (!converted)
+        {
+            return std::nullopt;
+        }
+        elements.push_back(std::move(*converted));
+    }
+    return elements;
+}
+
 /// The serializable members of the nested object `property` holds, each converted from the text
 /// written for it, when every member is a data member written as printable plain text, converts
 /// back and has a name of its own: writing the object and reading it back then sets exactly these
@@ -160,14 +196,12 @@ std::optional<std::vector<stel::Variant>> plainMembers(const lumo::BoundProperty
             return std::nullopt;
         }
         names.push_back(name);
-        stel::Variant converted = member.get();
-        const std::optional<PlainForm> form = plainForm(converted);
-        if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG || converted.type() != member.metaProperty()->type() ||
-            !stel::VariantConverter::convert(converted, stel::Variant(form->text)))
+        std::optional<stel::Variant> converted = readBack(member.get(), member.metaProperty()->type());
+        if (!converted)
         {
             return std::nullopt;
         }
-        members.push_back(std::move(converted));
+        members.push_back(std::move(*converted));
     }
     if (members.size() != *fields)
     {
@@ -323,18 +357,24 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
         }
         return value;
     }
-    // A nested object of plain members held in place comes back whole with the snapshot: what
-    // the item would tell of it is told from the members themselves.
+    // A nested object or a collection of plain values held in place comes back whole with the
+    // snapshot: what the item would tell of it is told from the values themselves.
     if (restoredBySnapshot && canCopy && value.property->kind() == lumo::MetaProperty::Kind::Field &&
-        !value.property->typeInfo().pointee() &&
-        Kiln::detail::writtenType(current) == Kiln::PropertyItem::PropertyType::Object)
+        !value.property->typeInfo().pointee())
     {
-        if (std::optional<std::vector<stel::Variant>> members = plainMembers(property))
+        const Kiln::PropertyItem::PropertyType type = Kiln::detail::writtenType(current);
+        const bool elements = type == Kiln::PropertyItem::PropertyType::Collection;
+        if (elements || type == Kiln::PropertyItem::PropertyType::Object)
         {
-            value.fromSnapshot = true;
-            value.linkFree = !members->empty();
-            value.members = std::move(members);
-            return value;
+            if (std::optional<std::vector<stel::Variant>> members =
+                    elements ? plainElements(property) : plainMembers(property))
+            {
+                value.fromSnapshot = true;
+                value.linkFree = !members->empty();
+                value.members = std::move(members);
+                value.elements = elements;
+                return value;
+            }
         }
     }
     value.section = makeRootSection();
@@ -484,6 +524,17 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
             link->setUuid(*value.link);
             return;
         }
+    }
+    if (value.members && value.elements && property.metaProperty() == value.property)
+    {
+        // As reading the collection back: cleared, then each element added and set.
+        lumo::ReflectedObject collection(property.get());
+        collection.clearProperties();
+        for (const stel::Variant& element : *value.members)
+        {
+            collection.addProperty(stel::Variant(), stel::Variant()).set(element);
+        }
+        return;
     }
     if (value.members && property.metaProperty() == value.property)
     {

@@ -149,10 +149,13 @@ private:
         stel::Variant converted;
         /// A link's target uuid, parsed from the section's text.
         std::optional<Uuid> link;
-        /// A nested object of plain data members, each converted from the text written for it, in
-        /// the order of its serializable members: what restoring sets while the values are taken,
-        /// before the snapshot exists; none afterwards (the snapshot restores the object).
+        /// A nested object's plain data members (in the order of its serializable members) or a
+        /// collection's plain elements, each converted from the text written for it: what restoring
+        /// sets while the values are taken, before the snapshot exists; none afterwards (the
+        /// snapshot restores the value).
         std::optional<std::vector<stel::Variant>> members;
+        /// `members` are a collection's elements.
+        bool elements = false;
         /// Restored by a copy of the snapshot's member: a nested object or collection that restoring
         /// sets in every part from its section, or any data member of a configuration restored whole.
         bool fromSnapshot = false;
