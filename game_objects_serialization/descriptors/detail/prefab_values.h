@@ -59,8 +59,8 @@ public:
                  ConfigAssigner assign);
 
     /// Derives the values' forms now when they are not yet.
-    void prepare() const { stored(); }
-    bool empty() const { return stored().values.empty(); }
+    void prepare() const { restoring(); }
+    bool empty() const { return restoring().empty; }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
     bool restoresWhole() const
@@ -76,10 +76,9 @@ public:
     /// that do not convert are reported as properties of `component`.
     void restore(const lumo::ReflectedObject& config, const std::string& component) const
     {
-        if (restoresWhole())
+        if (const Restoring& whole = restoring(); whole.snapshot)
         {
-            const Stored& values = stored();
-            values.assign(config.instance(), values.snapshot.get());
+            whole.assign(config.instance(), whole.snapshot);
             return;
         }
         restoreEach(config, component);
@@ -215,6 +214,27 @@ private:
     static std::shared_ptr<const Stored> take(const lumo::ReflectedObject& config, const std::string& component,
                                               ConfigCopier copy, ConfigAssigner assign,
                                               const std::shared_ptr<const void>& own);
+    /// What every instance reads to restore the values, kept beside them once derived: restoring a
+    /// configuration whole then reads the snapshot without going through the shared values, which
+    /// a big prefab's instances would find far apart in memory.
+    struct Restoring
+    {
+        bool known = false;
+        bool empty = true;
+        /// The snapshot restoring copies whole; null when values are restored one by one.
+        const void* snapshot = nullptr;
+        ConfigAssigner assign = nullptr;
+    };
+    const Restoring& restoring() const
+    {
+        if (!m_restoring.known)
+        {
+            const Stored& values = stored();
+            const bool whole = values.whole && values.snapshot;
+            m_restoring = Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
+        }
+        return m_restoring;
+    }
     const Stored& stored() const
     {
         if (!m_stored)
@@ -248,6 +268,8 @@ private:
     std::shared_ptr<Taken> m_taken;
     /// Null until derived from m_taken.
     mutable std::shared_ptr<const Stored> m_stored;
+    /// Taken from m_stored, which keeps the snapshot alive.
+    mutable Restoring m_restoring;
     /// The properties reverted since the configuration was last set up for an instance: no longer
     /// overrides merely because an earlier record held them.
     std::unordered_set<std::string> m_reverted;
