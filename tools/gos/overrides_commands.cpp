@@ -295,10 +295,11 @@ int runDiff(const Arguments& args)
             records.setComponentRecord(gameObject.getUuid(), component->getName(), component->getOverrides(nullptr));
         }
     }
-    const DataSectionPtr root(new Tarn::XMLSection(OverrideTags::OVERRIDES_TAG));
-    records.serialize(root);
     if (format == OutputFormat::Json)
     {
+        // The changes are listed from the records' sections, as the file holds them.
+        const DataSectionPtr root(new Tarn::XMLSection(OverrideTags::OVERRIDES_TAG));
+        records.serialize(root);
         Json document = jsonDocument("diff");
         document["base"] = base.path;
         document["edited"] = edited.path;
@@ -308,7 +309,10 @@ int runDiff(const Arguments& args)
         printJson(document);
         return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
     }
-    std::fputs(sectionText(*root).c_str(), stdout);
+    if (const Tarn::BinaryPtr text = records.asBinary())
+    {
+        std::fwrite(text->view().data(), 1, text->view().size(), stdout);
+    }
     printProblems(stderr, "diff", problems);
     return problems.empty() ? EXIT_OK : EXIT_PROBLEMS;
 }
