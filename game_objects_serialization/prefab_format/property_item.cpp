@@ -56,6 +56,9 @@ bool holdsSubItems(PropertyItem::PropertyType type)
 /// built below the outermost one. Construction recurses through the section tree, so the level is
 /// bounded to keep deep (hostile) data from exhausting the stack.
 thread_local size_t t_gatherDepth = 0;
+/// Set while a configuration whose nesting was already walked (and reported) is walked again: the
+/// report of data nested too deep is made once per configuration, whichever walk meets it first.
+thread_local bool t_nestingReported = false;
 
 class GatherLevel
 {
@@ -153,6 +156,10 @@ bool childrenRead(const SmartPointer<DataSection>& container)
     }
     if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
     {
+        if (t_nestingReported)
+        {
+            return false;
+        }
         logError("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
                  PropertyItem::MAX_NESTING_DEPTH);
         return false;
@@ -399,6 +406,24 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read)
 {
     return readProperty(SectionNode(section), property, nullptr, read);
+}
+
+void passOverSection(const SmartPointer<DataSection>& section)
+{
+    SectionNode(section).passOver();
+}
+
+ConfigurationWalk::ConfigurationWalk(bool nestingReported) noexcept
+    : m_depth(t_gatherDepth), m_nestingReported(t_nestingReported)
+{
+    t_gatherDepth = 0;
+    t_nestingReported = nestingReported;
+}
+
+ConfigurationWalk::~ConfigurationWalk()
+{
+    t_gatherDepth = m_depth;
+    t_nestingReported = m_nestingReported;
 }
 
 bool isSerializableProperty(const lumo::BoundProperty& property)

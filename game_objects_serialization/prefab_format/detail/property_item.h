@@ -84,4 +84,25 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 /// The same at the place `read` names.
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read);
 
+/// Goes through `section` (not null) as building a PropertyItem over it would, setting nothing:
+/// only data nested too deep is reported, as the item would have reported it.
+void passOverSection(const SmartPointer<DataSection>& section);
+
+/// One walk of a component's configuration (a read, a gather of its items or a pass over it): its
+/// properties are the outermost level whatever walk runs on the thread, and the report of data
+/// nested too deep is left out when `nestingReported` (an earlier walk of the same configuration
+/// made it). Restores the thread's state when it ends.
+class ConfigurationWalk
+{
+public:
+    explicit ConfigurationWalk(bool nestingReported) noexcept;
+    ~ConfigurationWalk();
+    ConfigurationWalk(const ConfigurationWalk&) = delete;
+    ConfigurationWalk& operator=(const ConfigurationWalk&) = delete;
+
+private:
+    size_t m_depth;
+    bool m_nestingReported;
+};
+
 } // namespace Tarn::Kiln::detail
