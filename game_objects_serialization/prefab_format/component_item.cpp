@@ -133,6 +133,32 @@ void ComponentItem::iterateConfigProperties(const std::function<void(PropertyIte
     }
 }
 
+void ComponentItem::visitConfig(const ConfigVisitor& visit) const
+{
+    if (m_gathered)
+    {
+        for (size_t index = 0; index < m_properties.size(); ++index)
+        {
+            detail::visitItemEntries(*m_properties[index], nullptr, index, visit);
+        }
+        return;
+    }
+    const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG);
+    if (!config)
+    {
+        return;
+    }
+    const detail::ConfigurationWalk walk(m_nestingWalked);
+    bool whole = true;
+    size_t index = 0;
+    for (SmartPointer<DataSection> child : *config)
+    {
+        whole = detail::visitSectionEntries(child, nullptr, index++, visit) && whole;
+    }
+    // A walk that went everywhere met whatever is nested too deep; one that stopped short may not have.
+    m_nestingWalked = m_nestingWalked || whole;
+}
+
 void ComponentItem::clearConfig()
 {
     if (const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG))

@@ -64,6 +64,25 @@ public:
     /// The same, for a visitor passed as the other visitors of the library take theirs (a lambda
     /// passed directly).
     void iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor);
+    /// One configuration property or sub-property as visitConfig meets it.
+    struct ConfigEntry
+    {
+        /// The property's section.
+        SmartPointer<DataSection> section;
+        /// Its type, as its item holds it (PropertyItem::getType).
+        PropertyItem::PropertyType type = PropertyItem::PropertyType::Simple;
+        /// The entry it is a sub-property or element of; null for a configuration property.
+        const ConfigEntry* parent = nullptr;
+        /// Its place among its parent's sub-items, or among the configuration properties.
+        size_t index = 0;
+    };
+    /// Returns whether to visit the sub-properties of the entry.
+    using ConfigVisitor = std::function<bool(const ConfigEntry&)>;
+    /// Calls `visit` with each configuration property in order and, where it returns true, with
+    /// that property's sub-items after it, depth first: what iterating the items and their sub-items
+    /// meets, without building any. While the items were never gathered the sections are read as
+    /// they stand, under the same nesting limit (reported once per item, as every walk here).
+    void visitConfig(const ConfigVisitor& visit) const;
     /// Empties "config" (the empty child stays) and destroys the configuration properties.
     void clearConfig();
     /// clearConfig(), then removes every child of the component's section.

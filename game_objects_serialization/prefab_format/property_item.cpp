@@ -179,10 +179,9 @@ void forEachChildRead(const SmartPointer<DataSection>& container, std::string_vi
     const GatherLevel level;
     for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
     {
-        SmartPointer<DataSection> child = *it;
-        if (child->sectionName() == tag)
+        if ((*it)->nameView() == tag)
         {
-            visit(std::move(child));
+            visit(SmartPointer<DataSection>(*it));
         }
     }
 }
@@ -220,6 +219,7 @@ public:
 
     PropertyItem::PropertyType type() const { return m_type; }
     const DataSection& section() const { return *m_section; }
+    const SmartPointer<DataSection>& pointer() const { return m_section; }
     /// The "value" child that decided the type is the one its text is read from.
     std::string simpleText() const { return m_container ? m_container->asString() : std::string(); }
 
@@ -254,6 +254,7 @@ public:
 
     PropertyItem::PropertyType type() const { return m_item.getType(); }
     const DataSection& section() const { return *m_item.getRawData(); }
+    SmartPointer<DataSection> pointer() const { return m_item.getRawData(); }
     std::string simpleText() const { return m_item.getSimpleValue(); }
 
     template <class Visit>
@@ -348,10 +349,39 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
     }
 }
 
+/// visitSectionEntries and visitItemEntries over either kind of node.
+template <class Node>
+bool visitEntries(const Node& node, const ComponentItem::ConfigEntry* parent, size_t index,
+                  const ComponentItem::ConfigVisitor& visit)
+{
+    const ComponentItem::ConfigEntry entry{node.pointer(), node.type(), parent, index};
+    if (!visit(entry))
+    {
+        // Nothing was left out below an entry that has no sub-items.
+        return subItemTag(node.type()).empty();
+    }
+    bool whole = true;
+    size_t subIndex = 0;
+    node.forEachSubNode([&](const Node& subNode) { whole = visitEntries(subNode, &entry, subIndex++, visit) && whole; });
+    return whole;
+}
+
 } // namespace
 
 namespace detail
 {
+
+bool visitSectionEntries(const SmartPointer<DataSection>& section, const ComponentItem::ConfigEntry* parent,
+                         size_t index, const ComponentItem::ConfigVisitor& visit)
+{
+    return visitEntries(SectionNode(section), parent, index, visit);
+}
+
+bool visitItemEntries(const PropertyItem& item, const ComponentItem::ConfigEntry* parent, size_t index,
+                      const ComponentItem::ConfigVisitor& visit)
+{
+    return visitEntries(ItemNode(item), parent, index, visit);
+}
 
 std::string ValueRead::fullPath() const
 {

@@ -387,6 +387,45 @@ TEST_F(ComponentItemReadTest, ReadWithoutItems_GivesWhatTheGatheredItemsGive)
     EXPECT_EQ(read(lazy), fromSections);
 }
 
+/// Each entry visitConfig meets: its path of indexes, its type and its name, "-" marking where the
+/// visit did not go below an entry (at `depth` levels below the configuration properties).
+std::vector<std::string> visited(const ComponentItem& item, size_t depth)
+{
+    std::vector<std::string> entries;
+    item.visitConfig(
+        [&](const ComponentItem::ConfigEntry& entry)
+        {
+            std::string path;
+            size_t level = 0;
+            for (const ComponentItem::ConfigEntry* at = &entry; at; at = at->parent, ++level)
+            {
+                path = "/" + std::to_string(at->index) + path;
+            }
+            const bool below = level <= depth;
+            entries.push_back(path + " " + std::to_string(static_cast<int>(entry.type)) + " " +
+                              entry.section->readString("name") + (below ? "" : " -"));
+            return below;
+        });
+    return entries;
+}
+
+TEST_F(ComponentItemReadTest, VisitWithoutItems_MeetsWhatTheGatheredItemsHold)
+{
+    const ComponentItem lazy(parseSection(MIXED_CONFIG));
+    const ComponentItem gathered(parseSection(MIXED_CONFIG));
+    ASSERT_EQ(gathered.propertiesCount(), 7U);
+    for (const size_t depth : {0U, 1U, 5U})
+    {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(visited(lazy, depth), visited(gathered, depth));
+    }
+    EXPECT_EQ(visited(lazy, 1), (std::vector<std::string>{
+                                    "/0 0 int16", "/1 0 ratio", "/2 1 armour", "/2/0 0 a -", "/3 1 nested",
+                                    "/3/0 0 count -", "/3/1 0 missing -", "/3/2 2 weights -", "/4 2 numbers",
+                                    "/4/0 0  -", "/4/1 0  -", "/5 3 target", "/6 0 text"}));
+    EXPECT_EQ(visited(lazy, 5).size(), 16U);
+}
+
 TEST_F(ComponentItemReadTest, ReadWithoutItemsThenEditedThroughItems_ReadAgainSeesTheEdits)
 {
     ComponentItem item(parseSection(MIXED_CONFIG));
@@ -431,9 +470,13 @@ TEST_F(ComponentItemReadTest, NestingTooDeep_ReportedOnceWhicheverWalkMeetsItFir
             READ,
             GATHER,
             PASS_OVER,
+            VISIT,
         };
-        const std::vector<std::vector<Step>> orders{
-            {READ, READ}, {READ, GATHER, READ}, {GATHER, READ, READ}, {PASS_OVER, READ, GATHER, PASS_OVER}};
+        const std::vector<std::vector<Step>> orders{{READ, READ},
+                                                    {READ, GATHER, READ},
+                                                    {GATHER, READ, READ},
+                                                    {PASS_OVER, READ, GATHER, PASS_OVER},
+                                                    {VISIT, READ, VISIT, GATHER, VISIT}};
         for (const std::vector<Step>& order : orders)
         {
             SCOPED_TRACE(std::string(deepName) + ", first step " + std::to_string(order.front()));
@@ -452,15 +495,20 @@ TEST_F(ComponentItemReadTest, NestingTooDeep_ReportedOnceWhicheverWalkMeetsItFir
                 }
                 case GATHER:
                 case PASS_OVER:
+                case VISIT:
                 {
                     m_messages.clear();
                     if (step == GATHER)
                     {
                         EXPECT_EQ(item.propertiesCount(), 2U);
                     }
-                    else
+                    else if (step == PASS_OVER)
                     {
                         item.passOverConfig();
+                    }
+                    else
+                    {
+                        EXPECT_EQ(visited(item, 1000).size(), 2U + 128U);
                     }
                     const std::vector<std::string> said = m_messages.lines();
                     messages.insert(messages.end(), said.begin(), said.end());

@@ -7,6 +7,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 // Pieces the property and component items share; internal to the library.
@@ -87,6 +88,15 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 /// Goes through `section` (not null) as building a PropertyItem over it would, setting nothing:
 /// only data nested too deep is reported, as the item would have reported it.
 void passOverSection(const SmartPointer<DataSection>& section);
+
+/// Calls `visit` with `section` (not null) as the entry of the item PropertyItem(section) would be,
+/// below `parent` at `index`, then, where `visit` returns true, with the sub-items that item would
+/// gather, depth first. Returns whether `visit` returned true for every entry.
+bool visitSectionEntries(const SmartPointer<DataSection>& section, const ComponentItem::ConfigEntry* parent,
+                         size_t index, const ComponentItem::ConfigVisitor& visit);
+/// The same over `item` and the sub-items it holds.
+bool visitItemEntries(const PropertyItem& item, const ComponentItem::ConfigEntry* parent, size_t index,
+                      const ComponentItem::ConfigVisitor& visit);
 
 /// One walk of a component's configuration (a read, a gather of its items or a pass over it): its
 /// properties are the outermost level whatever walk runs on the thread, and the report of data
