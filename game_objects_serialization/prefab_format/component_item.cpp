@@ -212,13 +212,15 @@ void ComponentItem::constructConfigFromSections(lumo::ReflectedObject& object,
     // The same reads as above, each property read where its item would have been gathered; a
     // property the object lacks is gone through as its item would have been.
     const detail::ConfigurationWalk walk(m_nestingWalked);
+    // One read for all properties, each at its own path: the component's name is made once.
+    detail::ValueRead read{object.typeName(), std::string(), handler, nullptr};
     for (SmartPointer<DataSection> child : *config)
     {
         const std::string name = child->readString(NAME_TAG);
         lumo::BoundProperty property = object.findPropertyByName(name);
         if (property.isValid())
         {
-            detail::ValueRead read{object.typeName(), name, handler, nullptr};
+            read.path = name;
             detail::setupPropertyFromSection(child, property, read);
             continue;
         }

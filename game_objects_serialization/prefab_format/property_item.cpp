@@ -105,10 +105,12 @@ PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPo
 /// other properties. A property without a setter is read-only: nothing is set and nothing reported.
 void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::ValueRead& read)
 {
+    // The text moves into the variant (no copy per value); a report reads it back from there.
+    const stel::Variant value(std::move(text));
     bool set = false;
     try
     {
-        set = property.set(stel::Variant(text));
+        set = property.set(value);
     }
     catch (const stel::BadCast&)
     {
@@ -116,7 +118,7 @@ void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
     if (!set && meta && meta->hasSetter())
     {
-        read.conversionFailed(text, property);
+        read.conversionFailed(*value.tryGet<std::string>(), property);
     }
 }
 
