@@ -385,6 +385,46 @@ bool visitItemEntries(const PropertyItem& item, const ComponentItem::ConfigEntry
     return visitEntries(ItemNode(item), parent, index, visit);
 }
 
+PropertyItem::PropertyType writtenType(const stel::Variant& value)
+{
+    const lumo::ReflectedObject object(value);
+    if (!object.isValid())
+    {
+        return PropertyItem::PropertyType::Simple;
+    }
+    const lumo::Annotations annotations = object.annotations();
+    if (annotations.contain<Meta::Collection>())
+    {
+        return PropertyItem::PropertyType::Collection;
+    }
+    if (linkOf(value))
+    {
+        return PropertyItem::PropertyType::Link;
+    }
+    if (annotations.contain<Meta::EventProp>())
+    {
+        return PropertyItem::PropertyType::Event;
+    }
+    return PropertyItem::PropertyType::Object;
+}
+
+std::string_view plainValueText(const stel::Variant& value, std::string& scratch)
+{
+    if (const std::string* text = value.tryGet<std::string>())
+    {
+        return *text;
+    }
+    stel::Variant converted{std::string()};
+    stel::VariantConverter::convert(converted, value);
+    scratch = std::move(*converted.tryGet<std::string>());
+    return scratch;
+}
+
+ILinkConfig* writtenLink(const stel::Variant& value)
+{
+    return linkOf(value);
+}
+
 std::string ValueRead::fullPath() const
 {
     if (!parent)
@@ -771,17 +811,11 @@ void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSecti
     switch (m_type)
     {
     case PropertyType::Simple:
-        if (const std::string* text = value.tryGet<std::string>())
-        {
-            write(VALUE_TAG, *text);
-        }
-        else
-        {
-            stel::Variant converted{std::string()};
-            stel::VariantConverter::convert(converted, value);
-            write(VALUE_TAG, *converted.tryGet<std::string>());
-        }
+    {
+        std::string scratch;
+        write(VALUE_TAG, detail::plainValueText(value, scratch));
         break;
+    }
     case PropertyType::Object:
         setObjectValue(property);
         break;
@@ -866,25 +900,7 @@ PropertyItem::PropertyType PropertyItem::detectTypeAndContainer(SmartPointer<Dat
 
 PropertyItem::PropertyType PropertyItem::detectType(const stel::Variant& value)
 {
-    const lumo::ReflectedObject object(value);
-    if (!object.isValid())
-    {
-        return PropertyType::Simple;
-    }
-    const lumo::Annotations annotations = object.annotations();
-    if (annotations.contain<Meta::Collection>())
-    {
-        return PropertyType::Collection;
-    }
-    if (linkOf(value))
-    {
-        return PropertyType::Link;
-    }
-    if (annotations.contain<Meta::EventProp>())
-    {
-        return PropertyType::Event;
-    }
-    return PropertyType::Object;
+    return detail::writtenType(value);
 }
 
 void PropertyItem::initFromDataSection()

@@ -489,6 +489,61 @@ TEST_F(ComponentDescriptorTest, Restore_ConfigWhosePropertiesChanged_GoesByName)
     EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
 }
 
+TEST_F(ComponentDescriptorTest, StoredPlainValues_AnyText_CompareAndRestoreAsStored)
+{
+    // Printable texts are kept as text until a section is asked for; others are written at once.
+    // Both must compare and restore the same.
+    const std::vector<std::pair<std::string, stel::Variant>> stored = {
+        {"ascii", stel::Variant(std::string("plain text"))},
+        {"accented", stel::Variant(std::string("caf\xC3\xA9"))},
+        {"tabbed", stel::Variant(std::string("a\tb"))},
+        {"empty", stel::Variant(std::string())},
+        {"spaced", stel::Variant(std::string("  both ends  "))},
+        {"count", stel::Variant(3)},
+        {"ratio", stel::Variant(0.1F)},
+    };
+    SmartPointer<BagDescriptor> descriptor = Tarn::makeSmart<BagDescriptor>();
+    for (const auto& [name, value] : stored)
+    {
+        descriptor->bag.addProperty(name, value);
+    }
+    descriptor->storePrefabProperties();
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+
+    const std::vector<std::pair<std::string, stel::Variant>> edited = {
+        {"ascii", stel::Variant(std::string("plain text!"))},
+        {"accented", stel::Variant(std::string("caf\xC3\xA8"))},
+        {"tabbed", stel::Variant(std::string("a\t\tb"))},
+        {"empty", stel::Variant(std::string(" "))},
+        {"spaced", stel::Variant(std::string("both ends"))},
+        {"count", stel::Variant(4)},
+        {"ratio", stel::Variant(0.2F)},
+    };
+    for (const auto& [name, value] : edited)
+    {
+        descriptor->bag.setValue(name, value);
+    }
+    const ComponentOverrideRecords overrides = descriptor->getOverrides(nullptr);
+    EXPECT_EQ(names(overrides),
+              (std::vector<std::string>{"accented", "ascii", "count", "empty", "ratio", "spaced", "tabbed"}));
+    EXPECT_EQ(overrides.getRecord("accented")->readString("value"), "caf\xC3\xA8");
+    EXPECT_EQ(overrides.getRecord("spaced")->readString("value"), "both ends");
+    EXPECT_EQ(overrides.getRecord("count")->readString("value"), "4");
+
+    descriptor->restorePrefabProperties();
+    for (const auto& [name, value] : stored)
+    {
+        EXPECT_EQ(descriptor->bag.value(name).type(), value.type()) << name;
+    }
+    EXPECT_EQ(descriptor->bag.value("accented").cast<std::string>(), "caf\xC3\xA9");
+    EXPECT_EQ(descriptor->bag.value("tabbed").cast<std::string>(), "a\tb");
+    EXPECT_EQ(descriptor->bag.value("spaced").cast<std::string>(), "  both ends  ");
+    EXPECT_EQ(descriptor->bag.value("empty").cast<std::string>(), "");
+    EXPECT_EQ(descriptor->bag.value("count").cast<int>(), 3);
+    EXPECT_EQ(descriptor->bag.value("ratio").cast<float>(), 0.1F);
+    EXPECT_TRUE(descriptor->getOverrides(nullptr).empty());
+}
+
 /// A component whose configuration is made only of data members restored in full from their
 /// sections: a plain value, a nested object of plain values, a collection of numbers and a link.
 /// In declaration order: "health" int, "offset" SnapshotOffset ("x", "y" floats), "weights"

@@ -444,6 +444,8 @@ TEST(MetaObjectManager, Registration_IsOnePerTypeAndUndone)
         EXPECT_EQ(ReflectedObject(Variant(&value)).metaObject(), &first);
     }
     EXPECT_GT(manager.generation(), registered);
+    // Values viewed while the type was registered leave nothing behind that views later ones.
+    EXPECT_FALSE(ReflectedObject(Variant(&value)).isValid());
     EXPECT_EQ(manager.findType(typeid(gos_test::SampleVector)), nullptr);
     EXPECT_EQ(manager.findTypeByName("gos_test::First"), nullptr);
 }

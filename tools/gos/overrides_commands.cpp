@@ -84,6 +84,32 @@ private:
     std::unordered_map<Key, ComponentItem*, KeyHash> m_items;
 };
 
+/// The default configuration of each component type, written once per type: a prefab has few
+/// types and many components, and writing the defaults anew for each component cost as much as
+/// reading the prefab.
+class TypeDefaults
+{
+public:
+    /// The defaults of `type` as a component's section; null when no descriptor can be made for it.
+    const DataSectionPtr& of(const std::string& type)
+    {
+        const auto [found, added] = m_sections.try_emplace(type);
+        if (added)
+        {
+            if (const Tarn::SmartPointer<Tarn::IComponentDescriptor> fresh =
+                    Tarn::ComponentLibrary::instance().createDescriptor(type))
+            {
+                found->second = DataSectionPtr(new Tarn::XMLSection(PrefabTags::COMPONENT_TAG));
+                Tarn::serializeProperties(found->second, fresh->getConfig());
+            }
+        }
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, DataSectionPtr> m_sections;
+};
+
 /// Sets the configuration property `name` of `component` (added when the component does not
 /// configure it yet) to the children of `value`, an override's new value. Asset properties keep
 /// their "isAsset" mark, and so do the elements of an asset collection.
@@ -209,6 +235,7 @@ int runDiff(const Arguments& args)
     // stored prefab values are the base's: what differs is an override.
     std::set<std::pair<size_t, std::string>> seen;
     const FirstComponents baseComponents(base);
+    TypeDefaults typeDefaults;
     edited.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
         {
@@ -240,11 +267,8 @@ int runDiff(const Arguments& args)
             lumo::ReflectedObject config = descriptor->getConfig();
             // An instance of EDITED starts from the type's defaults, not from BASE's values: a
             // property that EDITED leaves out has its default there.
-            if (const Tarn::SmartPointer<Tarn::IComponentDescriptor> fresh =
-                    Tarn::ComponentLibrary::instance().createDescriptor(type))
+            if (const DataSectionPtr& defaults = typeDefaults.of(type))
             {
-                DataSectionPtr defaults(new Tarn::XMLSection(PrefabTags::COMPONENT_TAG));
-                Tarn::serializeProperties(defaults, fresh->getConfig());
                 Tarn::deserializeProperties(defaults, config, nullptr);
             }
             Tarn::deserializeProperties(item.getRawData(), config, &handler);

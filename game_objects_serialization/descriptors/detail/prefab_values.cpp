@@ -8,6 +8,7 @@
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn::detail
@@ -22,6 +23,48 @@ constexpr std::string_view XML_DATA_PROPERTY = "XmlData";
 SmartPointer<DataSection> makeRootSection()
 {
     return SmartPointer<DataSection>(new XMLSection(ROOT_SECTION_TAG));
+}
+
+/// A plain value's or a link's section as PropertyItem::setValue writes it: the tag of its one
+/// child and that child's text.
+struct PlainForm
+{
+    std::string_view tag;
+    std::string text;
+};
+
+/// Printable ASCII, which a section holds exactly as written and never refuses.
+bool printable(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+/// The section `value` is written as, when it is a plain value or a link whose text is printable:
+/// written from it, the section is the one an item writes, without the item. Other values are
+/// written through an item.
+std::optional<PlainForm> plainForm(const stel::Variant& value)
+{
+    switch (Kiln::detail::writtenType(value))
+    {
+    case Kiln::PropertyItem::PropertyType::Simple:
+    {
+        std::string scratch;
+        const std::string_view text = Kiln::detail::plainValueText(value, scratch);
+        if (!printable(text))
+        {
+            return std::nullopt;
+        }
+        return PlainForm{Kiln::PrefabTags::VALUE_TAG, std::string(text)};
+    }
+    case Kiln::PropertyItem::PropertyType::Link:
+        if (const Kiln::ILinkConfig* link = Kiln::detail::writtenLink(value))
+        {
+            return PlainForm{Kiln::PrefabTags::LINK_TAG, link->getUuid().toString()};
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool allSimple(const Kiln::PropertyItem& item)
@@ -83,6 +126,90 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     return members && *members == item.subItemsCount();
 }
 
+/// `value` (a plain value or a link written as printable text) converted from its text to its own
+/// type, as reading it back sets it; none when the text does not convert back.
+std::optional<stel::Variant> readBack(const stel::Variant& value, const std::type_info& type)
+{
+    const std::optional<PlainForm> form = plainForm(value);
+    stel::Variant converted = value;
+    if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG || converted.type() != type ||
+        !stel::VariantConverter::convert(converted, stel::Variant(form->text)))
+    {
+        return std::nullopt;
+    }
+    return converted;
+}
+
+/// The elements of the collection `property` holds, each converted from the text written for it,
+/// when every element is written as printable plain text and converts back: writing the collection
+/// and reading it back then holds exactly these values. None otherwise.
+std::optional<std::vector<stel::Variant>> plainElements(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject collection(property);
+    const size_t count = collection.propertyCount();
+    std::vector<stel::Variant> elements;
+    elements.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty element = collection.propertyAt(index);
+        std::optional<stel::Variant> converted = readBack(element.get(), element.metaProperty()->type());
+        if (!converted)
+        {
+            return std::nullopt;
+        }
+        elements.push_back(std::move(*converted));
+    }
+    return elements;
+}
+
+/// The serializable members of the nested object `property` holds, each converted from the text
+/// written for it, when every member is a data member written as printable plain text, converts
+/// back and has a name of its own: writing the object and reading it back then sets exactly these
+/// values. None otherwise.
+std::optional<std::vector<stel::Variant>> plainMembers(const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    if (!object.isValid())
+    {
+        return std::nullopt;
+    }
+    const std::optional<size_t> fields = serializableFieldCount(object);
+    if (!fields)
+    {
+        return std::nullopt;
+    }
+    std::vector<stel::Variant> members;
+    members.reserve(*fields);
+    std::vector<std::string_view> names;
+    names.reserve(*fields);
+    const size_t count = object.propertyCount();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty member = object.propertyAt(index);
+        if (!Kiln::detail::isSerializableProperty(member))
+        {
+            continue;
+        }
+        const std::string& name = member.name();
+        if (std::find(names.begin(), names.end(), name) != names.end())
+        {
+            return std::nullopt;
+        }
+        names.push_back(name);
+        std::optional<stel::Variant> converted = readBack(member.get(), member.metaProperty()->type());
+        if (!converted)
+        {
+            return std::nullopt;
+        }
+        members.push_back(std::move(*converted));
+    }
+    if (members.size() != *fields)
+    {
+        return std::nullopt;
+    }
+    return members;
+}
+
 } // namespace
 
 PrefabValues::PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
@@ -122,6 +249,7 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
 {
     auto stored = std::make_shared<Stored>();
     stored->assign = assign;
+    const bool snapshotKept = copy && config.metaObject();
     const size_t count = config.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
@@ -133,13 +261,14 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         const auto [position, added] = stored->positions.try_emplace(property.name(), stored->values.size());
         if (added)
         {
-            stored->values.push_back(makeValue(property, index, copy != nullptr));
+            stored->values.push_back(makeValue(property, index, copy != nullptr, snapshotKept));
         }
         else
         {
             // A name given twice keeps the last value; positions no longer say which property
             // gets it, so restoring goes by name.
-            stored->values[position->second] = makeValue(property, index, copy != nullptr);
+            // Restored by name, so never from its members' values.
+            stored->values[position->second] = makeValue(property, index, copy != nullptr, false);
             stored->values[position->second].property.reset();
         }
     }
@@ -180,21 +309,74 @@ std::shared_ptr<const PrefabValues::Stored> PrefabValues::take(const lumo::Refle
         if (value.property && (value.fromSnapshot || (whole && value.link)))
         {
             value.item.reset();
+            value.members.reset();
             if (stored->meta)
             {
                 value.section = nullptr;
+                value.text = std::string();
+                value.textTag = {};
             }
         }
     }
     return stored;
 }
 
-PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy)
+PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy,
+                                            bool restoredBySnapshot)
 {
     Value value;
     value.name = property.name();
     value.property = property.metaProperty();
     value.index = index;
+    const stel::Variant current = property.get();
+    // Most values are plain or links: their forms come from the text alone, and the section is
+    // written only if something reads it (a configuration restored whole never does).
+    if (std::optional<PlainForm> form = plainForm(current))
+    {
+        value.text = std::move(form->text);
+        value.textTag = form->tag;
+        if (value.textTag == Kiln::PrefabTags::LINK_TAG)
+        {
+            Uuid uuid;
+            if (uuid.fromString(value.text))
+            {
+                value.link = uuid;
+            }
+            return value;
+        }
+        // As below: a data member set from text gets the text converted to its type.
+        if (value.property->kind() == lumo::MetaProperty::Kind::Field)
+        {
+            stel::Variant converted = current;
+            if (converted.type() == value.property->type() &&
+                stel::VariantConverter::convert(converted, stel::Variant(value.text)))
+            {
+                value.converted = std::move(converted);
+            }
+            value.linkFree = true;
+        }
+        return value;
+    }
+    // A nested object or a collection of plain values held in place comes back whole with the
+    // snapshot: what the item would tell of it is told from the values themselves.
+    if (restoredBySnapshot && canCopy && value.property->kind() == lumo::MetaProperty::Kind::Field &&
+        !value.property->typeInfo().pointee())
+    {
+        const Kiln::PropertyItem::PropertyType type = Kiln::detail::writtenType(current);
+        const bool elements = type == Kiln::PropertyItem::PropertyType::Collection;
+        if (elements || type == Kiln::PropertyItem::PropertyType::Object)
+        {
+            if (std::optional<std::vector<stel::Variant>> members =
+                    elements ? plainElements(property) : plainMembers(property))
+            {
+                value.fromSnapshot = true;
+                value.linkFree = !members->empty();
+                value.members = std::move(members);
+                value.elements = elements;
+                return value;
+            }
+        }
+    }
     value.section = makeRootSection();
     // The item that wrote the value is the one that writes it back: it is kept, not rebuilt.
     auto item = std::make_shared<Kiln::PropertyItem>(value.section);
@@ -257,6 +439,13 @@ const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
 {
     const Stored& values = stored();
     const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.section && !value.textTag.empty())
+    {
+        value.section = makeRootSection();
+        value.section->appendString(value.textTag, value.text);
+        value.text = std::string();
+        value.textTag = {};
+    }
     if (!value.section)
     {
         // The snapshot holds exactly what restoring puts back, so its member renders as the value
@@ -265,6 +454,29 @@ const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
         value.section = valueSection(lumo::BoundProperty(snapshot, value.property));
     }
     return value.section;
+}
+
+bool PrefabValues::equalsPlain(const Value& value, const lumo::BoundProperty& property) const
+{
+    const std::optional<PlainForm> current = plainForm(property.get());
+    if (!current)
+    {
+        return false;
+    }
+    const Stored& values = stored();
+    const std::lock_guard<std::mutex> lock(values.rendering);
+    if (!value.textTag.empty())
+    {
+        return value.textTag == current->tag && value.text == current->text;
+    }
+    if (value.section || !values.snapshot)
+    {
+        return false;
+    }
+    // What section() would render from the snapshot, without rendering it.
+    const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+    const std::optional<PlainForm> prefab = plainForm(lumo::BoundProperty(snapshot, value.property).get());
+    return prefab && prefab->tag == current->tag && prefab->text == current->text;
 }
 
 PrefabValues PrefabValues::withoutSnapshot() const
@@ -312,6 +524,33 @@ void PrefabValues::restoreProperty(const Value& value, lumo::BoundProperty& prop
             link->setUuid(*value.link);
             return;
         }
+    }
+    if (value.members && value.elements && property.metaProperty() == value.property)
+    {
+        // As reading the collection back: cleared, then each element added and set.
+        lumo::ReflectedObject collection(property.get());
+        collection.clearProperties();
+        for (const stel::Variant& element : *value.members)
+        {
+            collection.addProperty(stel::Variant(), stel::Variant()).set(element);
+        }
+        return;
+    }
+    if (value.members && property.metaProperty() == value.property)
+    {
+        const lumo::ReflectedObject object(property);
+        const std::vector<stel::Variant>& members = *value.members;
+        size_t next = 0;
+        const size_t count = object.propertyCount();
+        for (size_t index = 0; index < count && next < members.size(); ++index)
+        {
+            const lumo::BoundProperty member = object.propertyAt(index);
+            if (Kiln::detail::isSerializableProperty(member))
+            {
+                member.set(members[next++]);
+            }
+        }
+        return;
     }
     Kiln::detail::ValueRead read{component, property.name(), nullptr, nullptr};
     if (value.item)
@@ -412,8 +651,13 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
         {
             continue;
         }
+        const bool before = overriddenBefore(previous, name);
+        if (!before && equalsPlain(*value, property))
+        {
+            continue;
+        }
         SmartPointer<DataSection> current = valueSection(property);
-        if (overriddenBefore(previous, name) || current->compare(section(*value)) != 0)
+        if (before || current->compare(section(*value)) != 0)
         {
             overrides.setRecord(name, current);
         }
@@ -445,6 +689,11 @@ ValueProvenance PrefabValues::provenance(const lumo::ReflectedObject& config, co
 SmartPointer<DataSection> PrefabValues::valueSection(const lumo::BoundProperty& property)
 {
     SmartPointer<DataSection> section = makeRootSection();
+    if (const std::optional<PlainForm> form = plainForm(property.get()))
+    {
+        section->appendString(form->tag, form->text);
+        return section;
+    }
     Kiln::PropertyItem(section).setValue(property);
     return section;
 }

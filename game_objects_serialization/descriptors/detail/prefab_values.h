@@ -59,8 +59,8 @@ public:
                  ConfigAssigner assign);
 
     /// Derives the values' forms now when they are not yet.
-    void prepare() const { stored(); }
-    bool empty() const { return stored().values.empty(); }
+    void prepare() const { restoring(); }
+    bool empty() const { return restoring().empty; }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
     bool restoresWhole() const
@@ -76,10 +76,9 @@ public:
     /// that do not convert are reported as properties of `component`.
     void restore(const lumo::ReflectedObject& config, const std::string& component) const
     {
-        if (restoresWhole())
+        if (const Restoring& whole = restoring(); whole.snapshot)
         {
-            const Stored& values = stored();
-            values.assign(config.instance(), values.snapshot.get());
+            whole.assign(config.instance(), whole.snapshot);
             return;
         }
         restoreEach(config, component);
@@ -139,12 +138,23 @@ private:
         /// Null, where the snapshot restores the value, until a comparison asks for it: restoring
         /// never reads it, so instances of a prefab never keep it (see section()).
         mutable SmartPointer<DataSection> section;
+        /// A plain value or a link held as the text of its section's one child, tagged `textTag`,
+        /// until something reads the section (see section()); empty tag once written or dropped.
+        mutable std::string text;
+        mutable std::string_view textTag;
         /// Null where another form restores the value.
         std::shared_ptr<const Kiln::PropertyItem> item;
         /// A plain data member's value, converted from the section's text to the member's type.
         stel::Variant converted;
         /// A link's target uuid, parsed from the section's text.
         std::optional<Uuid> link;
+        /// A nested object's plain data members (in the order of its serializable members) or a
+        /// collection's plain elements, each converted from the text written for it: what restoring
+        /// sets while the values are taken, before the snapshot exists; none afterwards (the
+        /// snapshot restores the value).
+        std::optional<std::vector<stel::Variant>> members;
+        /// `members` are a collection's elements.
+        bool elements = false;
         /// Restored by a copy of the snapshot's member: a nested object or collection that restoring
         /// sets in every part from its section, or any data member of a configuration restored whole.
         bool fromSnapshot = false;
@@ -204,6 +214,27 @@ private:
     static std::shared_ptr<const Stored> take(const lumo::ReflectedObject& config, const std::string& component,
                                               ConfigCopier copy, ConfigAssigner assign,
                                               const std::shared_ptr<const void>& own);
+    /// What every instance reads to restore the values, kept beside them once derived: restoring a
+    /// configuration whole then reads the snapshot without going through the shared values, which
+    /// a big prefab's instances would find far apart in memory.
+    struct Restoring
+    {
+        bool known = false;
+        bool empty = true;
+        /// The snapshot restoring copies whole; null when values are restored one by one.
+        const void* snapshot = nullptr;
+        ConfigAssigner assign = nullptr;
+    };
+    const Restoring& restoring() const
+    {
+        if (!m_restoring.known)
+        {
+            const Stored& values = stored();
+            const bool whole = values.whole && values.snapshot;
+            m_restoring = Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
+        }
+        return m_restoring;
+    }
     const Stored& stored() const
     {
         if (!m_stored)
@@ -213,11 +244,17 @@ private:
         return *m_stored;
     }
     void derive() const;
-    static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy);
+    /// The value of `property`. `restoredBySnapshot`: the configuration is kept as a snapshot once
+    /// its values are taken, and a nested object that restoring sets in full comes back with it.
+    static Value makeValue(const lumo::BoundProperty& property, size_t index, bool canCopy, bool restoredBySnapshot);
     const Value* find(const std::string& name) const;
     /// The stored value as its "root" section, rendered from the snapshot the first time it is asked
     /// for where the value was restored from there.
     const SmartPointer<DataSection>& section(const Value& value) const;
+    /// Whether `property` holds the stored value, told from the texts of both without their
+    /// sections; false when either is not a plain value or a link in printable text (compare the
+    /// sections then).
+    bool equalsPlain(const Value& value, const lumo::BoundProperty& property) const;
     /// The property's value as the "root" section stored values are compared with.
     static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
     /// Whether `previous` holds an override of `name` that was not reverted since.
@@ -231,6 +268,8 @@ private:
     std::shared_ptr<Taken> m_taken;
     /// Null until derived from m_taken.
     mutable std::shared_ptr<const Stored> m_stored;
+    /// Taken from m_stored, which keeps the snapshot alive.
+    mutable Restoring m_restoring;
     /// The properties reverted since the configuration was last set up for an instance: no longer
     /// overrides merely because an earlier record held them.
     std::unordered_set<std::string> m_reverted;

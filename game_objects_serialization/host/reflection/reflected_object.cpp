@@ -1,5 +1,9 @@
 #include "game_objects_serialization/host/reflection/reflected_object.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "game_objects_serialization/host/reflection/base_classes.h"
 #include "game_objects_serialization/host/reflection/detail/builtin_meta_objects.h"
 #include "game_objects_serialization/host/reflection/dynamic_object.h"
@@ -15,12 +19,72 @@ struct Resolved
     const MetaObject* meta = nullptr;
     void* instance = nullptr;
     const std::type_info* type = nullptr;
+    /// Found for a registered base class, the instance converted to it.
+    bool viaBase = false;
 };
 
-/// The meta object of an object of type `ops` at `instance`: the dynamic object meta, a built-in
-/// collection or event meta, the registered meta of the type, or that of its nearest registered
-/// base class (the instance converted to it).
-Resolved resolveType(const stel::detail::VariantOps& ops, void* instance)
+/// What resolving found for a type, kept per thread for the types met last: the lookups hash the
+/// type's name, and a configuration's nested objects and links ask for the same few types over
+/// and over. Valid while neither the registered meta objects nor the base classes changed.
+class ResolvedTypes
+{
+public:
+    enum class Found : uint8_t
+    {
+        /// Not known here: resolve it.
+        UNKNOWN,
+        /// The meta object of the type itself (`meta`), whatever the instance.
+        OWN,
+        /// No meta object at all.
+        NONE,
+    };
+
+    Found find(const stel::detail::VariantOps& ops, const MetaObject*& meta) const
+    {
+        const Entry& entry = m_entries[slot(ops)];
+        if (entry.ops != &ops || entry.type != ops.type || !current(entry))
+        {
+            return Found::UNKNOWN;
+        }
+        meta = entry.meta;
+        return entry.found;
+    }
+
+    void keep(const stel::detail::VariantOps& ops, Found found, const MetaObject* meta)
+    {
+        m_entries[slot(ops)] = Entry{&ops, ops.type, meta, MetaObjectManager::instance().generation(),
+                                     baseClassesGeneration(), found};
+    }
+
+private:
+    struct Entry
+    {
+        const stel::detail::VariantOps* ops = nullptr;
+        const std::type_info* type = nullptr;
+        const MetaObject* meta = nullptr;
+        uint64_t metaGeneration = 0;
+        uint64_t basesGeneration = 0;
+        Found found = Found::UNKNOWN;
+    };
+
+    static size_t slot(const stel::detail::VariantOps& ops)
+    {
+        return (reinterpret_cast<std::uintptr_t>(&ops) >> 4) % SLOTS;
+    }
+    static bool current(const Entry& entry)
+    {
+        return entry.metaGeneration == MetaObjectManager::instance().generation() &&
+               entry.basesGeneration == baseClassesGeneration();
+    }
+
+    static constexpr size_t SLOTS = 32;
+    std::array<Entry, SLOTS> m_entries{};
+};
+
+thread_local ResolvedTypes t_resolvedTypes;
+
+/// The meta object of an object of type `ops` at `instance`, looked up afresh (see resolveType).
+Resolved lookUpType(const stel::detail::VariantOps& ops, void* instance)
 {
     if (*ops.type == typeid(DynamicObject))
     {
@@ -41,12 +105,42 @@ Resolved resolveType(const stel::detail::VariantOps& ops, void* instance)
                      {
                          if (const MetaObject* meta = manager.findType(base))
                          {
-                             result = {meta, basePointer, ops.type};
+                             result = {meta, basePointer, ops.type, true};
                              return true;
                          }
                          return false;
                      });
     return result;
+}
+
+/// The meta object of an object of type `ops` at `instance`: the dynamic object meta, a built-in
+/// collection or event meta, the registered meta of the type, or that of its nearest registered
+/// base class (the instance converted to it).
+Resolved resolveType(const stel::detail::VariantOps& ops, void* instance)
+{
+    ResolvedTypes& known = t_resolvedTypes;
+    const MetaObject* meta = nullptr;
+    switch (known.find(ops, meta))
+    {
+    case ResolvedTypes::Found::OWN:
+        return {meta, instance, ops.type};
+    case ResolvedTypes::Found::NONE:
+        return {};
+    case ResolvedTypes::Found::UNKNOWN:
+        break;
+    }
+    Resolved resolved = lookUpType(ops, instance);
+    // A base's meta object comes with the instance converted to the base, which depends on the
+    // instance: that case is looked up every time.
+    if (!resolved.meta)
+    {
+        known.keep(ops, ResolvedTypes::Found::NONE, nullptr);
+    }
+    else if (!resolved.viaBase)
+    {
+        known.keep(ops, ResolvedTypes::Found::OWN, resolved.meta);
+    }
+    return resolved;
 }
 
 } // namespace

@@ -10,6 +10,11 @@
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
+namespace Tarn::Kiln
+{
+class ILinkConfig;
+}
+
 // Pieces the property and component items share; internal to the library.
 namespace Tarn::Kiln::detail
 {
@@ -69,6 +74,17 @@ struct ValueRead
     const std::string& fullComponent() const { return parent ? parent->fullComponent() : component; }
     std::string fullPath() const;
 };
+
+// What PropertyItem::setValue writes for a live value, for writers that need the text without
+// the item.
+
+/// The type PropertyItem::setValue gives a property holding `value`.
+PropertyItem::PropertyType writtenType(const stel::Variant& value);
+/// The text setValue writes as the "value" of the plain value `value`: a string as it is, anything
+/// else converted to one (empty when it does not convert). A converted text is kept in `scratch`.
+std::string_view plainValueText(const stel::Variant& value, std::string& scratch);
+/// The link that setValue writes as "link" (its target's uuid) for `value`; null when it holds none.
+ILinkConfig* writtenLink(const stel::Variant& value);
 
 // One reader writes a property section into a live property; it reads either an item tree or a
 // section as it stands, and PropertyItem::setupProperty is setupItem at the property's own place.
