@@ -115,9 +115,14 @@ std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const Pr
 void NestedAssetsWalk::visit(const std::vector<Reference>& references, std::vector<std::string>& chain,
                              NestedFiles& files) const
 {
+    // One asset for the references of this prefab, each written over the last: the chain is the
+    // same for all of them, and the texts keep their storage from one to the next.
+    Asset asset{{}, chain, 0, {}};
     for (const Reference& reference : references)
     {
-        const Asset asset{reference.path, chain, reference.gameObjectIndex, reference.componentType};
+        asset.path = reference.path;
+        asset.gameObjectIndex = reference.gameObjectIndex;
+        asset.componentType = reference.componentType;
         const bool followIt = !onAsset || onAsset(asset);
         if (followIt && asset.isPrefab())
         {
