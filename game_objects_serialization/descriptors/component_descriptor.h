@@ -191,8 +191,8 @@ private:
     /// hold a link, as bits, as the prefab values tell them apart; made once per meta object and
     /// prefab values, then kept.
     uint64_t linkPositions(const lumo::MetaObject& meta, const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
-    /// Resolves the links of one property's value (the value itself or nested in it).
-    void resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
+    /// Resolves the links of the value of the property `name` (the value itself or nested in it).
+    void resolvePropertyLinks(Kiln::GameObject gameObject, const stel::Variant& value, const std::string& name,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
                               const CreatedObjectsMap& createdObjects);
     /// False when `config` is not a reflected object (the configuration type has no meta object):

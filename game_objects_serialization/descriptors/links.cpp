@@ -114,9 +114,11 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
     {
         for (uint64_t positions = linkPositions(*meta, *fixed); positions != 0; positions &= positions - 1)
         {
-            const auto index = static_cast<size_t>(std::countr_zero(positions));
-            resolvePropertyLinks(gameObject, lumo::BoundProperty(config, (*fixed)[index]), hierarchy, instanceUuid,
-                                 createdObjects);
+            // Read straight from the meta property: a bound property per link would cost two
+            // reference counts each way.
+            const lumo::MetaProperty& property = *(*fixed)[static_cast<size_t>(std::countr_zero(positions))];
+            resolvePropertyLinks(gameObject, property.get(config.instance()), property.name(), hierarchy,
+                                 instanceUuid, createdObjects);
         }
         return;
     }
@@ -132,15 +134,15 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
             const std::shared_ptr<lumo::MetaProperty>& property = (*fixed)[index];
             if (!linkFree(index, property))
             {
-                resolvePropertyLinks(gameObject, lumo::BoundProperty(config, property), hierarchy, instanceUuid,
-                                     createdObjects);
+                resolvePropertyLinks(gameObject, property->get(config.instance()), property->name(), hierarchy,
+                                     instanceUuid, createdObjects);
             }
             continue;
         }
         const lumo::BoundProperty property = config.propertyAt(index);
         if (!linkFree(index, property.metaProperty()))
         {
-            resolvePropertyLinks(gameObject, property, hierarchy, instanceUuid, createdObjects);
+            resolvePropertyLinks(gameObject, property.get(), property.name(), hierarchy, instanceUuid, createdObjects);
         }
     }
 }
@@ -178,15 +180,15 @@ void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, 
     const size_t count = object.propertyCount();
     for (size_t index = 0; index < count; ++index)
     {
-        resolvePropertyLinks(gameObject, object.propertyAt(index), hierarchy, instanceUuid, createdObjects);
+        const lumo::BoundProperty property = object.propertyAt(index);
+        resolvePropertyLinks(gameObject, property.get(), property.name(), hierarchy, instanceUuid, createdObjects);
     }
 }
 
-void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, const lumo::BoundProperty& property,
-                                                Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
-                                                const CreatedObjectsMap& createdObjects)
+void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, const stel::Variant& value,
+                                                const std::string& name, Kiln::HierarchyManager* hierarchy,
+                                                const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects)
 {
-    const stel::Variant value = property.get();
     Kiln::ILinkConfig* link = Kiln::detail::linkValue(value);
     if (!link)
     {
@@ -220,7 +222,7 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
     }
     else
     {
-        logError("Failed to resolve link for property %s", property.name().c_str());
+        logError("Failed to resolve link for property %s", name.c_str());
     }
 }
 

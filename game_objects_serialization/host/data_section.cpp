@@ -198,7 +198,7 @@ std::string_view DataSection::valueView(std::string& scratch) const
 
 std::string_view DataSection::nameView() const
 {
-    return XMLSection::Impl::nodeOf(xmlSection()).name();
+    return nameOf(XMLSection::Impl::nodeOf(xmlSection()));
 }
 
 unsigned int DataSection::asUInt(unsigned int defaultValue) const

@@ -234,6 +234,7 @@ protected:
 private:
     friend class XMLSection;
     friend class HeldSection;
+    friend class SectionTextWriter;
     /// The XML implementation behind this section, or null for a section of another kind (which
     /// then answers every non-virtual operation with its default). Told by a flag, not a virtual
     /// call: every read and every step of a walk asks.

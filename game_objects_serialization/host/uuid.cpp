@@ -3,7 +3,6 @@
 #include <boost/endian/conversion.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
-#include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +13,6 @@ namespace Tarn
 
 namespace
 {
-boost::uuids::uuid toBoost(const std::array<uint8_t, 16>& bytes)
-{
-    boost::uuids::uuid u;
-    std::copy(bytes.begin(), bytes.end(), u.begin());
-    return u;
-}
-
 std::array<uint8_t, 16> fromBoost(const boost::uuids::uuid& u)
 {
     std::array<uint8_t, 16> bytes;
@@ -164,7 +156,18 @@ bool Uuid::fromString(const std::string& text)
 
 std::string Uuid::toString() const
 {
-    return boost::uuids::to_string(toBoost(m_bytes));
+    // The lower-case 8-4-4-4-12 form. Every game object's uuid is rendered when override records
+    // or prefabs are written, so two digits are looked up per byte rather than streamed.
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text(36, '-');
+    size_t at = 0;
+    for (size_t i = 0; i < m_bytes.size(); ++i)
+    {
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        text[at++] = DIGITS[m_bytes[i] >> 4];
+        text[at++] = DIGITS[m_bytes[i] & 0xF];
+    }
+    return text;
 }
 
 bool Uuid::isNil() const noexcept

@@ -1,5 +1,6 @@
 #include "game_objects_serialization/override_records/component_override_records.h"
 
+#include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
@@ -163,6 +164,30 @@ void ComponentOverrideRecords::serialize(const DataSectionPtr& parent) const
             newValue->insertSection(child, nullptr);
         }
     }
+}
+
+void ComponentOverrideRecords::writeText(SectionTextWriter& writer) const
+{
+    if (m_records.empty())
+    {
+        return;
+    }
+    writer.open(COMPONENT_TAG);
+    writer.leaf(TYPE_TAG, m_component);
+    for (const auto* entry : detail::sortedEntries(m_records))
+    {
+        const auto& [name, value] = *entry;
+        writer.open(PROPERTY_OVERRIDE_TAG);
+        writer.leaf(NAME_TAG, name);
+        writer.open(NEW_VALUE_TAG);
+        if (value)
+        {
+            writer.copyChildren(*value);
+        }
+        writer.close();
+        writer.close();
+    }
+    writer.close();
 }
 
 } // namespace Tarn

@@ -12,6 +12,7 @@ namespace Tarn
 {
 
 class GameObjectOverrideRecords;
+class SectionTextWriter;
 
 /// @brief The property overrides of one component: property name -> the property's new value.
 ///
@@ -69,6 +70,8 @@ private:
 
     // Reads `element` itself; the levels above hand over the elements they have already found.
     std::pair<bool, std::string> readElement(DataSection& element);
+    // The text of what `serialize` appends.
+    void writeText(SectionTextWriter& writer) const;
 
     std::string m_component;
     RecordMap m_records;

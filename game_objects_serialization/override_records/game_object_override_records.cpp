@@ -1,5 +1,6 @@
 #include "game_objects_serialization/override_records/game_object_override_records.h"
 
+#include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
@@ -163,6 +164,21 @@ void GameObjectOverrideRecords::serialize(const DataSectionPtr& parent) const
     {
         entry->second.serialize(gameObject);
     }
+}
+
+void GameObjectOverrideRecords::writeText(SectionTextWriter& writer) const
+{
+    if (m_records.empty())
+    {
+        return;
+    }
+    writer.open(GAME_OBJECT_TAG);
+    writer.leaf(UUID_TAG, m_uuid.toString());
+    for (const auto* entry : detail::sortedEntries(m_records))
+    {
+        entry->second.writeText(writer);
+    }
+    writer.close();
 }
 
 } // namespace Tarn

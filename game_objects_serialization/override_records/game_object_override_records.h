@@ -14,6 +14,7 @@ namespace Tarn
 {
 
 class OverrideRecords;
+class SectionTextWriter;
 
 /// @brief The overrides of one game object of a prefab: component type name -> its overrides.
 ///
@@ -70,6 +71,8 @@ private:
 
     // Reads `element` itself; the level above hands over the element it has already found.
     std::pair<bool, std::string> readElement(DataSection& element);
+    // The text of what `serialize` appends.
+    void writeText(SectionTextWriter& writer) const;
 
     Uuid m_uuid;
     RecordMap m_records;

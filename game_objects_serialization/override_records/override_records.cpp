@@ -1,5 +1,6 @@
 #include "game_objects_serialization/override_records/override_records.h"
 
+#include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
@@ -157,6 +158,28 @@ void OverrideRecords::serialize(const DataSectionPtr& target) const
     {
         entry->second.serialize(overrides);
     }
+}
+
+BinaryPtr OverrideRecords::asBinary() const
+{
+    std::string text;
+    {
+        SectionTextWriter writer(text);
+        writer.open(OVERRIDES_TAG);
+        for (const auto* entry : detail::sortedEntries(m_records))
+        {
+            entry->second.writeText(writer);
+        }
+        writer.close();
+        if (writer.complete())
+        {
+            return BinaryPtr(new BinaryBlock(std::move(text), "XMLSection"));
+        }
+    }
+    // A value too deep to indent puts the whole text on one line: the tree renders that.
+    const DataSectionPtr overrides(new XMLSection(OVERRIDES_TAG));
+    serialize(overrides);
+    return overrides->asBinary();
 }
 
 SmartPointer<OverrideRecords> OverrideRecords::create(const DataSectionPtr& section)

@@ -71,6 +71,9 @@ public:
     /// order (byte order, which is the order of their text), each one's components in ascending
     /// type name order and each component's properties in ascending name order (byte order).
     void serialize(const DataSectionPtr& target) const;
+    /// The text that `serialize` into a new "Overrides" section and that section's `asBinary` give
+    /// (`<Overrides />` for an empty set), written straight from the records without the tree.
+    BinaryPtr asBinary() const;
 
     /// A set read from `section`; an empty pointer, with the reason reported as an error message,
     /// when reading fails.

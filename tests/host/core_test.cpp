@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <boost/uuid/string_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <stdexcept>
-#include <bit>
-#include <cstdint>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -203,6 +204,34 @@ TEST(Uuid, RandomTexts_ReadAsBoostReadsThem)
         accepted += expected.has_value() ? 1 : 0;
     }
     EXPECT_GT(accepted, 100u);
+}
+
+TEST(Uuid, ToString_WritesWhatBoostWrites)
+{
+    // Every byte value at every position (nibbles above and below ten included), and random
+    // uuids: the text is the one Boost's to_string gives, lower-case 8-4-4-4-12.
+    std::vector<std::array<uint8_t, 16>> cases{{}, {}};
+    cases[1].fill(0xFF);
+    for (int value = 0; value < 256; ++value)
+    {
+        std::array<uint8_t, 16> bytes;
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(value + 17 * i);
+        cases.push_back(bytes);
+    }
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 1000; ++round)
+    {
+        std::array<uint8_t, 16> bytes;
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+        cases.push_back(bytes);
+    }
+    for (const std::array<uint8_t, 16>& bytes : cases)
+    {
+        boost::uuids::uuid expected;
+        std::copy(bytes.begin(), bytes.end(), expected.begin());
+        EXPECT_EQ(Uuid(bytes).toString(), boost::uuids::to_string(expected));
+    }
+    EXPECT_EQ(Uuid::parse("0123abcd-4567-89ef-a1b2-c3d4e5f60718").toString(), "0123abcd-4567-89ef-a1b2-c3d4e5f60718");
 }
 
 TEST(Uuid, Combine_GivesTheSameValuesWhateverWasCombinedBefore)

@@ -10,6 +10,7 @@
 #include "tests/common/section_text.h"
 #include "tests/override_records/override_records_test_util.h"
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -554,6 +555,136 @@ TEST(OverrideRecordsFormat, Serialize_LeavesStoredRecordsUnchanged)
     document->openSection("Overrides")->delChildren();
     EXPECT_EQ(contentOf(*records), before);
     EXPECT_EQ(render(stored), render(section(OBJECT)));
+}
+
+namespace
+{
+/// The records' text as a tree gives it: serialized into a new "Overrides" section, rendered.
+std::string textThroughTree(const OverrideRecords& records)
+{
+    const DataSectionPtr overrides(new Tarn::XMLSection("Overrides"));
+    records.serialize(overrides);
+    return std::string(overrides->asBinary()->view());
+}
+
+/// asBinary writes what the tree gives, byte for byte, and reports what the tree reports.
+void expectTextAsTreeGives(const OverrideRecords& records)
+{
+    gos_test::MessageCapture treeMessages;
+    const std::string expected = textThroughTree(records);
+    const std::vector<std::string> expectedLines = treeMessages.lines();
+    treeMessages.clear();
+
+    gos_test::MessageCapture directMessages;
+    const Tarn::BinaryPtr text = records.asBinary();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text->view()), expected);
+    EXPECT_EQ(directMessages.lines(), expectedLines);
+}
+
+/// A value `depth` elements deep, each level with a text beside its child.
+std::string deepValue(size_t depth)
+{
+    std::string xml = "<root>";
+    for (size_t i = 0; i < depth; ++i) xml += "<d>t";
+    xml += "leaf";
+    for (size_t i = 0; i < depth; ++i) xml += "</d>";
+    return xml + "</root>";
+}
+} // namespace
+
+TEST(OverrideRecordsFormat, AsBinary_WritesWhatTheSerializedTreeRenders)
+{
+    // Values of every shape the renderer treats apart: plain, nested, empty, white space only
+    // (alone and beside children), text beside children, CDATA, attributes, comments, escapes,
+    // several children, none; names that need escaping, an empty type.
+    const std::string shapes[] = {
+        "<root/>",
+        "<root>own text only</root>",
+        "<root><value>  </value></root>",
+        "<root><value>a &amp; b &lt;c&gt; \"q\" 'a'</value></root>",
+        "<root><object>text<property><name>x</name><value>1</value></property>tail</object></root>",
+        "<root><object> <property><name>x</name></property></object></root>",
+        "<root><value><![CDATA[<raw> & ]]>after</value></root>",
+        "<root><value a=\"1\" b=\"x&amp;&#9;y\">v</value><link/></root>",
+        "<root><value><!-- note -->v<?pi x?></value></root>",
+        "<root><value>line1&#13;&#10;line2</value><value>2</value><item><value/></item></root>",
+    };
+    OverrideRecords records;
+    ComponentOverrideRecords component("Light & <Shade>");
+    for (size_t i = 0; i < std::size(shapes); ++i)
+    {
+        component.setRecord("p" + std::to_string(i) + (i % 2 ? "&<>" : ""), section(shapes[i]));
+    }
+    records.setComponentRecord(uuid(U2), "Light & <Shade>", component);
+    records.setComponentRecord(uuid(U1), "", componentRecord("", {{"a", PLAIN}}));
+    records.merge(*everyKindOfValue());
+
+    expectTextAsTreeGives(records);
+    expectTextAsTreeGives(*everyKindOfValue());
+    expectTextAsTreeGives(OverrideRecords());
+    EXPECT_EQ(std::string(OverrideRecords().asBinary()->view()), "<Overrides />\n");
+}
+
+TEST(OverrideRecordsFormat, AsBinary_RefusedNamesAndDeepValues_AsTheTreeGivesThem)
+{
+    const std::string refused = std::string("bad") + '\x01' + "name";
+    OverrideRecords withRefusedNames;
+    withRefusedNames.setComponentRecord(uuid(U1), refused, componentRecord(refused, {{refused, PLAIN}, {"b", PLAIN}}));
+    expectTextAsTreeGives(withRefusedNames);
+
+    // Values whose deepest node lies on either side of the depth the text is indented to, below
+    // the five levels above a value.
+    for (const size_t depth : {249u, 250u, 251u, 252u, 300u})
+    {
+        SCOPED_TRACE(depth);
+        OverrideRecords deep;
+        deep.setComponentRecord(uuid(U1), "Light",
+                                componentRecord("Light", {{"a", PLAIN}, {"deep", deepValue(depth).c_str()}}));
+        deep.setComponentRecord(uuid(U2), "Light", componentRecord("Light", {{"a", PLAIN}}));
+        expectTextAsTreeGives(deep);
+    }
+}
+
+TEST(OverrideRecordsFormat, AsBinary_GeneratedRecords_WriteWhatTheTreeRenders)
+{
+    std::mt19937 random(20261213);
+    const std::string pieces[] = {"a", "Zed", "_x", " ", "&", "<", ">", "\"", "\r", "\n", "\t", "\u00e9", "7"};
+    const auto text = [&](size_t maxPieces)
+    {
+        std::string result;
+        for (size_t n = random() % (maxPieces + 1); n > 0; --n) result += pieces[random() % std::size(pieces)];
+        return result;
+    };
+    const std::string tags[] = {"value", "link", "object", "collection", "item", "property", "name"};
+    for (int round = 0; round < 20; ++round)
+    {
+        OverrideRecords records;
+        for (int gameObject = 0; gameObject < 5; ++gameObject)
+        {
+            const Uuid id = Uuid::generate();
+            for (int type = 0; type < 3; ++type)
+            {
+                ComponentOverrideRecords component;
+                for (int property = 0; property < 4; ++property)
+                {
+                    // A small random tree: values, mixed text and nested children.
+                    const DataSectionPtr stored(new Tarn::XMLSection("root"));
+                    std::vector<DataSectionPtr> open{stored};
+                    for (size_t node = random() % 7; node > 0; --node)
+                    {
+                        const DataSectionPtr child =
+                            open[random() % open.size()]->newSection(tags[random() % std::size(tags)]);
+                        child->setString(text(3));
+                        open.push_back(child);
+                    }
+                    component.setRecord(text(2) + "p" + std::to_string(property), stored);
+                }
+                records.setComponentRecord(id, "Type" + text(2), component);
+            }
+        }
+        expectTextAsTreeGives(records);
+    }
 }
 
 namespace

@@ -21,12 +21,12 @@ namespace Tarn::detail
 /// piece, the usual case, is viewed where it lies; only a value in pieces is joined, into `joined`.
 inline std::string_view valueOf(xml_node node, std::string& joined)
 {
-    const char* own = node.value();
-    xml_node text = textFrom(node.first_child());
+    const char* own = ownTextOf(node);
+    xml_node text = textFrom(firstChildOf(node));
     if (!pointerOf(text)) return own;
-    if (!*own && !pointerOf(textFrom(text.next_sibling()))) return text.value();
+    if (!*own && !pointerOf(textFrom(nextSiblingOf(text)))) return ownTextOf(text);
     joined = own;
-    for (; pointerOf(text); text = textFrom(text.next_sibling())) joined += text.value();
+    for (; pointerOf(text); text = textFrom(nextSiblingOf(text))) joined += ownTextOf(text);
     return joined;
 }
 

@@ -34,6 +34,69 @@ int compareValues(xml_node a, xml_node b)
 
 } // namespace
 
+namespace node_record
+{
+
+bool check() noexcept
+{
+    // Every kind of node the host meets, with tags and texts both parsed in place and set later,
+    // in documents parsed with and without the element's text kept in the element.
+    const char* const text = "<?xml version=\"1.0\"?><!DOCTYPE r><r a=\"1\"><e>text</e><m>t<c/>u<![CDATA[d]]>"
+                             "<!--n--><?p i?></m><x/></r>";
+    try
+    {
+        for (const unsigned options : {pugi::parse_full, pugi::parse_full | pugi::parse_embed_pcdata})
+        {
+            pugi::xml_document document;
+            if (!document.load_string(text, options)) return false;
+            document.child("r").append_child("added").text().set("set later");
+            document.child("r").child("x").set_name("renamed-with-a-longer-tag");
+            // Pre-order walk through pugixml's calls, each node's record read beside them.
+            xml_node node = document;
+            size_t visited = 0;
+            while (node)
+            {
+                ++visited;
+                xml_node_struct* const record = pointerOf(node);
+                const char* name = field<const char*>(record, NAME);
+                const char* value = field<const char*>(record, VALUE);
+                // A text read is the very text pugixml gives, or empty where pugixml gives "".
+                const auto same = [](const char* read, const char* given)
+                { return read ? read == given : *given == '\0'; };
+                if (!same(name, node.name()) || !same(value, node.value()) ||
+                    static_cast<pugi::xml_node_type>(field<uintptr_t>(record, HEADER) & KIND_MASK) != node.type() ||
+                    field<xml_node_struct*>(record, PARENT) != pointerOf(node.parent()) ||
+                    field<xml_node_struct*>(record, FIRST_CHILD) != pointerOf(node.first_child()) ||
+                    field<xml_node_struct*>(record, NEXT_SIBLING) != pointerOf(node.next_sibling()) ||
+                    field<pugi::xml_attribute_struct*>(record, FIRST_ATTRIBUTE) !=
+                        node.first_attribute().internal_object())
+                {
+                    return false;
+                }
+                if (node.first_child())
+                {
+                    node = node.first_child();
+                    continue;
+                }
+                while (node && !node.next_sibling()) node = node.parent();
+                if (node) node = node.next_sibling();
+            }
+            if (visited < 12) return false;
+        }
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+// Checked when the host library is loaded; reads made by static initialisers that run before it
+// go through the calls.
+const bool readable = check();
+
+} // namespace node_record
+
 // The two walks below run over every subtree a copy takes in or a release frees: nodes are told
 // apart by their pointers, which needs no call into pugixml.
 
@@ -43,16 +106,16 @@ bool deeperThan(xml_node top, unsigned limit)
     unsigned depth = 0;
     for (;;)
     {
-        if (const xml_node child = node.first_child(); pointerOf(child))
+        if (const xml_node child = firstChildOf(node); pointerOf(child))
         {
             if (++depth > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling()))
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = nextSiblingOf(node)))
         {
-            node = node.parent();
+            node = parentOf(node);
             --depth;
         }
         if (pointerOf(node) == pointerOf(top)) return false;
@@ -66,14 +129,14 @@ bool largerThan(xml_node top, size_t limit)
     xml_node node = top;
     for (;;)
     {
-        if (const xml_node child = node.first_child(); pointerOf(child))
+        if (const xml_node child = firstChildOf(node); pointerOf(child))
         {
             if (++count > limit) return true;
             node = child;
             continue;
         }
         xml_node next;
-        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = node.next_sibling())) node = node.parent();
+        while (pointerOf(node) != pointerOf(top) && !pointerOf(next = nextSiblingOf(node))) node = parentOf(node);
         if (pointerOf(node) == pointerOf(top)) return false;
         if (++count > limit) return true;
         node = next;
@@ -98,11 +161,11 @@ int compareTrees(xml_node a, xml_node b)
             if (parentA == a) return 0;
             childA = nextElement(parentA);
             childB = nextElement(parentB);
-            parentA = parentA.parent();
-            parentB = parentB.parent();
+            parentA = parentOf(parentA);
+            parentB = parentOf(parentB);
             continue;
         }
-        if (const int c = compareText(childA.name(), childB.name())) return c;
+        if (const int c = compareText(nameOf(childA), nameOf(childB))) return c;
         if (const int c = compareValues(childA, childB)) return c;
         parentA = childA;
         parentB = childB;
@@ -199,6 +262,14 @@ public:
     }
     void indent(unsigned depth)
     {
+        // Two spaces a level, put in one piece up to the deepest indented level.
+        static const std::string SPACES(2 * static_cast<size_t>(MAX_INDENTED_DEPTH), ' ');
+        const size_t width = 2 * static_cast<size_t>(depth);
+        if (width <= SPACES.size())
+        {
+            put(std::string_view(SPACES).substr(0, width));
+            return;
+        }
         for (unsigned i = 0; i < depth; ++i) put(std::string_view("  "));
     }
     void flush()
@@ -254,7 +325,10 @@ std::string_view reference(char c)
     }
 }
 
-void putEscaped(Output& out, std::string_view text, uint8_t escapes)
+/// Puts `text` into `out` (an Output, or anything else with put(std::string_view)) with the
+/// characters of `escapes` written as references.
+template <class Sink>
+void putEscaped(Sink& out, std::string_view text, uint8_t escapes)
 {
     size_t runStart = 0;
     for (size_t i = 0; i < text.size(); ++i)
@@ -280,9 +354,10 @@ bool isWhiteSpace(std::string_view text)
 /// pugixml per element, and most elements have no attribute at all.
 std::string_view putStartTag(Output& out, xml_node node)
 {
-    const std::string_view name = node.name();
+    const std::string_view name = nameOf(node);
     out.put('<');
     out.put(name);
+    if (!hasAttributes(node)) return name;
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
     {
         out.put(' ');
@@ -316,8 +391,9 @@ namespace
 ///
 /// With `indented`, stops at the first node deeper than MAX_INDENTED_DEPTH and returns false; the
 /// text written until then is the caller's to drop before rendering the tree again without
-/// indentation. Otherwise returns true.
-bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
+/// indentation. Otherwise returns true. `base` is the depth of `top` in the tree whose text is
+/// written, for a subtree rendered in its place inside text written by other means.
+bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented, unsigned base = 0)
 {
     constexpr unsigned NONE = ~0u;
     Output out(writer);
@@ -330,12 +406,12 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
     {
         // A node below this element lies deeper than indentation goes (text nodes count, as in
         // deeperThan).
-        if (indented && depth == MAX_INDENTED_DEPTH && pointerOf(node.first_child())) [[unlikely]]
+        if (indented && depth + base >= MAX_INDENTED_DEPTH && pointerOf(firstChildOf(node))) [[unlikely]]
         {
             return false;
         }
         const bool layout = indented && (mixedDepth == NONE || mixedDepth >= depth);
-        if (layout) out.indent(depth);
+        if (layout) out.indent(depth + base);
         const std::string_view name = putStartTag(out, node);
         const ValueText value(node);
         const xml_node child = firstElement(node);
@@ -384,11 +460,11 @@ bool renderLaidOut(xml_node top, pugi::xml_writer& writer, bool indented)
                 node = next;
                 break;
             }
-            node = node.parent();
+            node = parentOf(node);
             --depth;
             const bool contentLayout = indented && mixedDepth == NONE;
-            if (contentLayout) out.indent(depth);
-            putEndTag(out, node.name());
+            if (contentLayout) out.indent(depth + base);
+            putEndTag(out, nameOf(node));
             if (mixedDepth == depth) mixedDepth = NONE;
             if (indented && (mixedDepth == NONE || mixedDepth >= depth)) out.put('\n');
         }
@@ -411,6 +487,22 @@ void render(xml_node top, std::string& text)
     text.resize(start);
     StringWriter writer(text);
     renderLaidOut(top, writer, false);
+}
+
+bool renderAt(xml_node top, std::string& text, unsigned depth)
+{
+    StringWriter writer(text);
+    return renderLaidOut(top, writer, true, depth);
+}
+
+void appendEscapedText(std::string& text, std::string_view value)
+{
+    struct Appender
+    {
+        std::string& text;
+        void put(std::string_view piece) { text.append(piece); }
+    } appender{text};
+    putEscaped(appender, value, ESCAPE_IN_TEXT);
 }
 
 } // namespace Tarn::detail

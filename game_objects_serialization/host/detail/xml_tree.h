@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,37 +44,136 @@ inline xml_node_struct* pointerOf(xml_node node) noexcept
     return std::bit_cast<xml_node_struct*>(node);
 }
 
+// Reading a node's links, kind, tag and text is a call into the shared pugixml library each, and
+// a walk makes several per visited node: more than the rest of a step of the walk. pugixml keeps
+// them in a plain record (xml_node_struct: a header word whose low four bits are the node's kind,
+// then the name, the value, the parent, the first child, the cyclic previous sibling, the next
+// sibling and the first attribute), which the reads below take directly. The record is not part
+// of pugixml's interface, so the host checks once, on a small document with every kind of node,
+// that the record reads give what pugixml's calls give; when they do not (another build of
+// pugixml), every read goes through the calls.
+namespace node_record
+{
+/// Where the fields read lie in the record, in units of a pointer.
+enum Field : size_t
+{
+    HEADER = 0,
+    NAME = 1,
+    VALUE = 2,
+    PARENT = 3,
+    FIRST_CHILD = 4,
+    NEXT_SIBLING = 6,
+    FIRST_ATTRIBUTE = 7,
+};
+constexpr uintptr_t KIND_MASK = 15;
+
+/// Whether the record reads give what pugixml's calls give; false until checked (reads made
+/// during static initialisation before the check go through the calls).
+extern const bool readable;
+
+/// The field of a node's record, copied bytewise (the record's type is pugixml's own).
+template <class T>
+inline T field(xml_node_struct* node, Field which) noexcept
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const char*>(node) + which * sizeof(void*), sizeof(T));
+    return value;
+}
+
+/// Checks the record reads against pugixml's calls; run once by the host.
+bool check() noexcept;
+} // namespace node_record
+
+/// A link of the node's record, or pugixml's call that gives it.
+inline xml_node linkOf(xml_node node, node_record::Field link, xml_node (xml_node::*call)() const)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (node_record::readable && record) return nodeAt(node_record::field<xml_node_struct*>(record, link));
+    return (node.*call)();
+}
+
+/// A text of the node's record ("" for none), or pugixml's call that gives it.
+inline const char* textOf(xml_node node, node_record::Field text, const char* (xml_node::*call)() const)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (!node_record::readable || !record) return (node.*call)();
+    const char* value = node_record::field<const char*>(record, text);
+    return value ? value : "";
+}
+
+inline xml_node firstChildOf(xml_node node)
+{
+    return linkOf(node, node_record::FIRST_CHILD, &xml_node::first_child);
+}
+
+inline xml_node nextSiblingOf(xml_node node)
+{
+    return linkOf(node, node_record::NEXT_SIBLING, &xml_node::next_sibling);
+}
+
+inline xml_node parentOf(xml_node node)
+{
+    return linkOf(node, node_record::PARENT, &xml_node::parent);
+}
+
+/// The node's tag ("" for none).
+inline const char* nameOf(xml_node node)
+{
+    return textOf(node, node_record::NAME, &xml_node::name);
+}
+
+/// The node's own text ("" for none).
+inline const char* ownTextOf(xml_node node)
+{
+    return textOf(node, node_record::VALUE, &xml_node::value);
+}
+
+/// Whether the node has attributes.
+inline bool hasAttributes(xml_node node)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (!node_record::readable || !record) return static_cast<bool>(node.first_attribute());
+    return node_record::field<void*>(record, node_record::FIRST_ATTRIBUTE) != nullptr;
+}
+
+inline pugi::xml_node_type kindOf(xml_node node)
+{
+    xml_node_struct* const record = pointerOf(node);
+    if (!node_record::readable || !record) return node.type();
+    return static_cast<pugi::xml_node_type>(node_record::field<uintptr_t>(record, node_record::HEADER) &
+                                            node_record::KIND_MASK);
+}
+
 inline bool isText(xml_node node)
 {
-    const pugi::xml_node_type type = node.type();
+    const pugi::xml_node_type type = kindOf(node);
     return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
 inline bool isElement(xml_node node)
 {
-    return node.type() == pugi::node_element;
+    return kindOf(node) == pugi::node_element;
 }
 
 /// `node` or its first next sibling that is an element; null when none is. These walks run for
-/// every node a read looks at, and each call into pugixml counts: the end of the siblings is told
-/// by the pointer, without a call.
+/// every node a read looks at: the end of the siblings is told by the pointer.
 inline xml_node elementFrom(xml_node node)
 {
-    for (; pointerOf(node); node = node.next_sibling())
+    for (; pointerOf(node); node = nextSiblingOf(node))
     {
-        if (node.type() == pugi::node_element) return node;
+        if (kindOf(node) == pugi::node_element) return node;
     }
     return node;
 }
 
 inline xml_node firstElement(xml_node parent)
 {
-    return elementFrom(parent.first_child());
+    return elementFrom(firstChildOf(parent));
 }
 
 inline xml_node nextElement(xml_node node)
 {
-    return elementFrom(node.next_sibling());
+    return elementFrom(nextSiblingOf(node));
 }
 
 /// A tag as pugixml's named lookups want it: terminated. Tags are short, so the copy sits on the
@@ -126,15 +226,15 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
 /// such an element).
 inline bool hasOwnText(xml_node node)
 {
-    return *node.value() != '\0';
+    return *ownTextOf(node) != '\0';
 }
 
 /// The first text node from `node` on (itself included).
 inline xml_node textFrom(xml_node node)
 {
-    for (; pointerOf(node); node = node.next_sibling())
+    for (; pointerOf(node); node = nextSiblingOf(node))
     {
-        const pugi::xml_node_type type = node.type();
+        const pugi::xml_node_type type = kindOf(node);
         if (type == pugi::node_pcdata || type == pugi::node_cdata) return node;
     }
     return node;
@@ -224,6 +324,15 @@ void render(xml_node top, pugi::xml_writer& writer);
 /// in which case it is rendered again on one line: one walk for every tree that is not too deep,
 /// where checking the depth first would walk it twice.
 void render(xml_node top, std::string& text);
+
+/// Appends the text form of the subtree at `top` to `text` as it reads inside the text of a larger
+/// tree in which `top` lies `depth` levels below the rendered top, indented to match. False when
+/// the larger tree would then be too deep to indent (render writes it on one line): the text
+/// appended until then is the caller's to drop.
+bool renderAt(xml_node top, std::string& text, unsigned depth);
+
+/// Appends `value` escaped as element text is in the text form.
+void appendEscapedText(std::string& text, std::string_view value);
 
 class StringWriter final : public pugi::xml_writer
 {
