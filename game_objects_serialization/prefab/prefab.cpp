@@ -139,6 +139,8 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                 reports.problem(options.name + entry().suffix() + ": component '" + type + "' has \"objectIndex\" " +
                                 std::to_string(owner) + ", but the prefab has " +
                                 plural(count, "game object", "game objects"));
+                // Not read, but gone through for data nested too deep, as every component is.
+                item.passOverConfig();
                 continue;
             }
             // Put together only for a report, as the context below: components are many, reports few.
@@ -151,6 +153,7 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                                 (record == ComponentLibrary::INVALID_ID
                                      ? "is not registered by the loaded modules"
                                      : "is registered, but no descriptor can be made for it"));
+                item.passOverConfig();
                 continue;
             }
             const quor::Flags<Kiln::ComponentOption> instanceOptions = item.getInstanceOptions();
@@ -171,8 +174,8 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                                     failure.text + "' does not convert to " + failure.expectedType);
                 }};
             lumo::ReflectedObject config = descriptor->getConfig();
-            // What deserializeProperties does with the entry's section, from the items the
-            // document already holds over it.
+            // What deserializeProperties does with the entry's section: read as it stands, unless
+            // the document's items over it were gathered (and maybe edited) before.
             item.constructConfig(config, &handler);
             if (options.storePrefabValues)
             {

@@ -11,18 +11,41 @@ namespace Tarn::Kiln
 
 using namespace PrefabTags;
 
-ComponentItem::ComponentItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section))
+ComponentItem::ComponentItem(SmartPointer<DataSection> section) : PrefabFormatItem(std::move(section)) {}
+
+ComponentItem::Properties& ComponentItem::gatherProperties() const
 {
+    m_gathered = true;
     const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG);
     if (!config)
     {
-        return;
+        return m_properties;
     }
+    const detail::ConfigurationWalk walk(m_nestingWalked);
     m_properties.reserve(static_cast<size_t>(config->countChildren()));
     for (SmartPointer<DataSection> child : *config)
     {
         m_properties.push_back(std::make_unique<PropertyItem>(std::move(child)));
     }
+    m_nestingWalked = true;
+    return m_properties;
+}
+
+void ComponentItem::passOverConfig() const
+{
+    if (m_gathered || m_nestingWalked)
+    {
+        return;
+    }
+    if (const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG))
+    {
+        const detail::ConfigurationWalk walk(false);
+        for (SmartPointer<DataSection> child : *config)
+        {
+            detail::passOverSection(child);
+        }
+    }
+    m_nestingWalked = true;
 }
 
 ComponentItem::~ComponentItem() = default;
@@ -54,15 +77,17 @@ PropertyItem* ComponentItem::addConfigProperty(const std::string& name)
     {
         return nullptr;
     }
+    // Listed after the properties the section already holds.
+    Properties& properties = this->properties();
     auto item = std::make_unique<PropertyItem>(config->newSection(PROPERTY_TAG));
     item->setPropertyName(name);
-    m_properties.push_back(std::move(item));
-    return m_properties.back().get();
+    properties.push_back(std::move(item));
+    return properties.back().get();
 }
 
 bool ComponentItem::removeConfigProperty(size_t index)
 {
-    if (index >= m_properties.size())
+    if (index >= properties().size())
     {
         return false;
     }
@@ -76,7 +101,7 @@ bool ComponentItem::removeConfigProperty(size_t index)
 
 PropertyItem* ComponentItem::findProperty(const std::string& name) const
 {
-    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    for (const std::unique_ptr<PropertyItem>& property : properties())
     {
         if (property->getPropertyName() == name)
         {
@@ -97,7 +122,7 @@ void ComponentItem::iterateConfigProperties(const std::function<void(PropertyIte
     {
         return;
     }
-    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    for (const std::unique_ptr<PropertyItem>& property : properties())
     {
         visitor(property.get());
         const size_t count = property->subItemsCount();
@@ -108,13 +133,41 @@ void ComponentItem::iterateConfigProperties(const std::function<void(PropertyIte
     }
 }
 
+void ComponentItem::visitConfig(const ConfigVisitor& visit) const
+{
+    if (m_gathered)
+    {
+        for (size_t index = 0; index < m_properties.size(); ++index)
+        {
+            detail::visitItemEntries(*m_properties[index], nullptr, index, visit);
+        }
+        return;
+    }
+    const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG);
+    if (!config)
+    {
+        return;
+    }
+    const detail::ConfigurationWalk walk(m_nestingWalked);
+    bool whole = true;
+    size_t index = 0;
+    for (SmartPointer<DataSection> child : *config)
+    {
+        whole = detail::visitSectionEntries(child, nullptr, index++, visit) && whole;
+    }
+    // A walk that went everywhere met whatever is nested too deep; one that stopped short may not have.
+    m_nestingWalked = m_nestingWalked || whole;
+}
+
 void ComponentItem::clearConfig()
 {
     if (const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG))
     {
         config->delChildren();
     }
+    // The configuration is empty: there is nothing left to gather, nor to report.
     m_properties.clear();
+    m_gathered = true;
 }
 
 void ComponentItem::clear()
@@ -125,6 +178,11 @@ void ComponentItem::clear()
 
 void ComponentItem::constructConfig(lumo::ReflectedObject& object, const DeseriralizeErrorHandler* handler)
 {
+    if (!m_gathered)
+    {
+        constructConfigFromSections(object, handler);
+        return;
+    }
     for (const std::unique_ptr<PropertyItem>& item : m_properties)
     {
         const std::string name = item->getPropertyName();
@@ -141,6 +199,38 @@ void ComponentItem::constructConfig(lumo::ReflectedObject& object, const Deserir
             detail::reportMissingProperty(*handler, name, object);
         }
     }
+}
+
+void ComponentItem::constructConfigFromSections(lumo::ReflectedObject& object,
+                                                const DeseriralizeErrorHandler* handler) const
+{
+    const SmartPointer<DataSection> config = m_data->findChild(CONFIG_TAG);
+    if (!config)
+    {
+        return;
+    }
+    // The same reads as above, each property read where its item would have been gathered; a
+    // property the object lacks is gone through as its item would have been.
+    const detail::ConfigurationWalk walk(m_nestingWalked);
+    // One read for all properties, each at its own path: the component's name is made once.
+    detail::ValueRead read{object.typeName(), std::string(), handler, nullptr};
+    for (SmartPointer<DataSection> child : *config)
+    {
+        const std::string name = child->readString(NAME_TAG);
+        lumo::BoundProperty property = object.findPropertyByName(name);
+        if (property.isValid())
+        {
+            read.path = name;
+            detail::setupPropertyFromSection(child, property, read);
+            continue;
+        }
+        detail::passOverSection(child);
+        if (handler)
+        {
+            detail::reportMissingProperty(*handler, name, object);
+        }
+    }
+    m_nestingWalked = true;
 }
 
 void ComponentItem::setConfig(const lumo::ReflectedObject& object)
@@ -174,11 +264,12 @@ void ComponentItem::copyTo(ComponentItem& target) const
     // sections stay readable once removed: the items hold them).
     const size_t gameObjectIndex = getGameObjectIndex();
     const quor::Flags<ComponentOption> options = getInstanceOptions();
+    const Properties& properties = this->properties();
     target.clearConfig();
     target.m_data->delChildren();
     target.setGameObjectIndex(gameObjectIndex);
     target.setInstanceOptions(options);
-    for (const std::unique_ptr<PropertyItem>& property : m_properties)
+    for (const std::unique_ptr<PropertyItem>& property : properties)
     {
         if (PropertyItem* copy = target.addConfigProperty(property->getPropertyName()))
         {

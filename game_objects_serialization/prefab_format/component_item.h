@@ -24,10 +24,19 @@ namespace Tarn::Kiln
 /// This is the one reader and writer of component configurations: the prefab document holds one
 /// per "component" section, and serializeProperties / deserializeProperties make one over any
 /// component section. The section must not be null.
+///
+/// The property items are gathered when something first asks for them (any call below that lists,
+/// finds, adds, removes, visits or copies them), over "config" as it stands then: a document with
+/// many components that is only read (a load of descriptors) builds no item per property.
+/// constructConfig on an item whose properties were never gathered reads "config" as it stands,
+/// with the same result and reports. Data nested too deep is reported once per item, by whichever
+/// of these walks meets it first. Like its section's tree, an item is used by one thread at a
+/// time, its const calls included.
 class GOS_API ComponentItem : public PrefabFormatItem
 {
 public:
-    /// Builds a property item over every child of the first "config" child, whatever its tag.
+    /// Its property items, gathered at first use, are one over every child of the first "config"
+    /// child, whatever its tag.
     explicit ComponentItem(SmartPointer<DataSection> section);
     ~ComponentItem() override;
 
@@ -42,8 +51,8 @@ public:
     /// property item over it. No check for an existing property of that name.
     virtual PropertyItem* addConfigProperty(const std::string& name);
     /// The configuration properties in order; `index` below propertiesCount().
-    PropertyItem* getProperty(size_t index) const { return m_properties[index].get(); }
-    size_t propertiesCount() const { return m_properties.size(); }
+    PropertyItem* getProperty(size_t index) const { return properties()[index].get(); }
+    size_t propertiesCount() const { return properties().size(); }
     /// Removes the configuration property at `index` and its section; false when `index` is not
     /// below the count.
     bool removeConfigProperty(size_t index);
@@ -55,6 +64,25 @@ public:
     /// The same, for a visitor passed as the other visitors of the library take theirs (a lambda
     /// passed directly).
     void iterateConfigProperties(const std::function<void(PropertyItem*)>& visitor);
+    /// One configuration property or sub-property as visitConfig meets it.
+    struct ConfigEntry
+    {
+        /// The property's section.
+        SmartPointer<DataSection> section;
+        /// Its type, as its item holds it (PropertyItem::getType).
+        PropertyItem::PropertyType type = PropertyItem::PropertyType::Simple;
+        /// The entry it is a sub-property or element of; null for a configuration property.
+        const ConfigEntry* parent = nullptr;
+        /// Its place among its parent's sub-items, or among the configuration properties.
+        size_t index = 0;
+    };
+    /// Returns whether to visit the sub-properties of the entry.
+    using ConfigVisitor = std::function<bool(const ConfigEntry&)>;
+    /// Calls `visit` with each configuration property in order and, where it returns true, with
+    /// that property's sub-items after it, depth first: what iterating the items and their sub-items
+    /// meets, without building any. While the items were never gathered the sections are read as
+    /// they stand, under the same nesting limit (reported once per item, as every walk here).
+    void visitConfig(const ConfigVisitor& visit) const;
     /// Empties "config" (the empty child stays) and destroys the configuration properties.
     void clearConfig();
     /// clearConfig(), then removes every child of the component's section.
@@ -64,6 +92,10 @@ public:
     /// set without a handler. A configured name that `object` lacks is reported to `handler`
     /// (when not null) and skipped; properties the configuration lacks keep their values.
     void constructConfig(lumo::ReflectedObject& object, const DeseriralizeErrorHandler* handler);
+    /// Goes through the configuration as gathering its items would, setting nothing and building
+    /// nothing: for a component that is not read (its type unknown), so that data nested too deep
+    /// is reported as for the others.
+    void passOverConfig() const;
     /// Appends every serializable property of `object` (all but methods and properties annotated
     /// Meta::NonSerializable), in declaration order, to the configuration. The existing
     /// configuration is kept: clear it first to rewrite it.
@@ -74,7 +106,19 @@ public:
     void copyTo(ComponentItem& target) const;
 
 private:
-    std::vector<std::unique_ptr<PropertyItem>> m_properties;
+    using Properties = std::vector<std::unique_ptr<PropertyItem>>;
+
+    /// The property items, gathered first when they were not.
+    Properties& properties() const { return m_gathered ? m_properties : gatherProperties(); }
+    Properties& gatherProperties() const;
+    /// Reads "config" as it stands into `object` (the items were never gathered).
+    void constructConfigFromSections(lumo::ReflectedObject& object, const DeseriralizeErrorHandler* handler) const;
+
+    mutable Properties m_properties;
+    /// Whether m_properties lists the configuration; until then it is empty.
+    mutable bool m_gathered = false;
+    /// Whether a walk of the configuration has already met (and reported) what is nested too deep.
+    mutable bool m_nestingWalked = false;
 };
 
 } // namespace Tarn::Kiln

@@ -5,6 +5,7 @@
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn::Kiln
@@ -34,6 +35,27 @@ void NestedAssetsWalk::walk(const PrefabFormat& document, const std::string& nam
     std::vector<std::string> chain{name};
     NestedFiles files;
     visit(referencesOf(document), chain, files);
+}
+
+void NestedAssetsWalk::walk(const std::vector<Reference>& references, const std::string& name) const
+{
+    std::vector<std::string> chain{name};
+    NestedFiles files;
+    visit(references, chain, files);
+}
+
+void NestedAssetsWalk::addReference(const ComponentItem::ConfigEntry& entry, size_t gameObjectIndex,
+                                    const std::string& componentType, std::vector<Reference>& references)
+{
+    if ((entry.parent && entry.parent->parent) || !entry.section->readBool(PrefabTags::IS_ASSET_TAG, false))
+    {
+        return;
+    }
+    std::string path = entry.section->readString(PrefabTags::VALUE_TAG);
+    if (!path.empty())
+    {
+        references.push_back({std::move(path), gameObjectIndex, componentType});
+    }
 }
 
 std::string NestedAssetsWalk::resolve(const std::string& path) const
@@ -73,19 +95,18 @@ std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const Pr
         const std::string type = pool.getComponentType();
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
-            ComponentItem& item = *pool.getComponentItem(itemIndex);
-            std::function<void(PropertyItem*)> visitor = [&](PropertyItem* property)
-            {
-                if (property->isAsset())
+            const ComponentItem& item = *pool.getComponentItem(itemIndex);
+            const size_t gameObjectIndex = item.getGameObjectIndex();
+            // Each configuration property and its direct sub-properties, read from the sections
+            // (no item is built for a walk that only reads).
+            item.visitConfig(
+                [&](const ComponentItem::ConfigEntry& property)
                 {
-                    std::string path = property->getSimpleValue();
-                    if (!path.empty())
-                    {
-                        references.push_back({std::move(path), item.getGameObjectIndex(), type});
-                    }
-                }
-            };
-            item.iterateConfigProperties(visitor);
+                    addReference(property, gameObjectIndex, type, references);
+                    return property.parent == nullptr;
+                });
+            // Data nested too deep is reported for every component, as reading it would.
+            item.passOverConfig();
         }
     }
     return references;
@@ -94,9 +115,14 @@ std::vector<NestedAssetsWalk::Reference> NestedAssetsWalk::referencesOf(const Pr
 void NestedAssetsWalk::visit(const std::vector<Reference>& references, std::vector<std::string>& chain,
                              NestedFiles& files) const
 {
+    // One asset for the references of this prefab, each written over the last: the chain is the
+    // same for all of them, and the texts keep their storage from one to the next.
+    Asset asset{{}, chain, 0, {}};
     for (const Reference& reference : references)
     {
-        const Asset asset{reference.path, chain, reference.gameObjectIndex, reference.componentType};
+        asset.path = reference.path;
+        asset.gameObjectIndex = reference.gameObjectIndex;
+        asset.componentType = reference.componentType;
         const bool followIt = !onAsset || onAsset(asset);
         if (followIt && asset.isPrefab())
         {

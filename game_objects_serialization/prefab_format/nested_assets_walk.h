@@ -9,6 +9,7 @@
 #include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/smart_pointer.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
 
 namespace Tarn::Kiln
 {
@@ -82,7 +83,6 @@ public:
     /// The asset root for messages: "'DIR'", or "the working directory".
     std::string describeAssetRoot() const;
 
-private:
     /// An asset reference of a prefab, as read from the file.
     struct Reference
     {
@@ -90,6 +90,17 @@ private:
         size_t gameObjectIndex = 0;
         std::string componentType;
     };
+    /// Appends to `references` the asset that `entry`, met by ComponentItem::visitConfig, refers to
+    /// when it refers to one: a configuration property or a direct sub-property of one, marked
+    /// "isAsset", with a non-empty value. A caller that visits the configurations for ends of its own
+    /// reads the references in the same visit: every component in pool order, each entry of it
+    /// down to the sub-properties, gives what walk(document) reads.
+    static void addReference(const ComponentItem::ConfigEntry& entry, size_t gameObjectIndex,
+                             const std::string& componentType, std::vector<Reference>& references);
+    /// Walks from the references of the prefab named `name`, read by the caller (addReference).
+    void walk(const std::vector<Reference>& references, const std::string& name) const;
+
+private:
     /// What one walk knows of a nested prefab file, read once however often it is followed.
     struct NestedFile
     {

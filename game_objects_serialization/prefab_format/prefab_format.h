@@ -23,7 +23,8 @@ namespace Tarn::Kiln
 /// setters write at once; the objects keep only the list structure (which entries, pools and
 /// components exist, in which order), built at construction and kept in step by the create, add,
 /// clear and copy operations. Changes made to the section behind the document's back are seen by
-/// the lists only in a document built anew over it.
+/// the lists only in a document built anew over it; a component's configuration properties are
+/// listed when first asked for (see ComponentItem).
 class GOS_API PrefabFormat : public PrefabFormatItem
 {
 public:

@@ -56,6 +56,9 @@ bool holdsSubItems(PropertyItem::PropertyType type)
 /// built below the outermost one. Construction recurses through the section tree, so the level is
 /// bounded to keep deep (hostile) data from exhausting the stack.
 thread_local size_t t_gatherDepth = 0;
+/// Set while a configuration whose nesting was already walked (and reported) is walked again: the
+/// report of data nested too deep is made once per configuration, whichever walk meets it first.
+thread_local bool t_nestingReported = false;
 
 class GatherLevel
 {
@@ -102,10 +105,12 @@ PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPo
 /// other properties. A property without a setter is read-only: nothing is set and nothing reported.
 void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::ValueRead& read)
 {
+    // The text moves into the variant (no copy per value); a report reads it back from there.
+    const stel::Variant value(std::move(text));
     bool set = false;
     try
     {
-        set = property.set(stel::Variant(text));
+        set = property.set(value);
     }
     catch (const stel::BadCast&)
     {
@@ -113,7 +118,7 @@ void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
     if (!set && meta && meta->hasSetter())
     {
-        read.conversionFailed(text, property);
+        read.conversionFailed(*value.tryGet<std::string>(), property);
     }
 }
 
@@ -153,6 +158,10 @@ bool childrenRead(const SmartPointer<DataSection>& container)
     }
     if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
     {
+        if (t_nestingReported)
+        {
+            return false;
+        }
         logError("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
                  PropertyItem::MAX_NESTING_DEPTH);
         return false;
@@ -172,10 +181,9 @@ void forEachChildRead(const SmartPointer<DataSection>& container, std::string_vi
     const GatherLevel level;
     for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
     {
-        SmartPointer<DataSection> child = *it;
-        if (child->sectionName() == tag)
+        if ((*it)->nameView() == tag)
         {
-            visit(std::move(child));
+            visit(SmartPointer<DataSection>(*it));
         }
     }
 }
@@ -213,6 +221,7 @@ public:
 
     PropertyItem::PropertyType type() const { return m_type; }
     const DataSection& section() const { return *m_section; }
+    const SmartPointer<DataSection>& pointer() const { return m_section; }
     /// The "value" child that decided the type is the one its text is read from.
     std::string simpleText() const { return m_container ? m_container->asString() : std::string(); }
 
@@ -247,6 +256,7 @@ public:
 
     PropertyItem::PropertyType type() const { return m_item.getType(); }
     const DataSection& section() const { return *m_item.getRawData(); }
+    SmartPointer<DataSection> pointer() const { return m_item.getRawData(); }
     std::string simpleText() const { return m_item.getSimpleValue(); }
 
     template <class Visit>
@@ -341,10 +351,39 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
     }
 }
 
+/// visitSectionEntries and visitItemEntries over either kind of node.
+template <class Node>
+bool visitEntries(const Node& node, const ComponentItem::ConfigEntry* parent, size_t index,
+                  const ComponentItem::ConfigVisitor& visit)
+{
+    const ComponentItem::ConfigEntry entry{node.pointer(), node.type(), parent, index};
+    if (!visit(entry))
+    {
+        // Nothing was left out below an entry that has no sub-items.
+        return subItemTag(node.type()).empty();
+    }
+    bool whole = true;
+    size_t subIndex = 0;
+    node.forEachSubNode([&](const Node& subNode) { whole = visitEntries(subNode, &entry, subIndex++, visit) && whole; });
+    return whole;
+}
+
 } // namespace
 
 namespace detail
 {
+
+bool visitSectionEntries(const SmartPointer<DataSection>& section, const ComponentItem::ConfigEntry* parent,
+                         size_t index, const ComponentItem::ConfigVisitor& visit)
+{
+    return visitEntries(SectionNode(section), parent, index, visit);
+}
+
+bool visitItemEntries(const PropertyItem& item, const ComponentItem::ConfigEntry* parent, size_t index,
+                      const ComponentItem::ConfigVisitor& visit)
+{
+    return visitEntries(ItemNode(item), parent, index, visit);
+}
 
 PropertyItem::PropertyType writtenType(const stel::Variant& value)
 {
@@ -439,6 +478,24 @@ bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::Bo
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read)
 {
     return readProperty(SectionNode(section), property, nullptr, read);
+}
+
+void passOverSection(const SmartPointer<DataSection>& section)
+{
+    SectionNode(section).passOver();
+}
+
+ConfigurationWalk::ConfigurationWalk(bool nestingReported) noexcept
+    : m_depth(t_gatherDepth), m_nestingReported(t_nestingReported)
+{
+    t_gatherDepth = 0;
+    t_nestingReported = nestingReported;
+}
+
+ConfigurationWalk::~ConfigurationWalk()
+{
+    t_gatherDepth = m_depth;
+    t_nestingReported = m_nestingReported;
 }
 
 bool isSerializableProperty(const lumo::BoundProperty& property)

@@ -8,6 +8,8 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
+#include "tests/common/hostile_inputs.h"
+#include "tests/common/message_capture.h"
 #include "tests/common/round_trip_config.h"
 #include "tests/common/section_text.h"
 
@@ -293,6 +295,230 @@ TEST_F(ComponentItemTest, CopyTo_ItselfOrItemOnSameSection_KeepsContent)
     EXPECT_EQ(renderSection(section), before);
     ASSERT_NE(sameSection.findProperty("a"), nullptr);
     EXPECT_EQ(sameSection.findProperty("a")->getSimpleValue(), "1");
+
+    // A source whose items were never asked for lists them before the target empties the section.
+    const ComponentItem untouched(section);
+    ComponentItem target(section);
+    untouched.copyTo(target);
+    EXPECT_EQ(renderSection(section), before);
+    ASSERT_EQ(target.propertiesCount(), 1U);
+    EXPECT_EQ(target.getProperty(0)->getSimpleValue(), "1");
+}
+
+// A configuration is read either through the items gathered over it or, while nobody asked for
+// them, through its sections as they stand: the two must give the same values and the same reports.
+class ComponentItemReadTest : public ::testing::Test
+{
+protected:
+    /// What one read of a configuration gave: the values written back as sections, the handler's
+    /// reports, each conversion failure with its place, and the messages.
+    struct Outcome
+    {
+        std::string values;
+        std::vector<std::string> reports;
+        std::vector<std::string> messages;
+
+        bool operator==(const Outcome&) const = default;
+    };
+
+    Outcome read(ComponentItem& item)
+    {
+        Outcome outcome;
+        const DeseriralizeErrorHandler handler{
+            "level.prefab", nullptr, [&](const std::string& text) { outcome.reports.push_back(text); },
+            [&](const Tarn::Kiln::ValueConversionFailure& failure)
+            {
+                outcome.reports.push_back(failure.component + "|" + failure.property + "|" + failure.text + "|" +
+                                          failure.expectedType + "|" + failure.position.suffix());
+            }};
+        gos_test::RoundTripConfig config;
+        lumo::ReflectedObject object{stel::Variant(&config)};
+        m_messages.clear();
+        item.constructConfig(object, &handler);
+        outcome.messages = m_messages.lines();
+        ComponentItem written(parseSection("<component/>"));
+        written.setConfig(object);
+        outcome.values = renderSection(written.getRawData());
+        return outcome;
+    }
+
+    gos_test::RoundTripTypesRegistration m_types;
+    gos_test::MessageCapture m_messages;
+};
+
+/// Every kind of entry a reader meets: plain values, one that does not convert, a property the
+/// configuration lacks (holding an object), an object with a member it lacks and a collection with an
+/// element that does not convert, a collection of numbers, a link that is no uuid.
+const std::string MIXED_CONFIG = R"(<component><config>
+<property><name>int16</name><value>-5</value></property>
+<property><name>ratio</name><value>fast</value></property>
+<property><name>armour</name><object><property><name>a</name><value>1</value></property></object></property>
+<property><name>nested</name><object>
+  <property><name>count</name><value>3</value></property>
+  <property><name>missing</name><value>1</value></property>
+  <property><name>weights</name><collection><item><value>1.5</value></item><item><value>x</value></item>
+    <item><value>2</value></item></collection></property>
+</object></property>
+<property><name>numbers</name><collection><item><value>4</value></item><item><value>8</value></item></collection></property>
+<property><name>target</name><link>not-a-uuid</link></property>
+<other><name>text</name><value>kept</value></other>
+</config></component>)";
+
+TEST_F(ComponentItemReadTest, ReadWithoutItems_GivesWhatTheGatheredItemsGive)
+{
+    ComponentItem lazy(parseSection(MIXED_CONFIG));
+    const Outcome fromSections = read(lazy);
+    ComponentItem gathered(parseSection(MIXED_CONFIG));
+    ASSERT_EQ(gathered.propertiesCount(), 7U);
+    EXPECT_EQ(read(gathered), fromSections);
+
+    const std::string config = "gos_test::RoundTripConfig";
+    EXPECT_EQ(fromSections.reports,
+              (std::vector<std::string>{
+                  config + "|ratio|fast|float|:3:1",
+                  "level.prefab. Property 'armour' is presented in the config but missed in the '" + config + "'",
+                  config + "|nested.weights[1]|x|float|:8:76",
+                  config + "|target|not-a-uuid|Tarn::Uuid|:12:1",
+              }));
+    EXPECT_TRUE(fromSections.messages.empty());
+    // Read as it stands, the section still lists its items afterwards, in order.
+    ASSERT_EQ(lazy.propertiesCount(), 7U);
+    EXPECT_EQ(lazy.getProperty(6)->getPropertyName(), "text");
+    EXPECT_EQ(read(lazy), fromSections);
+}
+
+/// Each entry visitConfig meets: its path of indexes, its type and its name, "-" marking where the
+/// visit did not go below an entry (at `depth` levels below the configuration properties).
+std::vector<std::string> visited(const ComponentItem& item, size_t depth)
+{
+    std::vector<std::string> entries;
+    item.visitConfig(
+        [&](const ComponentItem::ConfigEntry& entry)
+        {
+            std::string path;
+            size_t level = 0;
+            for (const ComponentItem::ConfigEntry* at = &entry; at; at = at->parent, ++level)
+            {
+                path = "/" + std::to_string(at->index) + path;
+            }
+            const bool below = level <= depth;
+            entries.push_back(path + " " + std::to_string(static_cast<int>(entry.type)) + " " +
+                              entry.section->readString("name") + (below ? "" : " -"));
+            return below;
+        });
+    return entries;
+}
+
+TEST_F(ComponentItemReadTest, VisitWithoutItems_MeetsWhatTheGatheredItemsHold)
+{
+    const ComponentItem lazy(parseSection(MIXED_CONFIG));
+    const ComponentItem gathered(parseSection(MIXED_CONFIG));
+    ASSERT_EQ(gathered.propertiesCount(), 7U);
+    for (const size_t depth : {0U, 1U, 5U})
+    {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(visited(lazy, depth), visited(gathered, depth));
+    }
+    EXPECT_EQ(visited(lazy, 1), (std::vector<std::string>{
+                                    "/0 0 int16", "/1 0 ratio", "/2 1 armour", "/2/0 0 a -", "/3 1 nested",
+                                    "/3/0 0 count -", "/3/1 0 missing -", "/3/2 2 weights -", "/4 2 numbers",
+                                    "/4/0 0  -", "/4/1 0  -", "/5 3 target", "/6 0 text"}));
+    EXPECT_EQ(visited(lazy, 5).size(), 16U);
+}
+
+TEST_F(ComponentItemReadTest, ReadWithoutItemsThenEditedThroughItems_ReadAgainSeesTheEdits)
+{
+    ComponentItem item(parseSection(MIXED_CONFIG));
+    const Outcome first = read(item);
+    EXPECT_NE(first.values.find("<value>-5</value>"), std::string::npos);
+
+    ASSERT_NE(item.findProperty("int16"), nullptr);
+    item.findProperty("int16")->setSimpleValue("7");
+    ASSERT_TRUE(item.removeConfigProperty(1));
+    item.addConfigProperty("uint8")->setSimpleValue("9");
+    ASSERT_EQ(item.propertiesCount(), 7U);
+    EXPECT_EQ(item.getProperty(6)->getPropertyName(), "uint8");
+
+    const Outcome edited = read(item);
+    EXPECT_NE(edited.values.find("<value>7</value>"), std::string::npos);
+    EXPECT_NE(edited.values.find("<value>9</value>"), std::string::npos);
+    EXPECT_EQ(first.values.find("<value>9</value>"), std::string::npos);
+    // The ratio entry is gone, with its report; the others stay as they were.
+    ASSERT_EQ(edited.reports.size(), first.reports.size() - 1);
+    EXPECT_EQ(edited.reports.front(), first.reports[1]);
+
+    // A section built anew over the edited text reads the same without items.
+    ComponentItem reread(parseSection(renderSection(item.getRawData())));
+    EXPECT_EQ(read(reread).values, edited.values);
+
+    item.clearConfig();
+    EXPECT_EQ(item.propertiesCount(), 0U);
+    EXPECT_EQ(read(item).values, read(*std::make_unique<ComponentItem>(parseSection("<component/>"))).values);
+}
+
+TEST_F(ComponentItemReadTest, NestingTooDeep_ReportedOnceWhicheverWalkMeetsItFirst)
+{
+    using gos_test::hostile::configProperty;
+    using gos_test::hostile::deepObject;
+    // Once under a property the configuration has, once under one it lacks.
+    for (const char* deepName : {"nested", "armour"})
+    {
+        const std::string xml = "<component><config>" + configProperty("int16", "<value>-5</value>") +
+                                configProperty(deepName, deepObject(200)) + "</config></component>";
+        enum Step
+        {
+            READ,
+            GATHER,
+            PASS_OVER,
+            VISIT,
+        };
+        const std::vector<std::vector<Step>> orders{{READ, READ},
+                                                    {READ, GATHER, READ},
+                                                    {GATHER, READ, READ},
+                                                    {PASS_OVER, READ, GATHER, PASS_OVER},
+                                                    {VISIT, READ, VISIT, GATHER, VISIT}};
+        for (const std::vector<Step>& order : orders)
+        {
+            SCOPED_TRACE(std::string(deepName) + ", first step " + std::to_string(order.front()));
+            ComponentItem item(parseSection(xml));
+            std::vector<std::string> messages;
+            for (const Step step : order)
+            {
+                switch (step)
+                {
+                case READ:
+                {
+                    const Outcome outcome = read(item);
+                    EXPECT_NE(outcome.values.find("<value>-5</value>"), std::string::npos);
+                    messages.insert(messages.end(), outcome.messages.begin(), outcome.messages.end());
+                    break;
+                }
+                case GATHER:
+                case PASS_OVER:
+                case VISIT:
+                {
+                    m_messages.clear();
+                    if (step == GATHER)
+                    {
+                        EXPECT_EQ(item.propertiesCount(), 2U);
+                    }
+                    else if (step == PASS_OVER)
+                    {
+                        item.passOverConfig();
+                    }
+                    else
+                    {
+                        EXPECT_EQ(visited(item, 1000).size(), 2U + 128U);
+                    }
+                    const std::vector<std::string> said = m_messages.lines();
+                    messages.insert(messages.end(), said.begin(), said.end());
+                    break;
+                }
+                }
+            }
+            EXPECT_EQ(messages, std::vector<std::string>{gos_test::hostile::DEPTH_MESSAGE});
+        }
+    }
 }
 
 } // namespace

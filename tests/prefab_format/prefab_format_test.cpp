@@ -613,6 +613,9 @@ std::string readPrefab(const std::string& input, const gos_test::TempFolder&)
             for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
             {
                 const Tarn::Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
+                // Listed as an editor lists them: the document's items over the configuration are
+                // gathered at this first use.
+                static_cast<void>(item.propertiesCount());
                 gos_test::RoundTripConfig config;
                 lumo::ReflectedObject object{stel::Variant(&config)};
                 Tarn::deserializeProperties(item.getRawData(), object, nullptr);
@@ -638,7 +641,8 @@ TEST(PrefabFormat, HostileInputs_GiveTheirDocumentedOutcomes)
         // Prefab documents and their configurations.
         {"prefab: empty text", readPrefab, [] { return std::string(); }, "no section", {}},
         {"prefab: binary garbage", readPrefab, binaryGarbage, "no section", {}},
-        // Each read of the configuration (the document's, then deserializeProperties) reports once.
+        // Each walk of the configuration (the gather of the document's items, then
+        // deserializeProperties) reports once.
         {"prefab: config property nested 100 000 levels",
          readPrefab,
          [] { return prefabXml(configProperty("nested", deepObject(DEEP_LEVELS))); },

@@ -15,6 +15,7 @@
 
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab_format/nested_assets_walk.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/prefab_file.h"
 #include "tools/gos/property_printer.h"
 #include "tools/gos/tool.h"
@@ -25,6 +26,7 @@ namespace gos
 namespace
 {
 
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 using Tarn::Kiln::ComponentItem;
 using Tarn::Kiln::ComponentPool;
 using Tarn::Kiln::PropertyItem;
@@ -142,9 +144,9 @@ void DotWriter::componentEdges()
             const std::string type = pool.getComponentType();
             const std::string node = "g" + std::to_string(owner);
             forEachLink(item,
-                        [&](const std::string& path, const PropertyItem& link)
+                        [&](const std::string& path, const Tarn::DataSectionPtr& link)
                         {
-                            const std::string target = linkTarget(link.getLinkValue());
+                            const std::string target = linkTarget(link->readString(PrefabTags::LINK_TAG));
                             if (target.empty())
                             {
                                 return;

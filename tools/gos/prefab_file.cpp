@@ -159,32 +159,34 @@ std::vector<const PropertyItem*> configItems(const ComponentItem& component)
 namespace
 {
 
-/// Visits every link of `item` and its sub-items, each named by its path.
-void visitLinks(const PropertyItem& item, const std::string& name, const LinkVisitor& visit)
+/// The path of `entry` in its configuration: members joined by ".", elements as "[index]".
+std::string pathOf(const ComponentItem::ConfigEntry& entry)
 {
-    if (item.getType() == PropertyItem::PropertyType::Link)
+    if (!entry.parent)
     {
-        visit(name, item);
-        return;
+        return entry.section->readString(PrefabTags::NAME_TAG);
     }
-    for (size_t index = 0; index < item.subItemsCount(); ++index)
-    {
-        const PropertyItem& subItem = *item.getSubItem(index);
-        const std::string subName = item.getType() == PropertyItem::PropertyType::Collection
-                                        ? name + "[" + std::to_string(index) + "]"
-                                        : name + "." + subItem.getPropertyName();
-        visitLinks(subItem, subName, visit);
-    }
+    return pathOf(*entry.parent) + (entry.parent->type == PropertyItem::PropertyType::Collection
+                                        ? "[" + std::to_string(entry.index) + "]"
+                                        : "." + entry.section->readString(PrefabTags::NAME_TAG));
 }
 
 } // namespace
 
 void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
 {
-    for (const PropertyItem* property : configItems(component))
-    {
-        visitLinks(*property, property->getPropertyName(), visit);
-    }
+    // Read from the sections as they stand unless the document's items were gathered: a check
+    // builds no item per property. The path is put together only for a link.
+    component.visitConfig(
+        [&](const ComponentItem::ConfigEntry& entry)
+        {
+            if (entry.type != PropertyItem::PropertyType::Link)
+            {
+                return true;
+            }
+            visit(pathOf(entry), entry.section);
+            return false;
+        });
 }
 
 Problem conversionProblem(Problem component, const Tarn::Kiln::ValueConversionFailure& failure)
@@ -210,6 +212,22 @@ GameObjectEntries gameObjectUuids(const PrefabFile& file)
     return uuids;
 }
 
+std::optional<Problem> danglingLink(const PrefabFile& file, const GameObjectEntries& uuids, size_t owner,
+                                    const std::string& type, const ComponentItem::ConfigEntry& link)
+{
+    const std::string text = link.section->readString(PrefabTags::LINK_TAG);
+    Tarn::Uuid uuid;
+    // Text that is no uuid is reported where the configuration is read.
+    if (!specialLinkLabel(text).empty() || !uuid.fromString(text) || uuids.count(uuid) != 0)
+    {
+        return std::nullopt;
+    }
+    const std::string name = pathOf(link);
+    return file.problemAt(owner, link.section, type, name,
+                          "component '" + type + "': property '" + name + "' links to " + text +
+                              ", which no game object of the prefab has");
+}
+
 std::vector<Problem> danglingLinks(const PrefabFile& file, const GameObjectEntries& uuids)
 {
     std::vector<Problem> problems;
@@ -217,25 +235,25 @@ std::vector<Problem> danglingLinks(const PrefabFile& file, const GameObjectEntri
     file.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
         {
-            if (item.getGameObjectIndex() >= count)
+            const size_t owner = item.getGameObjectIndex();
+            if (owner >= count)
             {
                 return;
             }
             const std::string type = pool.getComponentType();
-            forEachLink(item,
-                        [&](const std::string& name, const PropertyItem& link)
-                        {
-                            const std::string text = link.getLinkValue();
-                            Tarn::Uuid uuid;
-                            // Text that is no uuid is reported where the configuration is read.
-                            if (specialLinkLabel(text).empty() && uuid.fromString(text) && uuids.count(uuid) == 0)
-                            {
-                                problems.push_back(
-                                    file.problemAt(item.getGameObjectIndex(), link.getRawData(), type, name,
-                                                   "component '" + type + "': property '" + name + "' links to " +
-                                                       text + ", which no game object of the prefab has"));
-                            }
-                        });
+            item.visitConfig(
+                [&](const ComponentItem::ConfigEntry& entry)
+                {
+                    if (entry.type != PropertyItem::PropertyType::Link)
+                    {
+                        return true;
+                    }
+                    if (std::optional<Problem> problem = danglingLink(file, uuids, owner, type, entry))
+                    {
+                        problems.push_back(std::move(*problem));
+                    }
+                    return false;
+                });
         });
     return problems;
 }

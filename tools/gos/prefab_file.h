@@ -13,6 +13,7 @@
 #include "game_objects_serialization/host/smart_pointer.h"
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/prefab/prefab.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "tools/gos/problem.h"
 
@@ -69,9 +70,9 @@ LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = tr
 /// of its "config".
 std::vector<const Tarn::Kiln::PropertyItem*> configItems(const Tarn::Kiln::ComponentItem& component);
 
-/// Called with a link property and its path in the configuration ("squad.leader.target",
+/// Called with a link property's section and its path in the configuration ("squad.leader.target",
 /// "members[1]").
-using LinkVisitor = std::function<void(const std::string& path, const Tarn::Kiln::PropertyItem& link)>;
+using LinkVisitor = std::function<void(const std::string& path, const Tarn::DataSectionPtr& link)>;
 /// Calls `visit` with every link in the configuration of `component`, nested ones included, in
 /// document order.
 void forEachLink(const Tarn::Kiln::ComponentItem& component, const LinkVisitor& visit);
@@ -89,5 +90,10 @@ GameObjectEntries gameObjectUuids(const PrefabFile& file);
 /// 'TYPE': property 'PATH' links to UUID, which no game object of the prefab has"), in document
 /// order.
 std::vector<Problem> danglingLinks(const PrefabFile& file, const GameObjectEntries& uuids);
+/// The same for one link, `link`, met in the configuration of a component of type `type` of the
+/// game object at `owner` (below the count); none when its target is one of `uuids` or a special
+/// label, or when its text is no uuid (that is reported where the configuration is read).
+std::optional<Problem> danglingLink(const PrefabFile& file, const GameObjectEntries& uuids, size_t owner,
+                                    const std::string& type, const Tarn::Kiln::ComponentItem::ConfigEntry& link);
 
 } // namespace gos

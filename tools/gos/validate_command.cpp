@@ -80,32 +80,67 @@ GameObjectEntries checkGameObjectUuids(const PrefabFile& file, Problems& problem
     return uuids;
 }
 
-/// Reports every game object whose chain of "Hierarchy" parents comes back to it: a game object
-/// that would be its own ancestor. Each cycle is reported once, at its first game object in entry
-/// order. A parent is found among `entries`, the game objects' uuids.
-void checkParentCycles(const PrefabFile& file, const GameObjectEntries& entries, Problems& problems)
+using NestedAssetsWalk = Tarn::Kiln::NestedAssetsWalk;
+
+/// What the checks below need of the components' configurations, read in one visit of each.
+struct Configurations
+{
+    /// Each game object's "Hierarchy" parent among the entries; the count for none.
+    std::vector<size_t> parents;
+    /// danglingLinks, in document order.
+    std::vector<Problem> danglingLinks;
+    /// The asset references, as NestedAssetsWalk reads them.
+    std::vector<NestedAssetsWalk::Reference> assets;
+};
+
+/// Visits every configuration once, from the sections as they stand: the parent links, the links
+/// that reach no game object of `entries` (the game objects' uuids) and the asset references.
+Configurations readConfigurations(const PrefabFile& file, const GameObjectEntries& entries)
 {
     const size_t count = file.gameObjectsCount();
-    std::vector<size_t> parent(count, count);
+    Configurations read;
+    read.parents.assign(count, count);
     file.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
         {
             const size_t owner = item.getGameObjectIndex();
-            if (pool.getComponentType() != "Hierarchy" || owner >= count)
-            {
-                return;
-            }
-            Tarn::Uuid uuid;
-            for (const PropertyItem* property : configItems(item))
-            {
-                if (property->getPropertyName() == "Parent" && property->getType() == PropertyType::Link &&
-                    uuid.fromString(property->getLinkValue()))
+            const std::string type = pool.getComponentType();
+            const bool hierarchy = type == "Hierarchy";
+            item.visitConfig(
+                [&](const ComponentItem::ConfigEntry& entry)
                 {
-                    const auto found = entries.find(uuid);
-                    parent[owner] = found == entries.end() ? count : found->second;
-                }
-            }
+                    NestedAssetsWalk::addReference(entry, owner, type, read.assets);
+                    if (entry.type != PropertyType::Link)
+                    {
+                        return true;
+                    }
+                    if (owner >= count)
+                    {
+                        return false;
+                    }
+                    Tarn::Uuid uuid;
+                    if (hierarchy && !entry.parent && entry.section->readString(PrefabTags::NAME_TAG) == "Parent" &&
+                        uuid.fromString(entry.section->readString(PrefabTags::LINK_TAG)))
+                    {
+                        const auto found = entries.find(uuid);
+                        read.parents[owner] = found == entries.end() ? count : found->second;
+                    }
+                    if (std::optional<Problem> problem = danglingLink(file, entries, owner, type, entry))
+                    {
+                        read.danglingLinks.push_back(std::move(*problem));
+                    }
+                    return false;
+                });
         });
+    return read;
+}
+
+/// Reports every game object whose chain of "Hierarchy" parents comes back to it: a game object
+/// that would be its own ancestor. Each cycle is reported once, at its first game object in entry
+/// order. `parent` holds each game object's parent (the count for none).
+void checkParentCycles(const PrefabFile& file, const std::vector<size_t>& parent, Problems& problems)
+{
+    const size_t count = file.gameObjectsCount();
     // Every game object has one parent at most, so a walk up from it either ends or runs into a
     // cycle. Each walk stops at the first game object an earlier walk went through: every game
     // object is stepped on once, however deep the hierarchy.
@@ -174,11 +209,13 @@ std::string chainText(const std::vector<std::string>& chain, const std::string& 
 }
 
 /// Follows every nested prefab, each way it is reached, and reports those that are missing, not
-/// prefabs, too deep or nested in themselves, at the top prefab's reference they are reached from.
+/// prefabs, too deep or nested in themselves, at the top prefab's reference (of `assets`, its asset
+/// references) they are reached from.
 /// Every nested prefab file read is added to `read`.
-void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Problems& problems, Dependencies& read)
+void checkNestedPrefabs(const PrefabFile& file, const std::vector<NestedAssetsWalk::Reference>& assets,
+                        const std::string& assetRoot, Problems& problems, Dependencies& read)
 {
-    using Walk = Tarn::Kiln::NestedAssetsWalk;
+    using Walk = NestedAssetsWalk;
     Walk walk(assetRoot);
     // The top prefab's reference every problem of the walk is reported at, named by its component;
     // placed only when a problem is (most references are to assets that are no prefabs).
@@ -241,7 +278,7 @@ void checkNestedPrefabs(const PrefabFile& file, const std::string& assetRoot, Pr
             break;
         }
     };
-    walk.walk(*file.document, file.path);
+    walk.walk(assets, file.path);
 }
 
 /// The problems of the prefab itself; `loaded` is the prefab as the library loads it, with its
@@ -252,18 +289,19 @@ std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRo
 {
     Problems problems;
     const GameObjectEntries uuids = checkGameObjectUuids(file, problems);
-    checkParentCycles(file, uuids, problems);
+    const Configurations configurations = readConfigurations(file, uuids);
+    checkParentCycles(file, configurations.parents, problems);
     // Only checked, the prefab needs its values stored only for overrides to be checked against.
     loaded = loadDescriptors(file, withPrefabValues);
     for (const Problem& problem : loaded.problems)
     {
         problems.add(problem);
     }
-    for (Problem& problem : danglingLinks(file, uuids))
+    for (const Problem& problem : configurations.danglingLinks)
     {
-        problems.add(std::move(problem));
+        problems.add(problem);
     }
-    checkNestedPrefabs(file, assetRoot, problems, read);
+    checkNestedPrefabs(file, configurations.assets, assetRoot, problems, read);
     return problems.take();
 }
 

@@ -7,6 +7,7 @@
 
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
+#include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 namespace Tarn::Kiln
@@ -99,5 +100,35 @@ bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const De
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property);
 /// The same at the place `read` names.
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property, ValueRead& read);
+
+/// Goes through `section` (not null) as building a PropertyItem over it would, setting nothing:
+/// only data nested too deep is reported, as the item would have reported it.
+void passOverSection(const SmartPointer<DataSection>& section);
+
+/// Calls `visit` with `section` (not null) as the entry of the item PropertyItem(section) would be,
+/// below `parent` at `index`, then, where `visit` returns true, with the sub-items that item would
+/// gather, depth first. Returns whether `visit` returned true for every entry.
+bool visitSectionEntries(const SmartPointer<DataSection>& section, const ComponentItem::ConfigEntry* parent,
+                         size_t index, const ComponentItem::ConfigVisitor& visit);
+/// The same over `item` and the sub-items it holds.
+bool visitItemEntries(const PropertyItem& item, const ComponentItem::ConfigEntry* parent, size_t index,
+                      const ComponentItem::ConfigVisitor& visit);
+
+/// One walk of a component's configuration (a read, a gather of its items or a pass over it): its
+/// properties are the outermost level whatever walk runs on the thread, and the report of data
+/// nested too deep is left out when `nestingReported` (an earlier walk of the same configuration
+/// made it). Restores the thread's state when it ends.
+class ConfigurationWalk
+{
+public:
+    explicit ConfigurationWalk(bool nestingReported) noexcept;
+    ~ConfigurationWalk();
+    ConfigurationWalk(const ConfigurationWalk&) = delete;
+    ConfigurationWalk& operator=(const ConfigurationWalk&) = delete;
+
+private:
+    size_t m_depth;
+    bool m_nestingReported;
+};
 
 } // namespace Tarn::Kiln::detail
