@@ -66,6 +66,8 @@ public:
     /// Appends the descriptor (a second one of a listed type too) and sets its type's mask bit;
     /// returns it. An empty pointer is kept in the list and skipped when creating.
     IComponentDescriptor* addComponent(const SmartPointer<IComponentDescriptor>& descriptor);
+    /// Makes room for `count` components in all, for a loader that knows how many it will add.
+    void reserveComponents(size_t count) { m_components.reserve(count); }
     /// Removes the first descriptor of the type and clears the type's mask bit; nothing when the
     /// bit is clear.
     void removeComponent(unsigned short typeId);

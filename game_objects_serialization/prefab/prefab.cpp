@@ -120,6 +120,12 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
 
     const ComponentLibrary& library = ComponentLibrary::instance();
     const Kiln::ComponentPoolStorage& pools = *document.getComponents();
+    struct MadeComponent
+    {
+        size_t owner;
+        SmartPointer<IComponentDescriptor> descriptor;
+    };
+    std::vector<MadeComponent> made;
     for (size_t poolIndex = 0; poolIndex < pools.poolsCount(); ++poolIndex)
     {
         const Kiln::ComponentPool& pool = *pools.getComponentPool(poolIndex);
@@ -181,8 +187,30 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
             {
                 descriptor->storePrefabProperties();
             }
-            prefab->m_gameObjects[owner]->addComponent(descriptor);
+            made.push_back({owner, descriptor});
         }
+    }
+    // The document lists components by type, so their game objects come in no order: each put on
+    // its game object as it was made, a big prefab's game objects were visited at random. Put on
+    // them in entry order instead, each game object's in the order they were made.
+    std::vector<size_t> firstOf(count + 1, 0);
+    for (const MadeComponent& component : made)
+    {
+        ++firstOf[component.owner + 1];
+    }
+    for (size_t index = 0; index < count; ++index)
+    {
+        prefab->m_gameObjects[index]->reserveComponents(firstOf[index + 1]);
+        firstOf[index + 1] += firstOf[index];
+    }
+    std::vector<const MadeComponent*> ordered(made.size());
+    for (const MadeComponent& component : made)
+    {
+        ordered[firstOf[component.owner]++] = &component;
+    }
+    for (const MadeComponent* component : ordered)
+    {
+        prefab->m_gameObjects[component->owner]->addComponent(component->descriptor);
     }
     prefab->m_valuesStored = options.storePrefabValues;
     result.prefab = std::move(prefab);
