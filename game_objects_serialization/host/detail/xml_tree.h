@@ -218,6 +218,22 @@ inline xml_node elementFrom(xml_node node, const TerminatedTag& tag)
 
 inline xml_node childWithTag(xml_node parent, std::string_view tag)
 {
+    if (node_record::readable && pointerOf(parent))
+    {
+        // The first element so named, told by its first character before the rest: most of the
+        // children passed by differ there, and the walk makes no call for them.
+        if (tag.empty() || tag.find('\0') != std::string_view::npos) return xml_node();
+        for (xml_node child = firstChildOf(parent); pointerOf(child); child = nextSiblingOf(child))
+        {
+            const char* name = nameOf(child);
+            if (name[0] == tag[0] && kindOf(child) == pugi::node_element &&
+                std::strncmp(name, tag.data(), tag.size()) == 0 && name[tag.size()] == '\0')
+            {
+                return child;
+            }
+        }
+        return xml_node();
+    }
     const TerminatedTag terminated(tag);
     return terminated.c_str() ? elementFrom(parent.child(terminated.c_str()), terminated) : xml_node();
 }
