@@ -226,11 +226,11 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
         for (xml_node child = firstChildOf(parent); pointerOf(child); child = nextSiblingOf(child))
         {
             const char* name = nameOf(child);
-            if (name[0] == tag[0] && kindOf(child) == pugi::node_element &&
-                std::strncmp(name, tag.data(), tag.size()) == 0 && name[tag.size()] == '\0')
-            {
-                return child;
-            }
+            if (name[0] != tag[0] || kindOf(child) != pugi::node_element) continue;
+            // A name shorter than the tag stops at its terminator, which no tag character equals.
+            size_t same = 1;
+            while (same < tag.size() && name[same] == tag[same]) ++same;
+            if (same == tag.size() && name[same] == '\0') return child;
         }
         return xml_node();
     }
