@@ -216,6 +216,17 @@ inline xml_node elementFrom(xml_node node, const TerminatedTag& tag)
     return node;
 }
 
+/// Whether the terminated `name` is `tag`, which must be neither empty nor hold a NUL; told by the
+/// first character before the rest, where most names compared differ. A name shorter than the tag
+/// stops at its terminator, which no tag character equals.
+inline bool nameIs(const char* name, std::string_view tag)
+{
+    if (name[0] != tag[0]) return false;
+    size_t same = 1;
+    while (same < tag.size() && name[same] == tag[same]) ++same;
+    return same == tag.size() && name[same] == '\0';
+}
+
 inline xml_node childWithTag(xml_node parent, std::string_view tag)
 {
     if (node_record::readable && pointerOf(parent))
@@ -225,12 +236,7 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
         if (tag.empty() || tag.find('\0') != std::string_view::npos) return xml_node();
         for (xml_node child = firstChildOf(parent); pointerOf(child); child = nextSiblingOf(child))
         {
-            const char* name = nameOf(child);
-            if (name[0] != tag[0] || kindOf(child) != pugi::node_element) continue;
-            // A name shorter than the tag stops at its terminator, which no tag character equals.
-            size_t same = 1;
-            while (same < tag.size() && name[same] == tag[same]) ++same;
-            if (same == tag.size() && name[same] == '\0') return child;
+            if (nameIs(nameOf(child), tag) && kindOf(child) == pugi::node_element) return child;
         }
         return xml_node();
     }
