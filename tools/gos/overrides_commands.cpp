@@ -357,7 +357,8 @@ int runApply(const Arguments& args)
             }
         }
     }
-    if (!Tarn::FS::Utils::writeNativeFile(file.section->asBinary(), *output))
+    // Rendered piece by piece into the file: a big prefab's text is never held whole.
+    if (!file.section->writeToNativeFile(*output))
     {
         throw InputError("cannot write '" + *output + "'");
     }
