@@ -204,7 +204,7 @@ GameObjectEntries gameObjectUuids(const PrefabFile& file)
     for (size_t index = 0; index < file.gameObjectsCount(); ++index)
     {
         Tarn::Uuid uuid;
-        if (uuid.fromString(file.gameObject(index).getRawData()->readString("UUID")))
+        if (uuid.fromString(file.gameObject(index).getRawData()->readString(PrefabTags::UUID_TAG)))
         {
             uuids.emplace(uuid, index);
         }

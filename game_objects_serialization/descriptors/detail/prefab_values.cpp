@@ -126,18 +126,30 @@ bool determinedBySection(const Kiln::PropertyItem& item, const lumo::BoundProper
     return members && *members == item.subItemsCount();
 }
 
-/// `value` (a plain value or a link written as printable text) converted from its text to its own
-/// type, as reading it back sets it; none when the text does not convert back.
-std::optional<stel::Variant> readBack(const stel::Variant& value, const std::type_info& type)
+/// `text` converted to the type of `value`, a data member's value of type `type`, as setting the
+/// member from the text sets it; none when the value is of another type or the text does not
+/// convert.
+std::optional<stel::Variant> convertedText(const stel::Variant& value, const std::type_info& type,
+                                           const std::string& text)
 {
-    const std::optional<PlainForm> form = plainForm(value);
     stel::Variant converted = value;
-    if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG || converted.type() != type ||
-        !stel::VariantConverter::convert(converted, stel::Variant(form->text)))
+    if (converted.type() != type || !stel::VariantConverter::convert(converted, stel::Variant(text)))
     {
         return std::nullopt;
     }
     return converted;
+}
+
+/// `value` (a plain value written as printable text) converted from its text to its own type, as
+/// reading it back sets it; none when the text does not convert back.
+std::optional<stel::Variant> readBack(const stel::Variant& value, const std::type_info& type)
+{
+    const std::optional<PlainForm> form = plainForm(value);
+    if (!form || form->tag != Kiln::PrefabTags::VALUE_TAG)
+    {
+        return std::nullopt;
+    }
+    return convertedText(value, type, form->text);
 }
 
 /// The elements of the collection `property` holds, each converted from the text written for it,
@@ -347,11 +359,9 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
         // As below: a data member set from text gets the text converted to its type.
         if (value.property->kind() == lumo::MetaProperty::Kind::Field)
         {
-            stel::Variant converted = current;
-            if (converted.type() == value.property->type() &&
-                stel::VariantConverter::convert(converted, stel::Variant(value.text)))
+            if (std::optional<stel::Variant> converted = convertedText(current, value.property->type(), value.text))
             {
-                value.converted = std::move(converted);
+                value.converted = std::move(*converted);
             }
             value.linkFree = true;
         }
@@ -388,11 +398,10 @@ PrefabValues::Value PrefabValues::makeValue(const lumo::BoundProperty& property,
         // gives the member the same value on every restore.
         if (value.property->kind() == lumo::MetaProperty::Kind::Field)
         {
-            stel::Variant converted = property.get();
-            if (converted.type() == value.property->type() &&
-                stel::VariantConverter::convert(converted, stel::Variant(item->getSimpleValue())))
+            if (std::optional<stel::Variant> converted =
+                    convertedText(current, value.property->type(), item->getSimpleValue()))
             {
-                value.converted = std::move(converted);
+                value.converted = std::move(*converted);
             }
         }
         break;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "game_objects_serialization/host/detail/surrounding_space.h"
 #include "game_objects_serialization/host/detail/xml_text.h"
 #include "game_objects_serialization/host/detail/xml_tree.h"
 
@@ -63,19 +64,11 @@ inline bool acceptValue(std::string_view tag, std::string_view value)
     return !fault || refuseValue(tag, fault);
 }
 
-inline std::string_view trimmed(std::string_view view)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!view.empty() && isSpace(view.front())) view.remove_prefix(1);
-    while (!view.empty() && isSpace(view.back())) view.remove_suffix(1);
-    return view;
-}
-
 /// The whole text (surrounding white space aside) as a number, or `defaultValue`.
 template <class T>
 inline T parseNumber(std::string_view text, T defaultValue)
 {
-    const std::string_view view = trimmed(text);
+    const std::string_view view = withoutSurroundingSpace(text);
     T value{};
     const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
     return error == std::errc() && end == view.data() + view.size() && !view.empty() ? value : defaultValue;
@@ -83,7 +76,7 @@ inline T parseNumber(std::string_view text, T defaultValue)
 
 inline bool parseBool(std::string_view text, bool defaultValue)
 {
-    const std::string_view view = trimmed(text);
+    const std::string_view view = withoutSurroundingSpace(text);
     if (view == "true" || view == "1") return true;
     if (view == "false" || view == "0") return false;
     return defaultValue;

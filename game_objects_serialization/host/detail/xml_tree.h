@@ -161,7 +161,7 @@ inline xml_node elementFrom(xml_node node)
 {
     for (; pointerOf(node); node = nextSiblingOf(node))
     {
-        if (kindOf(node) == pugi::node_element) return node;
+        if (isElement(node)) return node;
     }
     return node;
 }
@@ -236,7 +236,7 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
         if (tag.empty() || tag.find('\0') != std::string_view::npos) return xml_node();
         for (xml_node child = firstChildOf(parent); pointerOf(child); child = nextSiblingOf(child))
         {
-            if (nameIs(nameOf(child), tag) && kindOf(child) == pugi::node_element) return child;
+            if (nameIs(nameOf(child), tag) && isElement(child)) return child;
         }
         return xml_node();
     }

@@ -10,6 +10,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "game_objects_serialization/host/detail/surrounding_space.h"
+
 namespace stel
 {
 
@@ -132,24 +134,11 @@ bool convertNumber(From from, To& to)
     }
 }
 
-/// Numbers and bools are read from their text with surrounding white space (spaces, tabs, line
-/// breaks) aside, as the data sections read them, so that a value reads the same through either.
-std::string_view withoutSurroundingSpace(std::string_view text)
-{
-    // A plain loop: every number of every configuration and override comes through here, nearly
-    // always without any space to drop, and find_first_not_of walks its set for every character.
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && isSpace(text[first])) ++first;
-    while (last > first && isSpace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 template <class T>
 bool parseNumber(std::string_view spaced, T& out)
 {
-    const std::string_view text = withoutSurroundingSpace(spaced);
+    // Surrounding white space is set aside as the data sections set it aside.
+    const std::string_view text = Tarn::detail::withoutSurroundingSpace(spaced);
     if constexpr (std::is_same_v<T, bool>)
     {
         if (text == "true" || text == "1")
