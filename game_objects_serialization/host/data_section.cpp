@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,6 +98,13 @@ std::string DataSection::readString(std::string_view name, const std::string& de
 {
     const ValueText text = childValue(xmlSection(), name);
     return text.exists() ? std::string(text.view()) : defaultValue;
+}
+
+std::optional<std::string_view> DataSection::readView(std::string_view name, std::string& scratch) const
+{
+    const xml_node child = childWithTag(XMLSection::Impl::nodeOf(xmlSection()), name);
+    if (!child) return std::nullopt;
+    return valueOf(child, scratch);
 }
 
 unsigned int DataSection::readUInt(std::string_view name, unsigned int defaultValue) const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ public:
 
     /// The child's value; `defaultValue` only when there is no such child. `flags` is unused.
     std::string readString(std::string_view name, const std::string& defaultValue = std::string(), int flags = 0) const;
+    /// @brief The child's value without a copy: valueView(scratch) of the first child tagged `name`,
+    /// read where it lies without a handle made for the child; none when there is no such child.
+    std::optional<std::string_view> readView(std::string_view name, std::string& scratch) const;
     unsigned int readUInt(std::string_view name, unsigned int defaultValue = 0) const;
     int readInt(std::string_view name, int defaultValue = 0) const;
     uint64_t readUInt64(std::string_view name, uint64_t defaultValue = 0) const;

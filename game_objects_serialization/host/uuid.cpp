@@ -143,7 +143,7 @@ Uuid Uuid::parse(const std::string& text)
     return result;
 }
 
-bool Uuid::fromString(const std::string& text)
+bool Uuid::fromString(std::string_view text)
 {
     std::array<uint8_t, 16> bytes;
     if (!parseUuidText(text, bytes))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "game_objects_serialization/host/gos_host_export.h"
 
@@ -29,7 +30,7 @@ public:
 
     /// Sets this uuid from text. Returns false and leaves the value unchanged when the text is
     /// not a uuid.
-    bool fromString(const std::string& text);
+    bool fromString(std::string_view text);
     std::string toString() const;
 
     bool isNil() const noexcept;

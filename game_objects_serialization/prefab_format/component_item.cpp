@@ -214,9 +214,10 @@ void ComponentItem::constructConfigFromSections(lumo::ReflectedObject& object,
     const detail::ConfigurationWalk walk(m_nestingWalked);
     // One read for all properties, each at its own path: the component's name is made once.
     detail::ValueRead read{object.typeName(), std::string(), handler, nullptr};
+    std::string scratch;
     for (SmartPointer<DataSection> child : *config)
     {
-        const std::string name = child->readString(NAME_TAG);
+        const std::string_view name = child->readView(NAME_TAG, scratch).value_or("");
         lumo::BoundProperty property = object.findPropertyByName(name);
         if (property.isValid())
         {

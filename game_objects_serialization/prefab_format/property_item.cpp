@@ -1,6 +1,8 @@
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,11 +86,12 @@ ILinkConfig* linkOf(const stel::Variant& value)
     return nullptr;
 }
 
-/// The type given by the first of TYPE_TAGS that `section` holds (Simple when it holds none), and
+/// The type given by the first of `tags` that `section` holds (Simple when it holds none), and
 /// the value child that decided it (null for Simple).
-PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container)
+PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container,
+                                             std::span<const TypeTag> tags = TYPE_TAGS)
 {
-    for (const TypeTag& entry : TYPE_TAGS)
+    for (const TypeTag& entry : tags)
     {
         container = section.findChild(entry.tag);
         if (container)
@@ -99,26 +102,46 @@ PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPo
     return PropertyItem::PropertyType::Simple;
 }
 
+/// Reports that the plain value `text` was not set into `property`, unless the property is
+/// read-only (then nothing is set and nothing reported).
+void reportNotSet(std::string_view text, const lumo::BoundProperty& property, detail::ValueRead& read)
+{
+    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
+    if (meta && meta->hasSetter())
+    {
+        read.conversionFailed(std::string(text), property);
+    }
+}
+
 /// Sets a plain value from its text (the "value" child's). The reflection converts the text to the
 /// property's type; a text that does not convert leaves the property as it was and is reported. A
 /// setter that converts by itself throws on such a text, which must not end the reading of the
 /// other properties. A property without a setter is read-only: nothing is set and nothing reported.
-void setSimpleFromText(std::string text, lumo::BoundProperty& property, detail::ValueRead& read)
+void setSimpleFromText(std::string_view text, lumo::BoundProperty& property, detail::ValueRead& read)
 {
-    // The text moves into the variant (no copy per value); a report reads it back from there.
-    const stel::Variant value(std::move(text));
     bool set = false;
     try
     {
-        set = property.set(value);
+        // Plain members (numbers, flags, strings, uuids) take the text as it lies; the others take
+        // it in a variant, which the bound property's setter converts.
+        switch (property.setText(text))
+        {
+        case stel::TextConversion::Converted:
+            set = true;
+            break;
+        case stel::TextConversion::Refused:
+            break;
+        case stel::TextConversion::NotDirect:
+            set = property.set(stel::Variant(std::string(text)));
+            break;
+        }
     }
     catch (const stel::BadCast&)
     {
     }
-    const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
-    if (!set && meta && meta->hasSetter())
+    if (!set)
     {
-        read.conversionFailed(*value.tryGet<std::string>(), property);
+        reportNotSet(text, property, read);
     }
 }
 
@@ -214,16 +237,33 @@ std::string_view subItemTag(PropertyItem::PropertyType type)
 class SectionNode
 {
 public:
-    explicit SectionNode(SmartPointer<DataSection> section)
-        : m_section(std::move(section)), m_type(detectSectionType(*m_section, m_container))
+    explicit SectionNode(SmartPointer<DataSection> section) : m_section(std::move(section))
     {
+        // A plain value, most of what a configuration holds, is told and read where its "value"
+        // child lies, without a handle on the child; the other types need their child's handle to
+        // walk its sub-sections.
+        if (const std::optional<std::string_view> text = m_section->readView(VALUE_TAG, m_scratch))
+        {
+            m_type = PropertyItem::PropertyType::Simple;
+            m_text = *text;
+        }
+        else
+        {
+            // "value" (the first of TYPE_TAGS) is not there: the others decide.
+            m_type = detectSectionType(*m_section, m_container, std::span(TYPE_TAGS).subspan(1));
+        }
     }
+    SectionNode(const SectionNode&) = delete;
+    SectionNode& operator=(const SectionNode&) = delete;
 
     PropertyItem::PropertyType type() const { return m_type; }
     const DataSection& section() const { return *m_section; }
     const SmartPointer<DataSection>& pointer() const { return m_section; }
-    /// The "value" child that decided the type is the one its text is read from.
-    std::string simpleText() const { return m_container ? m_container->asString() : std::string(); }
+    /// The text of the "value" child that decided the type ("" without one), viewed where it lies:
+    /// the reads into live properties leave the section's tree as it is.
+    std::string_view simpleText(std::string& /*scratch*/) const { return m_text; }
+    /// The "name" child's text ("" without one).
+    std::string_view name(std::string& scratch) const { return m_section->readView(NAME_TAG, scratch).value_or(""); }
 
     template <class Visit>
     void forEachSubNode(Visit&& visit) const
@@ -242,8 +282,11 @@ public:
 
 private:
     SmartPointer<DataSection> m_section;
-    /// The value child that decided the type (null for Simple without one).
+    /// The value child that decided the type, for the types with sub-sections; null otherwise.
     SmartPointer<DataSection> m_container;
+    /// Holds a plain value's text when it is in pieces (see DataSection::valueView).
+    std::string m_scratch;
+    std::string_view m_text;
     PropertyItem::PropertyType m_type;
 };
 
@@ -257,7 +300,16 @@ public:
     PropertyItem::PropertyType type() const { return m_item.getType(); }
     const DataSection& section() const { return *m_item.getRawData(); }
     SmartPointer<DataSection> pointer() const { return m_item.getRawData(); }
-    std::string simpleText() const { return m_item.getSimpleValue(); }
+    std::string_view simpleText(std::string& scratch) const
+    {
+        scratch = m_item.getSimpleValue();
+        return scratch;
+    }
+    std::string_view name(std::string& scratch) const
+    {
+        scratch = m_item.getPropertyName();
+        return scratch;
+    }
 
     template <class Visit>
     void forEachSubNode(Visit&& visit) const
@@ -275,6 +327,33 @@ private:
     const PropertyItem& m_item;
 };
 
+/// Appends the plain value `node` to `collection` straight from its text, with the result and
+/// report that adding a default element and reading `node` into it give (the element stays, with its
+/// default value, when the text does not convert). False, and nothing done, when the collection's
+/// elements need the generic road (adding a bound element, then setting it from a variant).
+template <class Node>
+bool appendSimpleElement(const Node& node, lumo::ReflectedObject& collection, const detail::ValueRead& read,
+                         size_t index)
+{
+    std::string scratch;
+    const std::string_view text = node.simpleText(scratch);
+    switch (collection.addPropertyFromText(text))
+    {
+    case stel::TextConversion::Converted:
+        return true;
+    case stel::TextConversion::Refused:
+    {
+        detail::ValueRead elementRead = read.element(index);
+        elementRead.section = &node.section();
+        reportNotSet(text, collection.propertyAt(collection.propertyCount() - 1), elementRead);
+        return true;
+    }
+    case stel::TextConversion::NotDirect:
+        break;
+    }
+    return false;
+}
+
 /// Writes `node` into the live `property`, as PropertyItem::setupProperty documents it. Members that
 /// the live object lacks are reported to `handler` (top level only: nested levels get none); values
 /// that do not convert are reported through `read` at every level.
@@ -287,8 +366,11 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
     switch (node.type())
     {
     case PropertyItem::PropertyType::Simple:
-        setSimpleFromText(node.simpleText(), property, read);
+    {
+        std::string scratch;
+        setSimpleFromText(node.simpleText(scratch), property, read);
         return true;
+    }
     case PropertyItem::PropertyType::Object:
     {
         const lumo::ReflectedObject object(property.get());
@@ -300,7 +382,8 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
         node.forEachSubNode(
             [&](const Node& subNode)
             {
-                const std::string name = subNode.section().readString(NAME_TAG);
+                std::string scratch;
+                const std::string_view name = subNode.name(scratch);
                 lumo::BoundProperty member = object.findPropertyByName(name);
                 if (member.isValid())
                 {
@@ -329,6 +412,12 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
         node.forEachSubNode(
             [&](const Node& subNode)
             {
+                if (subNode.type() == PropertyItem::PropertyType::Simple &&
+                    appendSimpleElement(subNode, collection, read, index))
+                {
+                    ++index;
+                    return;
+                }
                 lumo::BoundProperty element = collection.addProperty(stel::Variant(), stel::Variant());
                 detail::ValueRead elementRead = read.element(index++);
                 // An element that cannot be set up is dropped.
@@ -503,11 +592,11 @@ bool isSerializableProperty(const lumo::BoundProperty& property)
     return !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
 }
 
-void reportMissingProperty(const DeseriralizeErrorHandler& handler, const std::string& name,
+void reportMissingProperty(const DeseriralizeErrorHandler& handler, std::string_view name,
                            const lumo::ReflectedObject& object)
 {
     handler.report(tarn_format("%s. Property '%s' is presented in the config but missed in the '%s'",
-                               handler.context.c_str(), name.c_str(),
+                               handler.context.c_str(), std::string(name).c_str(),
                                stel::Utils::getTypePrettyName(object.type()).c_str()));
 }
 

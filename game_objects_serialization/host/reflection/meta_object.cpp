@@ -106,6 +106,11 @@ std::shared_ptr<MetaProperty> MetaObject::addPropertyTo(void*, const stel::Varia
     return nullptr;
 }
 
+stel::TextConversion MetaObject::addPropertyFromText(void*, std::string_view) const
+{
+    return stel::TextConversion::NotDirect;
+}
+
 bool MetaObject::removePropertyFrom(void*, size_t) const
 {
     return false;
@@ -191,6 +196,10 @@ public:
     bool set(void* instance, const stel::Variant& value, int setterFlags) const override
     {
         return m_inner->set(base(instance), value, setterFlags);
+    }
+    stel::TextConversion setText(void* instance, std::string_view text, int setterFlags) const override
+    {
+        return m_inner->setText(base(instance), text, setterFlags);
     }
     void* address(void* instance) const override { return m_inner->address(base(instance)); }
 

@@ -106,6 +106,14 @@ public:
     /// Sets the value from `value`, converting it to the member's type. False when there is no
     /// setter or the value does not convert; the member is then unchanged.
     virtual bool set(void* instance, const stel::Variant& value, int setterFlags) const = 0;
+    /// Sets the value from `text` as set(instance, stel::Variant(std::string(text)), setterFlags)
+    /// would, with the same result and value, without making the string or the variant, for a
+    /// member whose type converts from text by the converter's built-in rule alone
+    /// (stel::detail::kTextDirect). NotDirect, and nothing done, for any other member: call set.
+    virtual stel::TextConversion setText(void* /*instance*/, std::string_view /*text*/, int /*setterFlags*/) const
+    {
+        return stel::TextConversion::NotDirect;
+    }
     /// The address of the member inside `instance`; null for members that are not stored there.
     virtual void* address(void* /*instance*/) const { return nullptr; }
 
@@ -161,6 +169,10 @@ public:
     /// objects: a property named `key` holding `value`). Null when not supported or refused.
     virtual std::shared_ptr<MetaProperty> addPropertyTo(void* instance, const stel::Variant& key,
                                                         const stel::Variant& value) const;
+    /// Collections whose elements convert from text without a variant: appends a default element
+    /// and sets it from `text` as the new element's setText does. The element stays, with its
+    /// default value, when the text is Refused. NotDirect, and nothing done, for anything else.
+    virtual stel::TextConversion addPropertyFromText(void* instance, std::string_view text) const;
     virtual bool removePropertyFrom(void* instance, size_t index) const;
     virtual bool clearPropertiesOf(void* instance) const;
 

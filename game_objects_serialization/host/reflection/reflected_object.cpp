@@ -266,6 +266,11 @@ BoundProperty ReflectedObject::addProperty(const stel::Variant& key, const stel:
     return property ? BoundProperty(*this, std::move(property)) : BoundProperty();
 }
 
+stel::TextConversion ReflectedObject::addPropertyFromText(std::string_view text)
+{
+    return m_meta ? m_meta->addPropertyFromText(m_instance, text) : stel::TextConversion::NotDirect;
+}
+
 bool ReflectedObject::removeProperty(const stel::Variant& key)
 {
     std::optional<std::string> name = key.tryCast<std::string>();
@@ -327,6 +332,16 @@ stel::Variant BoundProperty::get() const
 bool BoundProperty::set(const stel::Variant& value, int setterFlags) const
 {
     return isValid() && m_property->hasSetter() && m_property->set(m_object.m_instance, value, setterFlags);
+}
+
+stel::TextConversion BoundProperty::setText(std::string_view text, int setterFlags) const
+{
+    // Where set() refuses before converting anything, so does this.
+    if (!isValid() || !m_property->hasSetter())
+    {
+        return stel::TextConversion::Refused;
+    }
+    return m_property->setText(m_object.m_instance, text, setterFlags);
 }
 
 const Annotations& BoundProperty::annotations() const noexcept

@@ -61,6 +61,11 @@ public:
     /// not used). Dynamic objects: adds a property named `key` (a text) holding `value`. Returns
     /// the new property, invalid when the object takes no new properties or refuses this one.
     BoundProperty addProperty(const stel::Variant& key, const stel::Variant& value);
+    /// Collections whose elements convert from text without a variant: appends an element set from
+    /// `text`, as addProperty(empty, empty) and the new element's setText(text) would, without a
+    /// bound property made for it. A Refused text leaves the element appended with its default
+    /// value (the last property). NotDirect, and nothing done, for other objects.
+    stel::TextConversion addPropertyFromText(std::string_view text);
     /// Removes the property named `key` (a text; elements are named by their index: "0", "1"...).
     bool removeProperty(const stel::Variant& key);
     bool removePropertyAt(size_t index);
@@ -118,6 +123,11 @@ public:
     /// or not convertible (the value is then unchanged). A setter that takes a stel::Variant
     /// converts by itself and may throw stel::BadCast.
     bool set(const stel::Variant& value, int setterFlags = 0) const;
+    /// Sets the value from `text` as set(stel::Variant(std::string(text)), setterFlags) would, with
+    /// the same result and value, without the string and the variant (MetaProperty::setText):
+    /// Converted or Refused (false from set). NotDirect, and nothing done, where the property's
+    /// type needs the variant: call set.
+    stel::TextConversion setText(std::string_view text, int setterFlags = 0) const;
     bool isMethod() const noexcept { return m_property && m_property->isMethod(); }
     bool hasSetter() const noexcept { return m_property && m_property->hasSetter(); }
     /// The property's own annotations.

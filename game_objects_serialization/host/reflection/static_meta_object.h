@@ -223,6 +223,20 @@ public:
     {
         return instance && stel::assignFrom(object(instance).*m_member, value);
     }
+    stel::TextConversion setText(void* instance, std::string_view text, int) const override
+    {
+        if constexpr (stel::detail::kTextDirect<M>)
+        {
+            return instance ? stel::detail::convertText(*stel::detail::opsOf<M>(), &(object(instance).*m_member), text)
+                            : stel::TextConversion::Refused;
+        }
+        else
+        {
+            (void)instance;
+            (void)text;
+            return stel::TextConversion::NotDirect;
+        }
+    }
     void* address(void* instance) const override { return instance ? &(object(instance).*m_member) : nullptr; }
 
 private:
@@ -303,6 +317,35 @@ public:
                 return converted && callSetter(object, std::move(*converted));
             }
         }
+    }
+
+    stel::TextConversion setText(void* instance, std::string_view text, int) const override
+    {
+        if constexpr (kHasSetter)
+        {
+            using Argument = typename SetterValue<S, Value>::Type;
+            // The argument converted as set() converts it (tryCast of a text variant), then the
+            // setter called with it.
+            if constexpr (stel::detail::kTextDirect<Argument> && std::is_default_constructible_v<Argument>)
+            {
+                if (!instance)
+                {
+                    return stel::TextConversion::Refused;
+                }
+                Argument argument{};
+                const stel::TextConversion result =
+                    stel::detail::convertText(*stel::detail::opsOf<Argument>(), &argument, text);
+                if (result != stel::TextConversion::Converted)
+                {
+                    return result;
+                }
+                return callSetter(*static_cast<T*>(instance), std::move(argument)) ? stel::TextConversion::Converted
+                                                                                   : stel::TextConversion::Refused;
+            }
+        }
+        (void)instance;
+        (void)text;
+        return stel::TextConversion::NotDirect;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -30,6 +31,18 @@ public:
 };
 
 class Variant;
+
+/// @brief What came of setting a value straight from its text, without a variant in between.
+enum class TextConversion : uint8_t
+{
+    /// The text converted and the value was set.
+    Converted,
+    /// The text does not convert (or the value was refused); the value is unchanged.
+    Refused,
+    /// Nothing was done: the value's type is not one whose conversion from text is decided
+    /// without a variant. Set it from a variant holding the text instead.
+    NotDirect,
+};
 
 /// @brief Whether reflection hands out values of T by value (true) or views them in place through
 /// a pointer (false). Scalars, strings, uuids, shared pointers and variants are values; every
@@ -95,6 +108,9 @@ struct CollectionOps
     void (*append)(void* collection);
     void (*erase)(void* collection, size_t index);
     void (*clear)(void* collection) noexcept;
+    /// Sets element `index` (below size) from a text as `set` does from a variant holding it;
+    /// null when the element type does not convert from text without a variant (kTextDirect).
+    TextConversion (*setText)(void* collection, size_t index, std::string_view text);
 };
 
 /// Operations of one held type. One constant table per type (and per shared library); tables are
@@ -342,6 +358,18 @@ struct OpsOf
 
     static constexpr VariantOps value = make();
 };
+
+/// Whether a text converts into a T by the converter's built-in rule alone: strings, uuids and
+/// plain scalars. Registered converters are never asked about these when the source is a
+/// std::string (an enumeration may have one, so enumerations are not among them).
+template <class T>
+inline constexpr bool kTextDirect = scalarKindOf<T>() != ScalarKind::None && !std::is_enum_v<T>;
+
+/// Converts `text` into the value at `target`, whose type `targetOps` describes, exactly as
+/// converting a variant holding std::string(text) would (the same accepted texts, white space rule
+/// and range checks), without making the string or the variant. `target` is written only when the
+/// text converts. NotDirect, and nothing done, for types other than kTextDirect ones.
+GOS_HOST_API TextConversion convertText(const VariantOps& targetOps, void* target, std::string_view text);
 
 /// Converts `source` into the value at `target`, whose type `targetOps` describes: exact copies,
 /// built-in scalar conversions, registered converters, then the pointee of a pointer source.
@@ -699,9 +727,28 @@ struct CollectionOpsOf<std::vector<E, A>>
         vector(collection).erase(vector(collection).begin() + static_cast<std::ptrdiff_t>(index));
     }
     static void clear(void* collection) noexcept { vector(collection).clear(); }
+    static TextConversion setText(void* collection, size_t index, std::string_view text)
+    {
+        if constexpr (std::is_same_v<E, bool>)
+        {
+            // std::vector<bool> has no element to point at: converted into a bool, then stored.
+            bool element = vector(collection)[index];
+            const TextConversion result = convertText(*opsOf<bool>(), &element, text);
+            if (result == TextConversion::Converted)
+            {
+                vector(collection)[index] = element;
+            }
+            return result;
+        }
+        else
+        {
+            return convertText(*opsOf<E>(), &vector(collection)[index], text);
+        }
+    }
 
     static constexpr CollectionOps ops{
-        opsOf<E>(), &size, &get, &set, std::is_default_constructible_v<E> ? &append : nullptr, &erase, &clear,
+        opsOf<E>(), &size,  &get, &set, std::is_default_constructible_v<E> ? &append : nullptr, &erase, &clear,
+        kTextDirect<E> ? &setText : nullptr,
     };
     static constexpr const CollectionOps* value = &ops;
 };

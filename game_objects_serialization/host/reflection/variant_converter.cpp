@@ -182,7 +182,9 @@ std::string formatNumber(T value)
     }
 }
 
-bool fromString(const std::string& text, ScalarKind toKind, void* to)
+/// A text into a scalar kind: the one rule for text held in a std::string variant and for text
+/// converted straight from where it lies (detail::convertText).
+bool fromString(std::string_view text, ScalarKind toKind, void* to)
 {
     switch (toKind)
     {
@@ -356,6 +358,18 @@ bool convertValue(const VariantOps& targetOps, void* target, const VariantOps& s
 
 namespace detail
 {
+
+TextConversion convertText(const VariantOps& targetOps, void* target, std::string_view text)
+{
+    // What convertValue does for a std::string source: a string target is an exact copy, and every
+    // other plain scalar (uuids included) goes to convertScalar, which reads the text with
+    // fromString, before the registry is consulted. Enumerations consult the registry first.
+    if (targetOps.kind == ScalarKind::None || targetOps.isEnum)
+    {
+        return TextConversion::NotDirect;
+    }
+    return fromString(text, targetOps.kind, target) ? TextConversion::Converted : TextConversion::Refused;
+}
 
 bool convertInto(const VariantOps& targetOps, void* target, const Variant& source)
 {

@@ -24,7 +24,7 @@ namespace Tarn::Kiln::detail
 bool isSerializableProperty(const lumo::BoundProperty& property);
 
 /// Tells `handler` that the data names a property `name` that `object` lacks.
-void reportMissingProperty(const DeseriralizeErrorHandler& handler, const std::string& name,
+void reportMissingProperty(const DeseriralizeErrorHandler& handler, std::string_view name,
                            const lumo::ReflectedObject& object);
 
 /// The place of the value being read into a live property, and where a value that does not convert
@@ -56,7 +56,7 @@ struct ValueRead
     /// through the message facility, then the handler's reportConversion.
     void conversionFailed(const std::string& text, const lumo::BoundProperty& property);
     /// The read of a member or an element of the value now read; valid while this read is.
-    ValueRead member(const std::string& name) const
+    ValueRead member(std::string_view name) const
     {
         ValueRead read{{}, {}, handler, failures};
         read.parent = this;

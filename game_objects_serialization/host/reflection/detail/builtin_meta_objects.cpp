@@ -32,6 +32,15 @@ public:
     {
         return instance && m_index < m_ops.size(instance) && m_ops.set(instance, m_index, value);
     }
+    stel::TextConversion setText(void* instance, std::string_view text, int) const override
+    {
+        if (!m_ops.setText)
+        {
+            return stel::TextConversion::NotDirect;
+        }
+        return instance && m_index < m_ops.size(instance) ? m_ops.setText(instance, m_index, text)
+                                                          : stel::TextConversion::Refused;
+    }
 
 private:
     const stel::detail::CollectionOps& m_ops;
@@ -79,6 +88,18 @@ public:
             return nullptr;
         }
         return element(index);
+    }
+
+    stel::TextConversion addPropertyFromText(void* instance, std::string_view text) const override
+    {
+        // Without a text setter (or room for a default element) the generic road decides, as
+        // addPropertyTo and the element's set would.
+        if (!instance || !m_ops.append || !m_ops.setText)
+        {
+            return stel::TextConversion::NotDirect;
+        }
+        m_ops.append(instance);
+        return m_ops.setText(instance, m_ops.size(instance) - 1, text);
     }
 
     bool removePropertyFrom(void* instance, size_t index) const override
