@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game_objects_serialization/host/reflection.h"
@@ -153,6 +154,147 @@ TEST_F(Reflection, ReadOnlyAndMethods_RefuseValues)
     EXPECT_TRUE(sum.isMethod());
     EXPECT_TRUE(sum.get().isEmpty());
     EXPECT_FALSE(sum.set(Variant(1)));
+}
+
+/// Texts for plain members: values of several kinds, out of range, spaced, empty and garbage.
+const char* const MEMBER_TEXTS[] = {"",     "  ",          "0",     "1",     " 42 ", "-1",   "300",
+                                    "1e40", "2.5",         "true",  "false", "nan",  "x12",  "12x",
+                                    "-129", "4294967296",  "65536", "0f8fad5b-d9cb-469f-a165-70867728950e"};
+
+TEST_F(Reflection, ValueSetFromText_GivesWhatSettingTheTextVariantGives)
+{
+    // Fields of every plain kind, a string, a uuid, a property whose setter clamps, and members
+    // reached through a base class.
+    const char* const members[] = {"flag",  "tiny",    "utiny", "small", "usmall", "number", "unumber", "big",
+                                   "ubig",  "ratio",   "precise", "text", "id",    "limit",  "assetPath"};
+    size_t converted = 0;
+    size_t refused = 0;
+    for (const char* member : members)
+    {
+        for (const char* text : MEMBER_TEXTS)
+        {
+            SCOPED_TRACE(std::string(member) + " '" + text + "'");
+            SampleConfig byVariant;
+            SampleConfig byText;
+            byVariant.number = byText.number = 3;
+            byVariant.ratio = byText.ratio = 0.5F;
+            const BoundProperty viaVariant = ReflectedObject(Variant(&byVariant)).findPropertyByName(member);
+            const BoundProperty viaText = ReflectedObject(Variant(&byText)).findPropertyByName(member);
+            const bool set = viaVariant.set(Variant(std::string(text)));
+            const stel::TextConversion result = viaText.setText(text);
+            ASSERT_NE(result, stel::TextConversion::NotDirect);
+            EXPECT_EQ(result == stel::TextConversion::Converted, set);
+            EXPECT_EQ(textOf(viaText), textOf(viaVariant));
+            ++(set ? converted : refused);
+        }
+    }
+    EXPECT_GT(converted, 0U);
+    EXPECT_GT(refused, 0U);
+
+    gos_test::SampleDerived derived;
+    const BoundProperty baseValue = ReflectedObject(Variant(&derived)).findPropertyByName("baseValue");
+    EXPECT_EQ(baseValue.setText(" 12 "), stel::TextConversion::Converted);
+    EXPECT_EQ(derived.baseValue, 12);
+    EXPECT_EQ(baseValue.setText("12.5"), stel::TextConversion::Refused);
+    EXPECT_EQ(derived.baseValue, 12);
+}
+
+TEST_F(Reflection, ValueSetFromText_LeavesOtherMembersToTheVariant)
+{
+    m_config.mode = gos_test::SampleMode::Auto;
+    m_config.nested.count = 4;
+    // An enumeration (its text may need a registered converter), a setter taking a variant, an
+    // object and a collection: nothing is done, the caller sets a variant.
+    for (const char* member : {"mode", "enabled", "nested", "numbers"})
+    {
+        EXPECT_EQ(m_object.findPropertyByName(member).setText("1"), stel::TextConversion::NotDirect) << member;
+    }
+    EXPECT_EQ(m_config.mode, gos_test::SampleMode::Auto);
+    EXPECT_FALSE(m_config.enabled());
+    EXPECT_EQ(m_config.nested.count, 4);
+    // Where set() refuses without converting (read-only, a method, no property), so does this.
+    EXPECT_EQ(m_object.findPropertyByName("summary").setText("a:1"), stel::TextConversion::Refused);
+    EXPECT_EQ(m_object.findPropertyByName("sum").setText("1"), stel::TextConversion::Refused);
+    EXPECT_EQ(BoundProperty().setText("1"), stel::TextConversion::Refused);
+}
+
+/// Appends each text to `collection` as a reader without the text road does: a default element
+/// added, then set from a variant holding the text (kept with its default value when refused).
+std::vector<bool> appendThroughVariants(ReflectedObject& collection, const std::vector<std::string>& texts)
+{
+    std::vector<bool> results;
+    for (const std::string& text : texts)
+    {
+        const BoundProperty element = collection.addProperty(Variant(), Variant());
+        results.push_back(element.set(Variant(text)));
+    }
+    return results;
+}
+
+std::vector<bool> appendThroughTexts(ReflectedObject& collection, const std::vector<std::string>& texts)
+{
+    std::vector<bool> results;
+    for (const std::string& text : texts)
+    {
+        const stel::TextConversion result = collection.addPropertyFromText(text);
+        EXPECT_NE(result, stel::TextConversion::NotDirect) << text;
+        results.push_back(result == stel::TextConversion::Converted);
+    }
+    return results;
+}
+
+TEST_F(Reflection, CollectionElementsFromText_AreWhatAddingAndSettingVariantsGives)
+{
+    const std::vector<std::string> texts = {"1", " -2 ", "", "x", "1.5", "true", "0", "300",
+                                            "3e38", "0f8fad5b-d9cb-469f-a165-70867728950e"};
+    // Elements of several kinds, std::vector<bool> (no element to point at) among them.
+    std::vector<int> numbers{9};
+    std::vector<int> numbersByText{9};
+    std::vector<float> floats;
+    std::vector<float> floatsByText;
+    std::vector<bool> flags{true};
+    std::vector<bool> flagsByText{true};
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytesByText;
+    std::vector<std::string> strings;
+    std::vector<std::string> stringsByText;
+    std::vector<Tarn::Uuid> ids;
+    std::vector<Tarn::Uuid> idsByText;
+    const auto check = [&](auto& viaVariant, auto& viaText)
+    {
+        const size_t before = viaText.size();
+        ReflectedObject variantView{Variant(&viaVariant)};
+        ReflectedObject textView{Variant(&viaText)};
+        const std::vector<bool> variantResults = appendThroughVariants(variantView, texts);
+        EXPECT_EQ(appendThroughTexts(textView, texts), variantResults);
+        EXPECT_EQ(viaText, viaVariant);
+        // Every text appends an element, refused ones included.
+        EXPECT_EQ(viaText.size(), before + texts.size());
+        return std::count(variantResults.begin(), variantResults.end(), true);
+    };
+    EXPECT_EQ(check(numbers, numbersByText), 4);
+    EXPECT_EQ(numbersByText, (std::vector<int>{9, 1, -2, 0, 0, 0, 0, 0, 300, 0, 0}));
+    EXPECT_EQ(check(floats, floatsByText), 6);
+    EXPECT_EQ(check(flags, flagsByText), 3);
+    EXPECT_EQ(flagsByText, (std::vector<bool>{true, true, false, false, false, false, true, false, false, false, false}));
+    EXPECT_EQ(check(bytes, bytesByText), 2);
+    EXPECT_EQ(check(strings, stringsByText), static_cast<std::ptrdiff_t>(texts.size()));
+    EXPECT_EQ(check(ids, idsByText), 1);
+}
+
+TEST_F(Reflection, CollectionElementsFromText_LeaveOtherCollectionsToTheGenericRoad)
+{
+    m_config.items.resize(2);
+    ReflectedObject items(m_object.findPropertyByName("items"));
+    EXPECT_EQ(items.addPropertyFromText("1"), stel::TextConversion::NotDirect);
+    EXPECT_EQ(m_config.items.size(), 2U);
+    std::vector<gos_test::SampleMode> modes;
+    ReflectedObject modesView{Variant(&modes)};
+    EXPECT_EQ(modesView.addPropertyFromText("1"), stel::TextConversion::NotDirect);
+    EXPECT_TRUE(modes.empty());
+    // Neither a collection nor an object.
+    EXPECT_EQ(ReflectedObject().addPropertyFromText("1"), stel::TextConversion::NotDirect);
+    EXPECT_EQ(m_object.addPropertyFromText("1"), stel::TextConversion::NotDirect);
 }
 
 TEST_F(Reflection, SetterTakingVariant_RaisesCastError)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -61,6 +62,109 @@ TYPED_TEST(VariantTextRoundTrip, WrittenAndReadBack_GivesSameValue)
         EXPECT_EQ(*back.template tryGet<TypeParam>(), value) << text;
         EXPECT_EQ(Variant(text).template cast<TypeParam>(), value) << text;
     }
+}
+
+/// Texts met as plain values, good and bad for some kind: white space, signs, every width's limits
+/// and one past them, fractions, exponents, specials, flags, uuids, garbage, an inner NUL.
+const std::vector<std::string> PLAIN_VALUE_TEXTS = {
+    "", " ", "0", "1", "-1", "7", " 42 ", "\t42\r\n", "4 2", "+1", "0x10", "1.5", "-0", "1e3", "127", "128", "-128",
+    "-129", "255", "256", "32767", "32768", "65535", "65536", "2147483647", "2147483648", "-2147483649",
+    "4294967295", "4294967296", "9223372036854775807", "9223372036854775808", "18446744073709551615",
+    "18446744073709551616", "3.4028235e38", "3.5e38", "1e-46", "1e309", "nan", "inf", "-inf", "true", "false",
+    "True", "yes", "abc", "12abc", "6f1b2c3d-0000-4000-8000-00000000c0de", " 6f1b2c3d-0000-4000-8000-00000000c0de",
+    "{6f1b2c3d-0000-4000-8000-00000000c0de}", "6f1b2c3d00004000800000000000c0de", std::string("1\0", 2),
+    std::string(300, '9')};
+
+/// A value other than the default, so that a conversion that wrote the default shows.
+template <class T>
+T startingValue()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return true;
+    else if constexpr (std::is_arithmetic_v<T>)
+        return static_cast<T>(5);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "before";
+    else
+        return Tarn::Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+}
+
+/// Equal values: floating point ones by their bytes, so that a NaN equals the same NaN.
+template <class T>
+bool sameValue(const T& a, const T& b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    else
+        return a == b;
+}
+
+TYPED_TEST(VariantTextRoundTrip, TextConvertedInPlace_GivesWhatTheTextVariantGives)
+{
+    size_t converted = 0;
+    size_t refused = 0;
+    for (const std::string& text : PLAIN_VALUE_TEXTS)
+    {
+        SCOPED_TRACE("'" + text + "'");
+        Variant throughVariant{startingValue<TypeParam>()};
+        const bool viaVariant = VariantConverter::convert(throughVariant, Variant(text));
+        TypeParam inPlace = startingValue<TypeParam>();
+        const stel::TextConversion direct =
+            stel::detail::convertText(*stel::detail::opsOf<TypeParam>(), &inPlace, std::string_view(text));
+        ASSERT_NE(direct, stel::TextConversion::NotDirect);
+        EXPECT_EQ(direct == stel::TextConversion::Converted, viaVariant);
+        EXPECT_TRUE(sameValue(inPlace, *throughVariant.tryGet<TypeParam>()));
+        ++(viaVariant ? converted : refused);
+    }
+    // The table holds texts of both outcomes for every kind; a string takes any text.
+    EXPECT_GT(converted, 0U);
+    if constexpr (std::is_same_v<TypeParam, std::string>)
+        EXPECT_EQ(refused, 0U);
+    else
+        EXPECT_GT(refused, 0U);
+}
+
+TEST(VariantConverter, TextConvertedInPlace_ReadsNumbersWithSpaceAsideAndChecksRanges)
+{
+    const auto convert = [](auto& target, std::string_view text)
+    {
+        return stel::detail::convertText(*stel::detail::opsOf<std::remove_reference_t<decltype(target)>>(), &target,
+                                         text);
+    };
+    int number = 5;
+    EXPECT_EQ(convert(number, "\t-42\r\n"), stel::TextConversion::Converted);
+    EXPECT_EQ(number, -42);
+    EXPECT_EQ(convert(number, "2147483648"), stel::TextConversion::Refused);
+    EXPECT_EQ(convert(number, ""), stel::TextConversion::Refused);
+    EXPECT_EQ(number, -42);
+    int8_t tiny = 5;
+    EXPECT_EQ(convert(tiny, "-129"), stel::TextConversion::Refused);
+    EXPECT_EQ(convert(tiny, "-128"), stel::TextConversion::Converted);
+    EXPECT_EQ(tiny, -128);
+    float ratio = 5.0F;
+    EXPECT_EQ(convert(ratio, "1e39"), stel::TextConversion::Refused);
+    EXPECT_EQ(convert(ratio, " 0.25"), stel::TextConversion::Converted);
+    EXPECT_EQ(ratio, 0.25F);
+    bool flag = false;
+    EXPECT_EQ(convert(flag, " 1 "), stel::TextConversion::Converted);
+    EXPECT_TRUE(flag);
+    // A string keeps its text as it is, white space included.
+    std::string text = "before";
+    EXPECT_EQ(convert(text, " padded "), stel::TextConversion::Converted);
+    EXPECT_EQ(text, " padded ");
+}
+
+TEST(VariantConverter, TextIntoEnumerationsAndClasses_IsLeftToTheVariant)
+{
+    // An enumeration may have a registered converter from text, which only a variant consults.
+    gos_test::SampleMode mode = gos_test::SampleMode::Auto;
+    EXPECT_EQ(stel::detail::convertText(*stel::detail::opsOf<gos_test::SampleMode>(), &mode, "1"),
+              stel::TextConversion::NotDirect);
+    EXPECT_EQ(mode, gos_test::SampleMode::Auto);
+    gos_test::SampleVector vector{1, 2, 3};
+    EXPECT_EQ(stel::detail::convertText(*stel::detail::opsOf<gos_test::SampleVector>(), &vector, "1"),
+              stel::TextConversion::NotDirect);
+    EXPECT_EQ(vector, (gos_test::SampleVector{1, 2, 3}));
 }
 
 TEST(VariantConverter, ValuesToText_UseShortestStableForms)

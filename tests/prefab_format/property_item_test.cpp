@@ -567,6 +567,37 @@ TEST_F(PropertyItemTest, SetupPlainValues_ConvertTextOrLeaveValueUnchanged)
     }
 }
 
+TEST_F(PropertyItemTest, SetupPlainValuesInPieces_ConvertTheJoinedTextAndReportIt)
+{
+    // Values in pieces (text beside CDATA) and with white space around them, plain and as elements,
+    // one element that does not convert: read from the section as it stands and through the items.
+    const std::string xml = "<root><collection><item><value>3<![CDATA[4]]></value></item>"
+                            "<item><value>x<![CDATA[y]]></value></item><item><value>\n5\t</value></item>"
+                            "<item><value>1<![CDATA[.5]]></value></item></collection></root>";
+    const std::vector<std::string> expected = {
+        "4||Value 'xy' of 'numbers[1]' does not convert to int; the property keeps its value",
+        "4||Value '1.5' of 'numbers[3]' does not convert to int; the property keeps its value"};
+    for (const bool throughItems : {false, true})
+    {
+        SCOPED_TRACE(throughItems);
+        m_config.numbers = {9};
+        lumo::BoundProperty numbers = property("numbers");
+        gos_test::MessageCapture capture;
+        const bool result = throughItems
+                                ? PropertyItem(parseSection(xml)).setupProperty(numbers, nullptr)
+                                : Tarn::Kiln::detail::setupPropertyFromSection(parseSection(xml), numbers);
+        EXPECT_TRUE(result);
+        // An element that does not convert stays, with its default value.
+        EXPECT_EQ(m_config.numbers, (std::vector<int>{34, 0, 5, 0}));
+        EXPECT_EQ(capture.lines(), expected);
+    }
+    m_config.int32 = 1;
+    EXPECT_TRUE(setUp("int32", "<root><value> -1<![CDATA[2]]> </value></root>"));
+    EXPECT_EQ(m_config.int32, -12);
+    EXPECT_TRUE(setUp("text", "<root><value> a<![CDATA[<b>]]> </value></root>"));
+    EXPECT_EQ(m_config.text, " a<b> ");
+}
+
 TEST_F(PropertyItemTest, SetupPlainValue_SetterThatThrowsOnBadText_LeavesValueAndDoesNotThrow)
 {
     lumo::ReflectedObject config(holderProperty());
