@@ -176,14 +176,15 @@ void setLinkFromSection(const DataSection& section, const lumo::BoundProperty& p
     if (ILinkConfig* link = linkOf(property.get()))
     {
         Uuid uuid = link->getUuid();
-        const std::string text = section.readString(LINK_TAG);
+        std::string scratch;
+        const std::string_view text = section.readView(LINK_TAG, scratch).value_or("");
         if (uuid.fromString(text))
         {
             link->setUuid(uuid);
         }
         else
         {
-            read.conversionFailed(text, property);
+            read.conversionFailed(std::string(text), property);
         }
     }
 }

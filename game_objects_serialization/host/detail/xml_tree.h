@@ -216,14 +216,15 @@ inline xml_node elementFrom(xml_node node, const TerminatedTag& tag)
     return node;
 }
 
-/// Whether the terminated `name` is `tag`, which must be neither empty nor hold a NUL; told by the
-/// first character before the rest, where most names compared differ. A name shorter than the tag
-/// stops at its terminator, which no tag character equals.
+/// Whether the terminated `name` is `tag`, which must not be empty; told by the first character
+/// before the rest, where most names compared differ. The compare never reads past the name's
+/// terminator, so a tag holding a NUL is simply no name, without a search of the tag for one on
+/// every lookup.
 inline bool nameIs(const char* name, std::string_view tag)
 {
-    if (name[0] != tag[0]) return false;
+    if (name[0] != tag[0] || name[0] == '\0') return false;
     size_t same = 1;
-    while (same < tag.size() && name[same] == tag[same]) ++same;
+    while (same < tag.size() && name[same] == tag[same] && name[same] != '\0') ++same;
     return same == tag.size() && name[same] == '\0';
 }
 
@@ -233,7 +234,7 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
     {
         // The first element so named, told by its first character before the rest: most of the
         // children passed by differ there, and the walk makes no call for them.
-        if (tag.empty() || tag.find('\0') != std::string_view::npos) return xml_node();
+        if (tag.empty()) return xml_node();
         for (xml_node child = firstChildOf(parent); pointerOf(child); child = nextSiblingOf(child))
         {
             if (nameIs(nameOf(child), tag) && isElement(child)) return child;
