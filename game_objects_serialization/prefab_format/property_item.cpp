@@ -300,6 +300,9 @@ public:
         }
     }
 
+    /// At least as many as forEachSubNode visits: the children of the container.
+    size_t subNodeCountBound() const { return m_container ? static_cast<size_t>(m_container->countChildren()) : 0; }
+
     void passOver() const
     {
         forEachSubNode([](const SectionNode& child) { child.passOver(); });
@@ -344,6 +347,8 @@ public:
             visit(ItemNode(*m_item.getSubItem(index)));
         }
     }
+
+    size_t subNodeCountBound() const { return m_item.subItemsCount(); }
 
     /// The nesting limit was met, and reported, when the tree was gathered.
     void passOver() const {}
@@ -433,6 +438,8 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
             read.conversionFailed(COLLECTION_TEXT, property);
         }
         collection.clearProperties();
+        // Room for every element at once, rather than growing the collection element by element.
+        collection.reserveProperties(node.subNodeCountBound());
         size_t index = 0;
         node.forEachSubNode(
             [&](const Node& subNode)

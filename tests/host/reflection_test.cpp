@@ -282,6 +282,28 @@ TEST_F(Reflection, CollectionElementsFromText_AreWhatAddingAndSettingVariantsGiv
     EXPECT_EQ(check(ids, idsByText), 1);
 }
 
+TEST_F(Reflection, ReservedCollection_TakesItsElementsWithoutMovingThem)
+{
+    m_config.numbers = {1, 2};
+    ReflectedObject numbers(m_object.findPropertyByName("numbers"));
+    numbers.reserveProperties(64);
+    EXPECT_GE(m_config.numbers.capacity(), 64U);
+    EXPECT_EQ(m_config.numbers, (std::vector<int>{1, 2}));
+    const int* storage = m_config.numbers.data();
+    for (int i = 0; i < 62; ++i)
+    {
+        ASSERT_EQ(numbers.addPropertyFromText(std::to_string(i)), stel::TextConversion::Converted);
+    }
+    EXPECT_EQ(m_config.numbers.data(), storage);
+    EXPECT_EQ(m_config.numbers.size(), 64U);
+    EXPECT_EQ(m_config.numbers.back(), 61);
+    // Anything else is left as it is.
+    m_config.number = 4;
+    m_object.reserveProperties(8);
+    ReflectedObject().reserveProperties(8);
+    EXPECT_EQ(m_config.number, 4);
+}
+
 TEST_F(Reflection, CollectionElementsFromText_LeaveOtherCollectionsToTheGenericRoad)
 {
     m_config.items.resize(2);

@@ -111,6 +111,8 @@ stel::TextConversion MetaObject::addPropertyFromText(void*, std::string_view) co
     return stel::TextConversion::NotDirect;
 }
 
+void MetaObject::reservePropertiesOf(void*, size_t) const {}
+
 bool MetaObject::removePropertyFrom(void*, size_t) const
 {
     return false;

@@ -173,6 +173,9 @@ public:
     /// and sets it from `text` as the new element's setText does. The element stays, with its
     /// default value, when the text is Refused. NotDirect, and nothing done, for anything else.
     virtual stel::TextConversion addPropertyFromText(void* instance, std::string_view text) const;
+    /// Collections: makes room for `count` properties in all, so that adding up to them moves none
+    /// of them. Nothing for other types.
+    virtual void reservePropertiesOf(void* instance, size_t count) const;
     virtual bool removePropertyFrom(void* instance, size_t index) const;
     virtual bool clearPropertiesOf(void* instance) const;
 

@@ -271,6 +271,14 @@ stel::TextConversion ReflectedObject::addPropertyFromText(std::string_view text)
     return m_meta ? m_meta->addPropertyFromText(m_instance, text) : stel::TextConversion::NotDirect;
 }
 
+void ReflectedObject::reserveProperties(size_t count)
+{
+    if (m_meta)
+    {
+        m_meta->reservePropertiesOf(m_instance, count);
+    }
+}
+
 bool ReflectedObject::removeProperty(const stel::Variant& key)
 {
     std::optional<std::string> name = key.tryCast<std::string>();

@@ -66,6 +66,9 @@ public:
     /// bound property made for it. A Refused text leaves the element appended with its default
     /// value (the last property). NotDirect, and nothing done, for other objects.
     stel::TextConversion addPropertyFromText(std::string_view text);
+    /// Collections: makes room for `count` elements in all before they are added one by one.
+    /// Nothing for other objects.
+    void reserveProperties(size_t count);
     /// Removes the property named `key` (a text; elements are named by their index: "0", "1"...).
     bool removeProperty(const stel::Variant& key);
     bool removePropertyAt(size_t index);

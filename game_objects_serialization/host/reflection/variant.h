@@ -108,6 +108,8 @@ struct CollectionOps
     void (*append)(void* collection);
     void (*erase)(void* collection, size_t index);
     void (*clear)(void* collection) noexcept;
+    /// Makes room for `count` elements in all, so that appending up to them moves nothing.
+    void (*reserve)(void* collection, size_t count);
     /// Sets element `index` (below size) from a text as `set` does from a variant holding it;
     /// null when the element type does not convert from text without a variant (kTextDirect).
     TextConversion (*setText)(void* collection, size_t index, std::string_view text);
@@ -727,6 +729,7 @@ struct CollectionOpsOf<std::vector<E, A>>
         vector(collection).erase(vector(collection).begin() + static_cast<std::ptrdiff_t>(index));
     }
     static void clear(void* collection) noexcept { vector(collection).clear(); }
+    static void reserve(void* collection, size_t count) { vector(collection).reserve(count); }
     static TextConversion setText(void* collection, size_t index, std::string_view text)
     {
         if constexpr (std::is_same_v<E, bool>)
@@ -747,8 +750,8 @@ struct CollectionOpsOf<std::vector<E, A>>
     }
 
     static constexpr CollectionOps ops{
-        opsOf<E>(), &size,  &get, &set, std::is_default_constructible_v<E> ? &append : nullptr, &erase, &clear,
-        kTextDirect<E> ? &setText : nullptr,
+        opsOf<E>(), &size,    &get, &set, std::is_default_constructible_v<E> ? &append : nullptr, &erase, &clear,
+        &reserve,   kTextDirect<E> ? &setText : nullptr,
     };
     static constexpr const CollectionOps* value = &ops;
 };

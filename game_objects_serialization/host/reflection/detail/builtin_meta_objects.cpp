@@ -102,6 +102,14 @@ public:
         return m_ops.setText(instance, m_ops.size(instance) - 1, text);
     }
 
+    void reservePropertiesOf(void* instance, size_t count) const override
+    {
+        if (instance)
+        {
+            m_ops.reserve(instance, count);
+        }
+    }
+
     bool removePropertyFrom(void* instance, size_t index) const override
     {
         if (!instance || index >= m_ops.size(instance))
