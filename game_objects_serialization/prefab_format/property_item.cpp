@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,12 +109,11 @@ ILinkConfig* linkOf(const stel::Variant& value)
     return nullptr;
 }
 
-/// The type given by the first of `tags` that `section` holds (Simple when it holds none), and
+/// The type given by the first of TYPE_TAGS that `section` holds (Simple when it holds none), and
 /// the value child that decided it (null for Simple).
-PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container,
-                                             std::span<const TypeTag> tags = TYPE_TAGS)
+PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container)
 {
-    for (const TypeTag& entry : tags)
+    for (const TypeTag& entry : TYPE_TAGS)
     {
         container = section.findChild(entry.tag);
         if (container)
@@ -274,8 +272,9 @@ public:
         }
         else
         {
-            // "value" (the first of TYPE_TAGS) is not there: the others decide.
-            m_type = detectSectionType(*m_section, m_container, std::span(TYPE_TAGS).subspan(1));
+            // Looked up again with the others: a section of another kind than XML answers only
+            // through findChild, and its plain value reads "" either way (asString's default).
+            m_type = detectSectionType(*m_section, m_container);
         }
     }
     SectionNode(const SectionNode&) = delete;
@@ -310,7 +309,8 @@ public:
 
 private:
     SmartPointer<DataSection> m_section;
-    /// The value child that decided the type, for the types with sub-sections; null otherwise.
+    /// The value child that decided the type, where it was looked up by handle (every type but a
+    /// plain value read in place); null otherwise.
     SmartPointer<DataSection> m_container;
     /// Holds a plain value's text when it is in pieces (see DataSection::valueView).
     std::string m_scratch;
