@@ -46,8 +46,9 @@ private:
 };
 
 /// Whether the override `value` of the property `name` converts to the property's type; each part
-/// that does not is a problem. The descriptor's configuration is left as it was: the value is tried
-/// on a configuration of the same type made for trials, or else set and reverted from the prefab.
+/// that does not is a problem. The value is tried on a configuration of the same type made for
+/// trials, which the registry makes for every type it loaded; were there none, it would be set on
+/// the descriptor's and reverted from the prefab's stored values, where the load stored them.
 bool convertsFor(Tarn::IComponentDescriptor& descriptor, TrialConfigurations& trials, const std::string& name,
                  const Tarn::DataSectionPtr& value, const Problem& where, std::vector<Problem>& problems)
 {
