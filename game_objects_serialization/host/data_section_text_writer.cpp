@@ -13,13 +13,15 @@ using namespace detail;
 
 void SectionTextWriter::indent(size_t depth)
 {
-    m_text.append(2 * depth, ' ');
+    m_text.append(2 * (static_cast<size_t>(m_depth) + depth), ' ');
 }
 
 void SectionTextWriter::startParent()
 {
     if (m_open.empty() || m_open.back().started) return;
     Open& parent = m_open.back();
+    // Below that depth `asBinary` writes the whole tree on one line.
+    m_complete = m_complete && m_depth + m_open.size() - 1 < MAX_INDENTED_DEPTH;
     indent(m_open.size() - 1);
     m_text += '<';
     m_text.append(parent.tag);
@@ -75,6 +77,13 @@ bool SectionTextWriter::leaf(std::string_view tag, std::string_view value)
     return true;
 }
 
+void SectionTextWriter::insert(std::string_view text)
+{
+    if (text.empty()) return;
+    startParent();
+    m_text.append(text);
+}
+
 void SectionTextWriter::copyChildren(const DataSection& section)
 {
     const xml_node node = XMLSection::Impl::nodeOf(section.xmlSection());
@@ -82,7 +91,7 @@ void SectionTextWriter::copyChildren(const DataSection& section)
     for (xml_node child = firstElement(node); pointerOf(child); child = nextElement(child))
     {
         startParent();
-        m_complete = renderAt(child, m_text, static_cast<unsigned>(m_open.size())) && m_complete;
+        m_complete = renderAt(child, m_text, m_depth + static_cast<unsigned>(m_open.size())) && m_complete;
         if (!m_complete) return;
     }
 }

@@ -14,9 +14,6 @@ namespace Tarn::detail
 namespace
 {
 
-/// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
-constexpr unsigned MAX_INDENTED_DEPTH = 256;
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);

@@ -338,6 +338,9 @@ int compareTrees(xml_node a, xml_node b);
 /// without CDATA sections does.
 void dropLayoutWhiteSpace(pugi::xml_document& document);
 
+/// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
+constexpr unsigned MAX_INDENTED_DEPTH = 256;
+
 /// Writes the text form of the subtree at `top` (DataSection::asBinary) to `writer`, which cannot
 /// take text back: the tree's depth is checked first.
 void render(xml_node top, pugi::xml_writer& writer);
