@@ -78,8 +78,8 @@ void describeComponent(const Tarn::ComponentLibrary& library, size_t index, cons
 }
 
 /// Appends to `text` the "component" element that describeComponent writes into a new child of
-/// the catalogue's root, as that root renders it. False (and `text` is the caller's to drop) when
-/// the text would differ from the tree's.
+/// the catalogue's root, as that root renders it. False (and what was appended is the caller's to
+/// drop) when the text would differ from the tree's.
 bool writeComponentText(const Tarn::ComponentLibrary& library, size_t index, const Tarn::ComponentRecord& record,
                         std::string& text)
 {
@@ -300,13 +300,14 @@ bool ComponentSerializer::serializeComponents()
         }
         if (m_impl->m_asText)
         {
-            std::string text;
+            std::string& text = m_impl->m_componentsText;
+            const size_t before = text.size();
             if (writeComponentText(library, index, record, text))
             {
-                m_impl->m_componentsText += text;
                 continue;
             }
             // Described again through the tree, which the text cannot render alike.
+            text.resize(before);
             m_impl->makeTree();
             if (!m_impl->m_root)
             {

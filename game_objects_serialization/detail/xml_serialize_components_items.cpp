@@ -1,6 +1,7 @@
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -430,7 +431,8 @@ void describeCollectionValue(Entry& entry, const lumo::BoundProperty& property)
 /// The text form of a catalogue entry: writes what a VsePropertyItem over a new section appends,
 /// in the same order, straight into the catalogue's text. The element of the entry's last nested
 /// entry, and the container of its run, stay open while they may still get children, and are
-/// closed when the entry writes anything else or ends.
+/// closed when the entry writes anything else or ends. A finished entry object is started again
+/// for the next entry at its place, so that the objects of a description are made once.
 class TextEntry
 {
 public:
@@ -439,17 +441,28 @@ public:
     {
     };
 
-    /// Opens the entry's element `tag`. `faithful` turns false when the text would differ from the
-    /// tree form's.
-    TextEntry(Tarn::SectionTextWriter& writer, bool& faithful, std::string_view tag)
-        : m_writer(writer), m_faithful(faithful)
+    /// `faithful` turns false when the text would differ from the tree form's.
+    TextEntry(Tarn::SectionTextWriter& writer, bool& faithful) : m_writer(writer), m_faithful(faithful) {}
+    ~TextEntry() { finish(); }
+
+    /// Opens the entry's element `tag`, as a new entry.
+    void start(std::string_view tag)
     {
         m_writer.open(tag);
+        m_started = true;
+        m_type = PropertyType::Simple;
+        m_subItems = 0;
+        m_closedCount = 0;
     }
-    ~TextEntry()
+    /// Closes what is open of the entry, and its element.
+    void finish()
     {
-        endRun();
-        m_writer.close();
+        if (m_started)
+        {
+            endRun();
+            m_writer.close();
+            m_started = false;
+        }
     }
     TextEntry(const TextEntry&) = delete;
     TextEntry& operator=(const TextEntry&) = delete;
@@ -533,19 +546,28 @@ private:
     /// (or creates) for each nested entry.
     TextEntry* appendChild(std::string_view containerTag, std::string_view childTag)
     {
-        m_child.reset();
+        if (m_child)
+        {
+            m_child->finish();
+        }
         if (m_container != containerTag)
         {
             endRun();
-            // The tree form would append to the container written before: a second one here differs.
-            if (std::find(m_closed.begin(), m_closed.end(), containerTag) != m_closed.end())
+            // The tree form would append to the container written before: a second one here
+            // differs. (Only three tags are containers, so a fourth run repeats one.)
+            const auto closedEnd = m_closed.begin() + m_closedCount;
+            if (m_closedCount == m_closed.size() || std::find(m_closed.begin(), closedEnd, containerTag) != closedEnd)
             {
                 m_faithful = false;
             }
             m_writer.open(containerTag);
             m_container = containerTag;
         }
-        m_child = std::make_unique<TextEntry>(m_writer, m_faithful, childTag);
+        if (!m_child)
+        {
+            m_child = std::make_unique<TextEntry>(m_writer, m_faithful);
+        }
+        m_child->start(childTag);
         ++m_subItems;
         return m_child.get();
     }
@@ -553,21 +575,30 @@ private:
     /// Closes the last nested entry and its container.
     void endRun()
     {
-        m_child.reset();
+        if (m_child)
+        {
+            m_child->finish();
+        }
         if (!m_container.empty())
         {
             m_writer.close();
-            m_closed.push_back(m_container);
+            if (m_closedCount < m_closed.size())
+            {
+                m_closed[m_closedCount++] = m_container;
+            }
             m_container = {};
         }
     }
 
     Tarn::SectionTextWriter& m_writer;
     bool& m_faithful;
+    bool m_started = false;
     PropertyType m_type = PropertyType::Simple;
     size_t m_subItems = 0;
     std::string_view m_container;
-    std::vector<std::string_view> m_closed;
+    std::array<std::string_view, 3> m_closed;
+    size_t m_closedCount = 0;
+    /// The object of the nested entries, started again for each.
     std::unique_ptr<TextEntry> m_child;
 };
 
@@ -923,7 +954,7 @@ public:
     {
         for (Group* group : m_started)
         {
-            group->last.reset();
+            group->last->finish();
             group->writer->close();
             m_faithful = m_faithful && group->writer->complete();
             writer.insert(group->text);
@@ -936,7 +967,8 @@ private:
     {
         std::string text;
         std::unique_ptr<Tarn::SectionTextWriter> writer;
-        /// The group's last entry, open until the next one starts or the group is closed.
+        /// The group's last entry, open until the next one starts or the group is closed; its
+        /// object is started again for each entry.
         std::unique_ptr<TextEntry> last;
     };
 
@@ -948,8 +980,15 @@ private:
             group.writer->open(groupTag);
             m_started.push_back(&group);
         }
-        group.last.reset();
-        group.last = std::make_unique<TextEntry>(*group.writer, m_faithful, entryTag);
+        if (group.last)
+        {
+            group.last->finish();
+        }
+        else
+        {
+            group.last = std::make_unique<TextEntry>(*group.writer, m_faithful);
+        }
+        group.last->start(entryTag);
         group.last->appendText(NAME_TAG, name);
         return group.last.get();
     }

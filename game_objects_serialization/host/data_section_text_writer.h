@@ -64,6 +64,8 @@ private:
     /// Writes the start tag of the innermost open element when it has none yet.
     void startParent();
     void indent(size_t depth);
+    /// A line at `depth`: its indentation, then `before`, `tag` and `after`.
+    void putLine(size_t depth, std::string_view before, std::string_view tag, std::string_view after);
 
     std::string& m_text;
     std::vector<Open> m_open;

@@ -502,4 +502,10 @@ void appendEscapedText(std::string& text, std::string_view value)
     putEscaped(appender, value, ESCAPE_IN_TEXT);
 }
 
+bool hasEscapeInText(std::string_view value)
+{
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return (ESCAPES[static_cast<unsigned char>(c)] & ESCAPE_IN_TEXT) != 0; });
+}
+
 } // namespace Tarn::detail

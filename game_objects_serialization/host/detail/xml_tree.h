@@ -358,6 +358,8 @@ bool renderAt(xml_node top, std::string& text, unsigned depth);
 
 /// Appends `value` escaped as element text is in the text form.
 void appendEscapedText(std::string& text, std::string_view value);
+/// Whether element text `value` has a character that is escaped in the text form.
+bool hasEscapeInText(std::string_view value);
 
 class StringWriter final : public pugi::xml_writer
 {
