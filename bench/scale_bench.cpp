@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <pugixml.hpp>
+
 #include "bench/bench_support.h"
 #include "bench/generate_inputs.h"
 #include "bench/prefab_support.h"
@@ -69,6 +71,22 @@ void BM_Scale_Load(benchmark::State& state)
     finish(state);
 }
 
+/// The same load, walk and release through raw pugixml with the layer's parse options: how much of
+/// the growth per game object comes from the machine (caches, pages) rather than from the layer.
+void BM_Scale_LoadPugixml(benchmark::State& state)
+{
+    const std::string& text = prefabText(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+    {
+        gos_bench::WalkTotals totals;
+        pugi::xml_document document;
+        document.load_buffer(text.data(), text.size(), gos_bench::LAYER_PARSE_OPTIONS);
+        gos_bench::walk(document, totals);
+        benchmark::DoNotOptimize(totals);
+    }
+    finish(state);
+}
+
 void BM_Scale_PrefabToDescriptors(benchmark::State& state)
 {
     gos_bench::timePrefabToDescriptors(state, prefabText(static_cast<size_t>(state.range(0))), "scale.prefab");
@@ -108,6 +126,7 @@ void scaleSizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(BM_Scale_Load)->Apply(scaleSizes);
+BENCHMARK(BM_Scale_LoadPugixml)->Apply(scaleSizes);
 BENCHMARK(BM_Scale_PrefabToDescriptors)->Apply(scaleSizes);
 BENCHMARK(BM_Scale_Instantiate)->Apply(scaleSizes);
 

@@ -107,6 +107,12 @@ FIGURES += [
     for name, what in (("Load", "load, full read, release"), ("PrefabToDescriptors", "prefab to descriptors"),
                        ("Instantiate", "one instance of the whole prefab"))
 ]
+# The same growth for raw pugixml's load and walk with the layer's options: the machine's share of
+# the load row's growth (shown, no goal).
+FIGURES += [
+    ("G7", "pugixml load, walk, release (layer's options), time per game object: 100 000 vs 1 000 game objects",
+     "BM_Scale_LoadPugixml/100000", "BM_Scale_LoadPugixml/1000", "nsPerObject", "shown", None),
+]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 

@@ -147,6 +147,8 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
     std::array<const ComponentOverrideRecords*, MATCHED_RECORDS_KEPT> matched{};
     size_t matchedCount = 0;
     bool matchedAll = true;
+    // Looked up once: every component of the game object goes to the same manager.
+    Kiln::GameObjectManager* const manager = Kiln::getGameObjectManager(gameObject);
     for (const SmartPointer<IComponentDescriptor>& descriptor : m_components)
     {
         if (!descriptor)
@@ -169,7 +171,6 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
         // Every descriptor is set up, with or without a record: restoring its prefab values undoes
         // the overrides of the instance made before.
         descriptor->setupOverrides(record);
-        Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(gameObject);
         if (!manager)
         {
             continue;

@@ -52,6 +52,30 @@ bool holdsSubItems(PropertyItem::PropertyType type)
            type == PropertyItem::PropertyType::Event;
 }
 
+/// Whether any child of `section` is a value child of some type.
+bool holdsValueChild(const DataSection& section)
+{
+    for (const SmartPointer<DataSection>& child : section)
+    {
+        std::string name;
+        std::string_view tag = child->nameView();
+        if (tag.empty())
+        {
+            // A section of another kind answers through sectionName() only.
+            name = child->sectionName();
+            tag = name;
+        }
+        for (const TypeTag& entry : TYPE_TAGS)
+        {
+            if (tag == entry.tag)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 /// Number of sub-item gathers running on this thread: the nesting level of the item now being
 /// built below the outermost one. Construction recurses through the section tree, so the level is
 /// bounded to keep deep (hostile) data from exhausting the stack.
@@ -688,8 +712,9 @@ void PropertyItem::setValueFrom(const SmartPointer<DataSection>& source)
 void PropertyItem::dropValueExcept(PropertyType kept)
 {
     m_subItems.clear();
-    // A new section (every prefab value and override is written into one) has nothing to drop.
-    if (m_data->begin() == m_data->end())
+    // A new section (every prefab value and override is written into one, after its name) has
+    // nothing to drop: one look at its few children instead of a search per kind of value.
+    if (!holdsValueChild(*m_data))
     {
         return;
     }

@@ -7,6 +7,7 @@
 #include "game_objects_serialization/host/framework/game_object.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/uuid.h"
+#include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "tools/gos/prefab_file.h"
 
 namespace gos
@@ -15,24 +16,24 @@ namespace gos
 namespace
 {
 
+using Tarn::Kiln::ComponentItem;
+namespace PrefabTags = Tarn::Kiln::PrefabTags;
 using Tarn::Kiln::PropertyItem;
 using PropertyType = PropertyItem::PropertyType;
 
-void printProperty(std::string& out, const PropertyItem& item, const std::string& label, int indent,
-                   const LinkLabel& linkLabel, const std::string& mark = {})
+/// The text of one entry's line after its label: its value, or its kind for an entry without one.
+void appendValuePart(std::string& out, const ComponentItem::ConfigEntry& entry, const LinkLabel& linkLabel)
 {
-    out.append(static_cast<size_t>(indent), ' ');
-    out += label + ":";
-    switch (item.getType())
+    switch (entry.type)
     {
     case PropertyType::Simple:
     {
-        const std::string text = item.getSimpleValue();
+        const std::string text = entry.section->readString(PrefabTags::VALUE_TAG);
         out += text.empty() ? " \"\"" : " " + text;
         break;
     }
     case PropertyType::Link:
-        out += " -> " + linkLabel(item.getLinkValue());
+        out += " -> " + linkLabel(entry.section->readString(PrefabTags::LINK_TAG));
         break;
     case PropertyType::Event:
         out += " (event)";
@@ -43,33 +44,23 @@ void printProperty(std::string& out, const PropertyItem& item, const std::string
     case PropertyType::Collection:
     case PropertyType::Object:
     case PropertyType::ItemType:
-        if (item.subItemsCount() == 0)
-        {
-            out += item.getType() == PropertyType::Collection ? " (empty)" : " (no properties)";
-        }
         break;
     }
-    if (item.isAsset())
+}
+
+bool listsSubItems(PropertyType type)
+{
+    return type == PropertyType::Collection || type == PropertyType::Object || type == PropertyType::ItemType;
+}
+
+size_t depthOf(const ComponentItem::ConfigEntry& entry)
+{
+    size_t depth = 0;
+    for (const ComponentItem::ConfigEntry* parent = entry.parent; parent; parent = parent->parent)
     {
-        out += " [asset]";
+        ++depth;
     }
-    out += mark;
-    out += '\n';
-    for (size_t index = 0; index < item.subItemsCount(); ++index)
-    {
-        const PropertyItem& subItem = *item.getSubItem(index);
-        // Built by appending: g++ 12 at -O3 reports a false -Wrestrict on "literal" + std::string&&.
-        std::string subLabel;
-        if (item.getType() == PropertyType::Collection)
-        {
-            subLabel.append("[").append(std::to_string(index)).append("]");
-        }
-        else
-        {
-            subLabel = subItem.getPropertyName();
-        }
-        printProperty(out, subItem, subLabel, indent + 2, linkLabel);
-    }
+    return depth;
 }
 
 } // namespace
@@ -103,11 +94,65 @@ std::string specialLinkLabel(const std::string& uuidText)
 void printConfig(std::string& out, const Tarn::Kiln::ComponentItem& component, int indent, const LinkLabel& linkLabel,
                  const PropertyMark& mark)
 {
-    for (const PropertyItem* item : configItems(component))
+    // Read from the sections as they stand, without an item per property. Whether an object or a
+    // collection is empty shows only when the entry after it is not one of its sub-items, so the
+    // end of each line waits for the next entry.
+    struct Pending
     {
-        const std::string name = item->getPropertyName();
-        printProperty(out, *item, name, indent, linkLabel, mark ? mark(name) : std::string());
-    }
+        bool open = false;
+        size_t depth = 0;
+        PropertyType type = PropertyType::Simple;
+        /// What follows the emptiness marker: " [asset]", the mark, the line's end.
+        std::string tail;
+    } pending;
+    const auto finish = [&out, &pending](bool hasSubItems)
+    {
+        if (!pending.open)
+        {
+            return;
+        }
+        if (!hasSubItems && listsSubItems(pending.type))
+        {
+            out += pending.type == PropertyType::Collection ? " (empty)" : " (no properties)";
+        }
+        out += pending.tail;
+        pending.open = false;
+    };
+    component.visitConfig(
+        [&](const ComponentItem::ConfigEntry& entry)
+        {
+            const size_t depth = depthOf(entry);
+            finish(depth == pending.depth + 1);
+            // An element is labelled by its place, anything else by its name.
+            const bool element = entry.parent && entry.parent->type == PropertyType::Collection;
+            const std::string name = element ? std::string() : entry.section->readString(PrefabTags::NAME_TAG);
+            out.append(static_cast<size_t>(indent) + 2 * depth, ' ');
+            if (element)
+            {
+                out.append("[").append(std::to_string(entry.index)).append("]");
+            }
+            else
+            {
+                out += name;
+            }
+            out += ':';
+            appendValuePart(out, entry, linkLabel);
+            pending.open = true;
+            pending.depth = depth;
+            pending.type = entry.type;
+            pending.tail.clear();
+            if (entry.section->readBool(PrefabTags::IS_ASSET_TAG, false))
+            {
+                pending.tail += " [asset]";
+            }
+            if (!entry.parent && mark)
+            {
+                pending.tail += mark(name);
+            }
+            pending.tail += '\n';
+            return true;
+        });
+    finish(false);
 }
 
 std::string stateFlagNames(unsigned long flags)
