@@ -234,7 +234,6 @@ struct ComponentSerializer::Impl
     /// Whether there is a catalogue, as a tree or as text.
     bool hasCatalogue() const { return m_asText || m_root; }
 
-
     /// Makes the entries of the components built but not read yet, in order. A built component's
     /// section is not changed after it is built, so reading it now gives what reading it right
     /// after building gave; a catalogue that is only written is never read back.
@@ -374,10 +373,10 @@ bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
     const std::string fullPath = resolvePath(path);
     // A tree is rendered straight into the file; a catalogue held as text is written as it is.
     // Either way through a temporary file: a catalogue is never left half written.
-    const bool written = m_impl->m_asText
-                             ? Tarn::FS::Utils::writeNativeFile(
-                                   Tarn::BinaryPtr(new Tarn::BinaryBlock(m_impl->catalogueText(), "catalogue")), fullPath)
-                             : m_impl->m_root->writeToNativeFile(fullPath);
+    const bool written =
+        m_impl->m_asText ? Tarn::FS::Utils::writeNativeFile(
+                               Tarn::BinaryPtr(new Tarn::BinaryBlock(m_impl->catalogueText(), "catalogue")), fullPath)
+                         : m_impl->m_root->writeToNativeFile(fullPath);
     if (!written)
     {
         Tarn::logError("Failed to write file %s", fullPath.c_str());

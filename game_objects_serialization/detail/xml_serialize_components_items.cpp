@@ -87,9 +87,9 @@ std::string assetTypeIf(bool asset, const lumo::Annotations& annotations, const 
 /// Adds a nested entry of `parent` (one of a run sharing `container`) and writes its name, type
 /// and asset children, in this order.
 template <class Entry>
-Entry* addDescribedSubItem(Entry& parent, typename Entry::Container& container, bool elementType,
-                           std::string_view name, std::string_view type, bool asset,
-                           const lumo::Annotations& annotations, const lumo::BoundProperty& filterArgument)
+Entry* addDescribedSubItem(Entry& parent, typename Entry::Container& container, bool elementType, std::string_view name,
+                           std::string_view type, bool asset, const lumo::Annotations& annotations,
+                           const lumo::BoundProperty& filterArgument)
 {
     Entry* item = parent.addSubItem(elementType, container);
     if (!item)
@@ -265,9 +265,8 @@ void addMetaMembers(Entry& entry, const std::shared_ptr<lumo::MetaProperty>& mem
         {
             continue;
         }
-        Entry* item =
-            addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(), isMetaAsset(sub->annotations()),
-                                sub->annotations(), lumo::BoundProperty());
+        Entry* item = addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(),
+                                          isMetaAsset(sub->annotations()), sub->annotations(), lumo::BoundProperty());
         if (!item)
         {
             return;
@@ -484,6 +483,7 @@ public:
             appendText(ASSET_TYPE_TAG, assetType);
         }
     }
+    /// Nothing to make room for: the text grows as it is written.
     void reserveSubItems(size_t) {}
 
     TextEntry* addSubItem(bool elementType, Container&)
@@ -942,11 +942,24 @@ public:
     TextComponent(const TextComponent&) = delete;
     TextComponent& operator=(const TextComponent&) = delete;
 
+    /// Nothing to make room for: the text grows as it is written.
     void reserveConfig(size_t) {}
-    TextEntry* addConfigProperty(const std::string& name) { return addEntry(m_config, CatalogueTags::CONFIG_TAG, PROPERTY_TAG, name); }
-    TextEntry* addProperty(const std::string& name) { return addEntry(m_props, CatalogueTags::PROPERTIES_TAG, PROPERTY_TAG, name); }
-    TextEntry* addMethod(const std::string& name) { return addEntry(m_methods, CatalogueTags::METHODS_TAG, METHOD_TAG, name); }
-    TextEntry* addEvent(const std::string& name) { return addEntry(m_events, CatalogueTags::EVENTS_TAG, PROPERTY_TAG, name); }
+    TextEntry* addConfigProperty(const std::string& name)
+    {
+        return addEntry(m_config, CatalogueTags::CONFIG_TAG, PROPERTY_TAG, name);
+    }
+    TextEntry* addProperty(const std::string& name)
+    {
+        return addEntry(m_props, CatalogueTags::PROPERTIES_TAG, PROPERTY_TAG, name);
+    }
+    TextEntry* addMethod(const std::string& name)
+    {
+        return addEntry(m_methods, CatalogueTags::METHODS_TAG, METHOD_TAG, name);
+    }
+    TextEntry* addEvent(const std::string& name)
+    {
+        return addEntry(m_events, CatalogueTags::EVENTS_TAG, PROPERTY_TAG, name);
+    }
 
     /// Closes every group and puts them into the element `writer` opened last; false when the text
     /// would differ from the tree form's.

@@ -177,18 +177,18 @@ const std::string REFUSED = "4||Value of \"";
 
 INSTANTIATE_TEST_SUITE_P(
     Registries, CatalogueTextTest,
-    ::testing::Values(
-        RegistryCase{"Fixture",
-                     [](CatalogueTextTest& test) { test.registerFixtureTypes(); },
-                     {"5||Cannot create component descriptor for Bare", "4||Events from python don't supported now"}},
-        RegistryCase{"Generated", [](CatalogueTextTest& test) { test.registerGenerated(); }, {}},
-        RegistryCase{"Awkward",
-                     [](CatalogueTextTest& test) { test.registerAwkward(); },
-                     {REFUSED + "value\" not written: U+0001 at byte 1 cannot be held in XML 1.0",
-                      REFUSED + "value\" not written: byte 0xFF at byte 0 is not UTF-8",
-                      REFUSED + "name\" not written: U+0002 at byte 4 cannot be held in XML 1.0",
-                      REFUSED + "serializeName\" not written: U+0003 at byte 3 cannot be held in XML 1.0",
-                      REFUSED + "name\" not written: byte 0xC3 at byte 0 is not UTF-8"}}),
+    ::testing::Values(RegistryCase{"Fixture",
+                                   [](CatalogueTextTest& test) { test.registerFixtureTypes(); },
+                                   {"5||Cannot create component descriptor for Bare",
+                                    "4||Events from python don't supported now"}},
+                      RegistryCase{"Generated", [](CatalogueTextTest& test) { test.registerGenerated(); }, {}},
+                      RegistryCase{"Awkward",
+                                   [](CatalogueTextTest& test) { test.registerAwkward(); },
+                                   {REFUSED + "value\" not written: U+0001 at byte 1 cannot be held in XML 1.0",
+                                    REFUSED + "value\" not written: byte 0xFF at byte 0 is not UTF-8",
+                                    REFUSED + "name\" not written: U+0002 at byte 4 cannot be held in XML 1.0",
+                                    REFUSED + "serializeName\" not written: U+0003 at byte 3 cannot be held in XML 1.0",
+                                    REFUSED + "name\" not written: byte 0xC3 at byte 0 is not UTF-8"}}),
     [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
 
 } // namespace
