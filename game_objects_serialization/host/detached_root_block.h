@@ -29,7 +29,7 @@ public:
     DetachedRootBlock& operator=(DetachedRootBlock&&) noexcept = default;
 
     /// Detached roots made on this thread while it lives come from `block` (scopes nest; the
-    /// innermost wins).
+    /// innermost wins). `block` must outlive the scope.
     class GOS_HOST_API MakeScope : NonCopyable
     {
     public:
@@ -41,6 +41,7 @@ public:
     };
 
     /// Roots of `block` released on this thread while it lives leave their nodes to the block.
+    /// `block` must outlive the scope.
     class GOS_HOST_API ReleaseScope : NonCopyable
     {
     public:
