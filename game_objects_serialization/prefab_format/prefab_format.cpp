@@ -1,5 +1,6 @@
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,13 +181,13 @@ void PrefabFormat::collectNestedAssets(const std::string& path, std::vector<std:
     }
 }
 
-void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets,
-                                       const std::string& assetRoot)
+namespace
 {
-    if (!section)
-    {
-        return;
-    }
+
+/// The walk collectNestedAssets makes, over the references that `start` gives it.
+void collectFrom(std::vector<std::string>& assets, const std::string& assetRoot,
+                 const std::function<void(const NestedAssetsWalk&)>& start)
+{
     std::unordered_set<std::string> seen(assets.begin(), assets.end());
     NestedAssetsWalk walk(assetRoot);
     walk.onAsset = [&](const NestedAssetsWalk::Asset& asset)
@@ -206,7 +207,24 @@ void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section,
             logError("Nested prefabs depth has exceeded limit. It can be result of recursive references.");
         }
     };
-    walk.walk(section, std::string());
+    start(walk);
+}
+
+} // namespace
+
+void PrefabFormat::collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets,
+                                       const std::string& assetRoot)
+{
+    if (!section)
+    {
+        return;
+    }
+    collectFrom(assets, assetRoot, [&](const NestedAssetsWalk& walk) { walk.walk(section, std::string()); });
+}
+
+void PrefabFormat::collectNestedAssets(std::vector<std::string>& assets, const std::string& assetRoot) const
+{
+    collectFrom(assets, assetRoot, [&](const NestedAssetsWalk& walk) { walk.walk(*this, std::string()); });
 }
 
 } // namespace Tarn::Kiln

@@ -103,6 +103,9 @@ public:
                                     const std::string& assetRoot);
     static void collectNestedAssets(const SmartPointer<DataSection>& section, std::vector<std::string>& assets,
                                     const std::string& assetRoot);
+    /// The same for this document, already built over its section: a caller that reads the
+    /// document too builds it (and hears of its problems) once.
+    void collectNestedAssets(std::vector<std::string>& assets, const std::string& assetRoot) const;
 
 private:
     std::unique_ptr<GameObjectPool> m_gameObjects;

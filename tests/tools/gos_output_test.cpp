@@ -487,6 +487,21 @@ TEST(GosAssetsJson, MissingNestedPrefabs_ListedAndReportedAsProblems)
                             "Nested prefabs depth has exceeded limit. It can be result of recursive references."}));
 }
 
+TEST(GosAssetsJson, DocumentProblems_ListedOnceAndNotOnStderr)
+{
+    const GosRun run = gos({"assets", "--format", "json", BROKEN + "uuids.prefab"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const Json document = run.json();
+    expectDocument(document, "gos-assets");
+    const Json& problems = document.at("problems");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].at("severity"), "warning");
+    EXPECT_EQ(problems[0].at("message"),
+              "Game object 'Copy' (entry 1) repeats the uuid 1ecc3b98-f242-4b44-970d-99432d1ea9c3 of game object "
+              "'First' (entry 0); links to that uuid reach only the last of them");
+}
+
 TEST(GosAssetsJson, Samples_SamePathsAsTheText)
 {
     const GosRun text = gos({"assets", "examples/prefabs/outpost.prefab"});

@@ -26,22 +26,25 @@ int runAssets(const Arguments& args)
     {
         throw UsageError(depfile ? "--depfile needs --target NAME" : "--target needs --depfile FILE");
     }
-    // Every prefab is opened first, so that a wrong path lists nothing.
-    for (const std::string& path : args.positionals())
-    {
-        openPrefab(path);
-    }
-    // In JSON the library's messages on the walk are the document's problems, not stderr's.
+    // The documents' own problems count as the walk's do: each is told once, on opening.
+    const size_t problemsBefore = reportedLibraryProblems();
+    // In JSON the library's messages on the documents and the walk are the problems, not stderr's.
     std::optional<LibraryMessageCapture> capture;
     if (format == OutputFormat::Json)
     {
         capture.emplace();
     }
-    const size_t problemsBefore = reportedLibraryProblems();
-    std::vector<std::string> assets;
+    // Every prefab is opened first, so that a wrong path lists nothing; the walk then reads the
+    // documents opened here, so that each is read, and its problems told, once.
+    std::vector<PrefabFile> files;
     for (const std::string& path : args.positionals())
     {
-        Tarn::Kiln::PrefabFormat::collectNestedAssets(path, assets, assetRoot(args));
+        files.push_back(openPrefab(path));
+    }
+    std::vector<std::string> assets;
+    for (const PrefabFile& file : files)
+    {
+        file.document->collectNestedAssets(assets, assetRoot(args));
     }
     // The walk passes by a nested prefab that does not open: a build would miss its assets.
     std::vector<Problem> problems;

@@ -73,6 +73,18 @@ public:
     std::string write();
 
 private:
+    /// A link of a component, as the one visit of the configurations found it.
+    struct Link
+    {
+        size_t owner = 0;
+        std::string type;
+        std::string path;
+        std::string uuidText;
+    };
+
+    /// Reads every configuration once: the component types of each game object, the links and the
+    /// asset references.
+    void readConfigurations();
     void gameObjects();
     void componentEdges();
     void nestedPrefabs();
@@ -88,6 +100,10 @@ private:
     std::unordered_map<Tarn::Uuid, size_t> m_holderOfUuid;
     std::map<std::string, std::string> m_missingTargets;
     std::map<std::string, std::string> m_prefabNodes;
+    /// By game object entry: "\nTYPE" per component.
+    std::vector<std::string> m_componentTypes;
+    std::vector<Link> m_links;
+    std::vector<Tarn::Kiln::NestedAssetsWalk::Reference> m_assets;
 };
 
 std::string DotWriter::write()
@@ -98,10 +114,47 @@ std::string DotWriter::write()
             ", labelloc=t];\n"
             "  node [fontname=\"Helvetica\", fontsize=11];\n"
             "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+    readConfigurations();
     gameObjects();
     componentEdges();
     nestedPrefabs();
     return m_out + m_edges + "}\n";
+}
+
+void DotWriter::readConfigurations()
+{
+    const size_t count = m_file.gameObjectsCount();
+    m_componentTypes.assign(count, std::string());
+    m_file.forEachComponent(
+        [this, count](ComponentPool& pool, ComponentItem& item)
+        {
+            const size_t owner = item.getGameObjectIndex();
+            const std::string type = pool.getComponentType();
+            if (owner >= count)
+            {
+                // No node to draw from: only the nested prefabs it refers to are followed, and
+                // those sit on a property or one of its members.
+                item.visitConfig(
+                    [&](const ComponentItem::ConfigEntry& entry)
+                    {
+                        Tarn::Kiln::NestedAssetsWalk::addReference(entry, owner, type, m_assets);
+                        return entry.parent == nullptr;
+                    });
+                return;
+            }
+            m_componentTypes[owner] += "\n" + type;
+            item.visitConfig(
+                [&](const ComponentItem::ConfigEntry& entry)
+                {
+                    Tarn::Kiln::NestedAssetsWalk::addReference(entry, owner, type, m_assets);
+                    if (entry.type != PropertyItem::PropertyType::Link)
+                    {
+                        return true;
+                    }
+                    m_links.push_back({owner, type, configPath(entry), entry.section->readString(PrefabTags::LINK_TAG)});
+                    return false;
+                });
+        });
 }
 
 void DotWriter::gameObjects()
@@ -112,58 +165,36 @@ void DotWriter::gameObjects()
     {
         m_holderOfUuid.insert_or_assign(m_file.gameObject(index).getUuid(), index);
     }
-    std::vector<std::string> components(count);
-    m_file.forEachComponent(
-        [&components, count](ComponentPool& pool, ComponentItem& item)
-        {
-            if (item.getGameObjectIndex() < count)
-            {
-                components[item.getGameObjectIndex()] += "\n" + pool.getComponentType();
-            }
-        });
     m_out += "  subgraph cluster_prefab {\n    graph [label=\"\", style=rounded];\n";
     for (size_t index = 0; index < count; ++index)
     {
         m_out += "    g" + std::to_string(index) + " [class=\"game-object\", shape=box, style=rounded, label=" +
-                 quoted(m_file.gameObject(index).getName() + components[index]) + "];\n";
+                 quoted(m_file.gameObject(index).getName() + m_componentTypes[index]) + "];\n";
     }
     m_out += "  }\n";
 }
 
 void DotWriter::componentEdges()
 {
-    const size_t count = m_file.gameObjectsCount();
-    m_file.forEachComponent(
-        [this, count](ComponentPool& pool, ComponentItem& item)
+    for (const Link& link : m_links)
+    {
+        const std::string target = linkTarget(link.uuidText);
+        if (target.empty())
         {
-            const size_t owner = item.getGameObjectIndex();
-            if (owner >= count)
-            {
-                return;
-            }
-            const std::string type = pool.getComponentType();
-            const std::string node = "g" + std::to_string(owner);
-            forEachLink(item,
-                        [&](const std::string& path, const Tarn::DataSectionPtr& link)
-                        {
-                            const std::string target = linkTarget(link->readString(PrefabTags::LINK_TAG));
-                            if (target.empty())
-                            {
-                                return;
-                            }
-                            if (type == "Hierarchy" && path == "Parent")
-                            {
-                                // Drawn from the parent down, so that the layout reads as a tree.
-                                m_edges += "  " + target + " -> " + node + " [class=\"hierarchy\", penwidth=2];\n";
-                            }
-                            else
-                            {
-                                m_edges += "  " + node + " -> " + target +
-                                           " [class=\"link\", style=dashed, label=" + quoted(type + "." + path) +
-                                           "];\n";
-                            }
-                        });
-        });
+            continue;
+        }
+        const std::string node = "g" + std::to_string(link.owner);
+        if (link.type == "Hierarchy" && link.path == "Parent")
+        {
+            // Drawn from the parent down, so that the layout reads as a tree.
+            m_edges += "  " + target + " -> " + node + " [class=\"hierarchy\", penwidth=2];\n";
+        }
+        else
+        {
+            m_edges += "  " + node + " -> " + target + " [class=\"link\", style=dashed, label=" +
+                       quoted(link.type + "." + link.path) + "];\n";
+        }
+    }
 }
 
 std::string DotWriter::linkTarget(const std::string& uuidText)
@@ -228,7 +259,7 @@ void DotWriter::nestedPrefabs()
         }
         return true;
     };
-    walk.walk(m_file.section, m_file.path);
+    walk.walk(m_assets, m_file.path);
 }
 
 } // namespace

@@ -170,9 +170,9 @@ int runInstantiate(const Arguments& args)
 
     const size_t libraryProblemsBefore = reportedLibraryProblems();
     // The first instance stores the prefab values from the configurations as the load left them,
-    // after the document is gone, so the two are never held at once; checking overrides reverts
-    // values, so it needs them from the load.
-    const LoadedPrefab prefab = loadDescriptors(*file, overrides != nullptr);
+    // after the document is gone, so the two are never held at once (checking the overrides tries
+    // them on configurations of their own and leaves the prefab's as they are).
+    const LoadedPrefab prefab = loadDescriptors(*file, false);
     std::vector<Problem> problems = prefab.problems;
     if (overrides)
     {

@@ -1,7 +1,9 @@
 #include "tools/gos/overrides_check.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/override_records/override_records_tags.h"
@@ -23,10 +25,32 @@ bool hasStoredProperty(Tarn::IComponentDescriptor& descriptor, const std::string
     return property.isValid() && !property.isMethod() && !property.annotations().contain<Meta::NonSerializable>();
 }
 
+/// Configurations that override values are tried on: one per component type, made by the registry
+/// and never part of the prefab, so that trying a value changes nothing that needs putting back.
+class TrialConfigurations
+{
+public:
+    /// The configuration to try `descriptor`'s values on; null when the registry makes none.
+    Tarn::IComponentDescriptor* of(const Tarn::IComponentDescriptor& descriptor)
+    {
+        auto [found, added] = m_byType.try_emplace(descriptor.getName());
+        if (added)
+        {
+            found->second = Tarn::ComponentLibrary::instance().createDescriptor(descriptor.getName());
+        }
+        return found->second.get();
+    }
+
+private:
+    std::unordered_map<std::string, Tarn::SmartPointer<Tarn::IComponentDescriptor>> m_byType;
+};
+
 /// Whether the override `value` of the property `name` converts to the property's type; each part
-/// that does not is a problem. The descriptor's configuration is left as it was.
-bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name, const Tarn::DataSectionPtr& value,
-                 const Problem& where, std::vector<Problem>& problems)
+/// that does not is a problem. The value is tried on a configuration of the same type made for
+/// trials, which the registry makes for every type it loaded; were there none, it would be set on
+/// the descriptor's and reverted from the prefab's stored values, where the load stored them.
+bool convertsFor(Tarn::IComponentDescriptor& descriptor, TrialConfigurations& trials, const std::string& name,
+                 const Tarn::DataSectionPtr& value, const Problem& where, std::vector<Problem>& problems)
 {
     if (!value)
     {
@@ -39,9 +63,13 @@ bool convertsFor(Tarn::IComponentDescriptor& descriptor, const std::string& name
         problems.push_back(conversionProblem(where, failure));
     };
     const Tarn::Kiln::DeseriralizeErrorHandler handler{where.text(), nullptr, [](const std::string&) {}, failed};
-    lumo::BoundProperty property = descriptor.getConfig().findPropertyByName(name);
+    Tarn::IComponentDescriptor* trial = trials.of(descriptor);
+    lumo::BoundProperty property = (trial ? *trial : descriptor).getConfig().findPropertyByName(name);
     Tarn::Kiln::PropertyItem(value).setupProperty(property, &handler);
-    descriptor.revertValueFromPrefab(name);
+    if (!trial)
+    {
+        descriptor.revertValueFromPrefab(name);
+    }
     return converts;
 }
 
@@ -83,6 +111,7 @@ std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPat
                                                  const LoadedPrefab& prefab, Tarn::OverrideRecords& overrides)
 {
     std::vector<Problem> problems;
+    TrialConfigurations trials;
     const auto problem = [&](GameObjectRef gameObject, const std::string& component, std::string message)
     {
         Problem found;
@@ -125,7 +154,7 @@ std::vector<Problem> removeInapplicableOverrides(const std::string& overridesPat
                     problems.push_back(std::move(missing));
                     component.removeRecord(name);
                 }
-                else if (!convertsFor(*descriptor, name, component.getRecord(name),
+                else if (!convertsFor(*descriptor, trials, name, component.getRecord(name),
                                       problem(gameObjectRef, type, "component '" + type + "'"), problems))
                 {
                     component.removeRecord(name);

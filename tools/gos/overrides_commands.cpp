@@ -328,7 +328,9 @@ int runApply(const Arguments& args)
     const PrefabFile file = openPrefab(args.positionals()[0]);
     const std::string& overridesPath = args.positionals()[1];
     const Tarn::SmartPointer<Tarn::OverrideRecords> overrides = readOverrides(overridesPath);
-    const LoadedPrefab loaded = loadDescriptors(file);
+    // The descriptors tell which overrides apply; the values are written into the document, so the
+    // prefab's values are never stored.
+    const LoadedPrefab loaded = loadDescriptors(file, false);
     std::vector<Problem> problems = loaded.problems;
     for (Problem& problem : removeInapplicableOverrides(overridesPath, file, loaded, *overrides))
     {

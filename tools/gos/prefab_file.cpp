@@ -156,22 +156,16 @@ std::vector<const PropertyItem*> configItems(const ComponentItem& component)
     return items;
 }
 
-namespace
-{
-
-/// The path of `entry` in its configuration: members joined by ".", elements as "[index]".
-std::string pathOf(const ComponentItem::ConfigEntry& entry)
+std::string configPath(const ComponentItem::ConfigEntry& entry)
 {
     if (!entry.parent)
     {
         return entry.section->readString(PrefabTags::NAME_TAG);
     }
-    return pathOf(*entry.parent) + (entry.parent->type == PropertyItem::PropertyType::Collection
-                                        ? "[" + std::to_string(entry.index) + "]"
-                                        : "." + entry.section->readString(PrefabTags::NAME_TAG));
+    return configPath(*entry.parent) + (entry.parent->type == PropertyItem::PropertyType::Collection
+                                            ? "[" + std::to_string(entry.index) + "]"
+                                            : "." + entry.section->readString(PrefabTags::NAME_TAG));
 }
-
-} // namespace
 
 void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
 {
@@ -184,7 +178,7 @@ void forEachLink(const ComponentItem& component, const LinkVisitor& visit)
             {
                 return true;
             }
-            visit(pathOf(entry), entry.section);
+            visit(configPath(entry), entry.section);
             return false;
         });
 }
@@ -222,7 +216,7 @@ std::optional<Problem> danglingLink(const PrefabFile& file, const GameObjectEntr
     {
         return std::nullopt;
     }
-    const std::string name = pathOf(link);
+    const std::string name = configPath(link);
     return file.problemAt(owner, link.section, type, name,
                           "component '" + type + "': property '" + name + "' links to " + text +
                               ", which no game object of the prefab has");

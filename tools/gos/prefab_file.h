@@ -76,6 +76,9 @@ using LinkVisitor = std::function<void(const std::string& path, const Tarn::Data
 /// Calls `visit` with every link in the configuration of `component`, nested ones included, in
 /// document order.
 void forEachLink(const Tarn::Kiln::ComponentItem& component, const LinkVisitor& visit);
+/// The path of an entry met by ComponentItem::visitConfig in its configuration: members joined by
+/// ".", elements as "[index]" (as forEachLink gives a link's path).
+std::string configPath(const Tarn::Kiln::ComponentItem::ConfigEntry& entry);
 
 /// `component`, a problem about a component that names it, made a problem about the property of a
 /// value that does not convert: "...: property 'PATH': 'TEXT' does not convert to TYPE".

@@ -281,18 +281,18 @@ void checkNestedPrefabs(const PrefabFile& file, const std::vector<NestedAssetsWa
     walk.walk(assets, file.path);
 }
 
-/// The problems of the prefab itself; `loaded` is the prefab as the library loads it, with its
-/// prefab values stored when `withPrefabValues`, for overrides to be checked against. Every nested
-/// prefab file read is added to `read`.
-std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, bool withPrefabValues,
-                              LoadedPrefab& loaded, Dependencies& read)
+/// The problems of the prefab itself; `loaded` is the prefab as the library loads it, for overrides
+/// to be checked against. Every nested prefab file read is added to `read`.
+std::vector<Problem> validate(const PrefabFile& file, const std::string& assetRoot, LoadedPrefab& loaded,
+                              Dependencies& read)
 {
     Problems problems;
     const GameObjectEntries uuids = checkGameObjectUuids(file, problems);
     const Configurations configurations = readConfigurations(file, uuids);
     checkParentCycles(file, configurations.parents, problems);
-    // Only checked, the prefab needs its values stored only for overrides to be checked against.
-    loaded = loadDescriptors(file, withPrefabValues);
+    // Only checked: the prefab's values are never stored (overrides are tried on configurations of
+    // their own).
+    loaded = loadDescriptors(file, false);
     for (const Problem& problem : loaded.problems)
     {
         problems.add(problem);
@@ -390,7 +390,7 @@ std::vector<FileReport> check(const ContentFile& target, const std::string& asse
                 // What the library itself reports while reading the prefab is one of its problems.
                 const LibraryMessageCapture capture;
                 file = openPrefab(target.prefab);
-                reports.front().problems = validate(*file, assetRoot, !target.overrides.empty(), loaded, read);
+                reports.front().problems = validate(*file, assetRoot, loaded, read);
                 addMessages(capture, target.prefab, reports.front().problems);
             });
     if (target.overrides.empty() || !loaded.prefab)
