@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -689,6 +690,54 @@ TEST_F(ComponentDescriptorTest, Revert_ConfigurationRestoredWhole_OneValueAtATim
     unit->config().health = 1;
     unit->revertValueFromPrefab("health");
     EXPECT_EQ(unit->config().health, 10);
+}
+
+TEST_F(ComponentDescriptorTest, GetOverrides_ValuesAsStoredOrNot_TheTextsDecideWhateverTheyAreComparedBy)
+{
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    using Config = SnapshotComponent::Config;
+    struct Case
+    {
+        const char* what;
+        std::function<void(Config&)> prefab;
+        std::function<void(Config&)> edit;
+        std::vector<std::string> overrides;
+    };
+    const auto none = [](Config&) {};
+    const std::vector<Case> cases{
+        {"nothing edited", none, none, {}},
+        {"a member of the object edited", none, [](Config& c) { c.offset.x = 2.5F; }, {"offset"}},
+        {"a member edited and set back", none,
+         [](Config& c)
+         {
+             c.offset.y = 7.0F;
+             c.offset.y = -2.0F;
+         },
+         {}},
+        {"the object given equal members", none, [](Config& c) { c.offset = {1.5F, -2.0F}; }, {}},
+        {"zero made negative zero, which reads back as another text", [](Config& c) { c.offset.x = 0.0F; },
+         [](Config& c) { c.offset.x = -0.0F; }, {"offset"}},
+        {"a plain value edited", none, [](Config& c) { c.health = 11; }, {"health"}},
+        {"a plain value edited and set back", none,
+         [](Config& c)
+         {
+             c.health = 11;
+             c.health = 10;
+         },
+         {}},
+        {"not a number in the prefab and in the instance", [](Config& c) { c.offset.y = std::nanf(""); }, none, {}},
+        {"the link's uuid changed", none, [](Config& c) { c.target.setUuid(Uuid::generate()); }, {"target"}},
+    };
+    for (const Case& test : cases)
+    {
+        auto descriptor =
+            Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common", ComponentOptions(0x23u));
+        test.prefab(descriptor->config());
+        descriptor->storePrefabProperties();
+        test.edit(descriptor->config());
+        EXPECT_EQ(names(descriptor->getOverrides(nullptr)), test.overrides) << test.what;
+    }
 }
 
 TEST_F(ComponentDescriptorTest, GetConfig_FollowsEveryRegistrationOfTheConfigurationType)

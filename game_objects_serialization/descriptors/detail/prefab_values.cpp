@@ -1,6 +1,7 @@
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,56 @@ std::optional<PlainForm> plainForm(const stel::Variant& value)
     default:
         return std::nullopt;
     }
+}
+
+/// Whether two plain values are the same number or flag to the bit, or the same string or uuid: of
+/// one type, so written as one text. False for every other value (their texts decide).
+bool sameScalarBits(const stel::Variant& a, const stel::Variant& b)
+{
+    const stel::detail::VariantOps* ops = a.ops();
+    if (!ops || !b.ops() || ops->isEnum || *ops->type != *b.ops()->type)
+    {
+        return false;
+    }
+    size_t size = 0;
+    switch (ops->kind)
+    {
+    case stel::detail::ScalarKind::Bool:
+    case stel::detail::ScalarKind::Char:
+    case stel::detail::ScalarKind::SignedChar:
+    case stel::detail::ScalarKind::UnsignedChar:
+        size = 1;
+        break;
+    case stel::detail::ScalarKind::Short:
+    case stel::detail::ScalarKind::UnsignedShort:
+        size = sizeof(short);
+        break;
+    case stel::detail::ScalarKind::Int:
+    case stel::detail::ScalarKind::UnsignedInt:
+        size = sizeof(int);
+        break;
+    case stel::detail::ScalarKind::Long:
+    case stel::detail::ScalarKind::UnsignedLong:
+        size = sizeof(long);
+        break;
+    case stel::detail::ScalarKind::LongLong:
+    case stel::detail::ScalarKind::UnsignedLongLong:
+        size = sizeof(long long);
+        break;
+    case stel::detail::ScalarKind::Float:
+        size = sizeof(float);
+        break;
+    case stel::detail::ScalarKind::Double:
+        size = sizeof(double);
+        break;
+    case stel::detail::ScalarKind::String:
+        return *static_cast<const std::string*>(a.data()) == *static_cast<const std::string*>(b.data());
+    case stel::detail::ScalarKind::Uuid:
+        return *static_cast<const Uuid*>(a.data()) == *static_cast<const Uuid*>(b.data());
+    default:
+        return false;
+    }
+    return std::memcmp(a.data(), b.data(), size) == 0;
 }
 
 bool allSimple(const Kiln::PropertyItem& item)
@@ -467,12 +518,23 @@ const SmartPointer<DataSection>& PrefabValues::section(const Value& value) const
 
 bool PrefabValues::equalsPlain(const Value& value, const lumo::BoundProperty& property) const
 {
-    const std::optional<PlainForm> current = plainForm(property.get());
+    const stel::Variant currentValue = property.get();
+    const Stored& values = stored();
+    if (values.whole && values.snapshot)
+    {
+        // The stored text was written from the snapshot's value: the same number to the bit is the
+        // same text, told without writing either.
+        const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+        if (sameScalarBits(currentValue, lumo::BoundProperty(snapshot, value.property).get()))
+        {
+            return true;
+        }
+    }
+    const std::optional<PlainForm> current = plainForm(currentValue);
     if (!current)
     {
         return false;
     }
-    const Stored& values = stored();
     const std::lock_guard<std::mutex> lock(values.rendering);
     if (!value.textTag.empty())
     {
@@ -486,6 +548,85 @@ bool PrefabValues::equalsPlain(const Value& value, const lumo::BoundProperty& pr
     const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
     const std::optional<PlainForm> prefab = plainForm(lumo::BoundProperty(snapshot, value.property).get());
     return prefab && prefab->tag == current->tag && prefab->text == current->text;
+}
+
+namespace
+{
+
+/// Nested objects compared member by member at most this deep; deeper ones compare their sections.
+constexpr size_t MEMBER_COMPARE_DEPTH = 8;
+
+/// Whether the sections an item writes for `current` and for `prefab` would be the same, told from
+/// the objects' members; false when that is not known.
+bool sameWrittenValue(const lumo::BoundProperty& current, const lumo::BoundProperty& prefab, size_t depth)
+{
+    using Type = Kiln::PropertyItem::PropertyType;
+    const stel::Variant currentValue = current.get();
+    const stel::Variant prefabValue = prefab.get();
+    const Type type = Kiln::detail::writtenType(currentValue);
+    if (type != Kiln::detail::writtenType(prefabValue))
+    {
+        return false;
+    }
+    if (type == Type::Simple && sameScalarBits(currentValue, prefabValue))
+    {
+        return true;
+    }
+    if (type == Type::Simple || type == Type::Link)
+    {
+        const std::optional<PlainForm> currentForm = plainForm(currentValue);
+        const std::optional<PlainForm> prefabForm = plainForm(prefabValue);
+        return currentForm && prefabForm && currentForm->tag == prefabForm->tag &&
+               currentForm->text == prefabForm->text;
+    }
+    if (type != Type::Object || depth == 0)
+    {
+        return false;
+    }
+    // Written as PropertyItem::setObjectValue writes an object: its serializable members in order,
+    // each with its name, its asset flag and its value.
+    const lumo::ReflectedObject currentObject(current);
+    const lumo::ReflectedObject prefabObject(prefab);
+    const size_t count = currentObject.propertyCount();
+    if (currentObject.metaObject() != prefabObject.metaObject() || count != prefabObject.propertyCount())
+    {
+        return false;
+    }
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty currentMember = currentObject.propertyAt(index);
+        const lumo::BoundProperty prefabMember = prefabObject.propertyAt(index);
+        const bool written = Kiln::detail::isSerializableProperty(currentMember);
+        if (currentMember.name() != prefabMember.name() ||
+            written != Kiln::detail::isSerializableProperty(prefabMember))
+        {
+            return false;
+        }
+        if (written && (Kiln::propertyIsAsset(currentMember) != Kiln::propertyIsAsset(prefabMember) ||
+                        !sameWrittenValue(currentMember, prefabMember, depth - 1)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrefabValues::equalsByMembers(const Value& value, const lumo::BoundProperty& property) const
+{
+    if (Kiln::detail::writtenType(property.get()) != Kiln::PropertyItem::PropertyType::Object)
+    {
+        return false;
+    }
+    const Stored& values = stored();
+    const std::lock_guard<std::mutex> lock(values.rendering);
+    if (value.section || !values.snapshot)
+    {
+        return false;
+    }
+    const lumo::ReflectedObject snapshot(values.meta, const_cast<void*>(values.snapshot.get()));
+    return sameWrittenValue(property, lumo::BoundProperty(snapshot, value.property), MEMBER_COMPARE_DEPTH);
 }
 
 PrefabValues PrefabValues::withoutSnapshot() const
@@ -661,7 +802,7 @@ void PrefabValues::collectOverrides(const lumo::ReflectedObject& config, const C
             continue;
         }
         const bool before = overriddenBefore(previous, name);
-        if (!before && equalsPlain(*value, property))
+        if (!before && (equalsPlain(*value, property) || equalsByMembers(*value, property)))
         {
             continue;
         }

@@ -255,6 +255,11 @@ private:
     /// sections; false when either is not a plain value or a link in printable text (compare the
     /// sections then).
     bool equalsPlain(const Value& value, const lumo::BoundProperty& property) const;
+    /// Whether `property`, an object, holds the stored value restored from the snapshot, told member
+    /// by member from the texts of its plain members and links (nested objects likewise) without the
+    /// sections of either; false when anything on the way is not known to be written the same
+    /// (compare the sections then).
+    bool equalsByMembers(const Value& value, const lumo::BoundProperty& property) const;
     /// The property's value as the "root" section stored values are compared with.
     static SmartPointer<DataSection> valueSection(const lumo::BoundProperty& property);
     /// Whether `previous` holds an override of `name` that was not reverted since.
