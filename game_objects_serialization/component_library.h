@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -160,6 +161,15 @@ private:
     Kiln::INetworkService* m_networkService = nullptr;
 };
 
+namespace detail
+{
+/// The meta-object registrations' generation at which a fresh `Config` was last found reflected (0:
+/// not yet). A new descriptor's configuration is a value-initialised Config whatever the component
+/// type, so one check serves every type configured by it until the registrations change.
+template <class Config>
+inline std::atomic<uint64_t> reflectedConfigGeneration{0};
+} // namespace detail
+
 /// @brief Registers the native component type T, whose descriptor is ComponentDescriptor<T>, and
 /// returns its index. The factory reads the record at that index when called, so later edits of
 /// the record's name, category and options reach new descriptors. Include
@@ -175,13 +185,14 @@ size_t registerNativeComponent(ComponentRecord record)
         SmartPointer<IComponentDescriptor> descriptor =
             makeSmart<ComponentDescriptor<T>>(current.serializeName, current.category, current.options);
         // Meta objects may be registered after the record (another module's static initialiser):
-        // checked when a descriptor is made, again only once the registrations have changed.
-        static uint64_t checkedGeneration = 0;
+        // checked when a descriptor is made, again only once the registrations have changed. A
+        // refused configuration is not remembered, so each type configured by it reports itself.
+        std::atomic<uint64_t>& checkedGeneration = detail::reflectedConfigGeneration<typename T::Config>;
         const uint64_t generation = lumo::MetaObjectManager::instance().generation();
-        if (generation != checkedGeneration)
+        if (generation != checkedGeneration.load(std::memory_order_relaxed))
         {
             library.requireReflectedConfig(*descriptor);
-            checkedGeneration = generation;
+            checkedGeneration.store(generation, std::memory_order_relaxed);
         }
         return descriptor;
     };

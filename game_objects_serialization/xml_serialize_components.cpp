@@ -5,6 +5,8 @@
 
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
+#include "game_objects_serialization/host/binary_block.h"
+#include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/xml_serialize_components_tags.h"
@@ -72,12 +74,25 @@ void describeComponent(const Tarn::ComponentLibrary& library, size_t index, cons
         return;
     }
     VseComponentItem::Impl entry(section, VseComponentItem::Impl::NewSection());
-    const lumo::MetaObject* metaObject = descriptor->getComponentMetaObject();
-    // The descriptor reflected through its own object data; a fresh view for each pass.
-    Tarn::IComponentDescriptor* raw = descriptor.get();
-    entry.gatherConfig(descriptor->getConfig());
-    entry.gatherMembers(metaObject, lumo::ReflectedObject(stel::Variant(raw)));
-    entry.gatherEvents(metaObject, lumo::ReflectedObject(stel::Variant(raw)));
+    describeEntry(entry, *descriptor);
+}
+
+/// Appends to `text` the "component" element that describeComponent writes into a new child of
+/// the catalogue's root, as that root renders it. False (and what was appended is the caller's to
+/// drop) when the text would differ from the tree's.
+bool writeComponentText(const Tarn::ComponentLibrary& library, size_t index, const Tarn::ComponentRecord& record,
+                        std::string& text)
+{
+    const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
+    // The component lies one level below the root, its groups two.
+    Tarn::SectionTextWriter writer(text, 1);
+    writer.open(COMPONENT_TAG);
+    writer.leaf(NAME_TAG, record.name);
+    writer.leaf(SERIALIZE_NAME_TAG, record.serializeName);
+    writer.leaf(VISIBLE_FOR_USER_TAG, record.visibleForUser ? "true" : "false");
+    const bool faithful = !descriptor || writeEntryText(writer, 2, *descriptor);
+    writer.close();
+    return faithful && writer.complete();
 }
 
 } // namespace
@@ -184,6 +199,41 @@ void VseComponentItem::visitComponentMethods(const std::function<void(Tarn::Kiln
 
 struct ComponentSerializer::Impl
 {
+    /// The whole catalogue as its tree renders it, from the text of the root's children.
+    std::string catalogueText() const
+    {
+        std::string text;
+        Tarn::SectionTextWriter writer(text);
+        writer.open(COMPONENTS_TAG);
+        writer.insert(m_componentsText);
+        writer.close();
+        return text;
+    }
+
+    /// Turns a catalogue held as text into its tree; the components in it are built and not read
+    /// yet. Nothing for a catalogue held as a tree.
+    void makeTree()
+    {
+        if (!m_asText)
+        {
+            return;
+        }
+        m_asText = false;
+        m_root = Tarn::XMLSection::createFromText(COMPONENTS_TAG, catalogueText());
+        m_componentsText = std::string();
+        if (!m_root)
+        {
+            return;
+        }
+        for (DataSection::iterator it = m_root->begin(), end = m_root->end(); it != end; ++it)
+        {
+            m_builtComponents.push_back(*it);
+        }
+    }
+
+    /// Whether there is a catalogue, as a tree or as text.
+    bool hasCatalogue() const { return m_asText || m_root; }
+
     /// Makes the entries of the components built but not read yet, in order. A built component's
     /// section is not changed after it is built, so reading it now gives what reading it right
     /// after building gave; a catalogue that is only written is never read back.
@@ -202,7 +252,13 @@ struct ComponentSerializer::Impl
     /// Components built by serializeComponents whose entries are still to be read, after those
     /// of m_componentItems.
     std::vector<SmartPointer<DataSection>> m_builtComponents;
-    SmartPointer<DataSection> m_root = newCatalogueRoot();
+    /// A new catalogue is held as text until something needs its tree (its entries, or components
+    /// added to a tree read from a file): a catalogue that is only written never builds one. Its
+    /// text is what the tree renders, and the tree parsed from the text is the tree built. While
+    /// m_asText holds, m_root is null and m_componentsText holds the root's children.
+    bool m_asText = true;
+    std::string m_componentsText;
+    SmartPointer<DataSection> m_root;
 };
 
 ComponentSerializer::ComponentSerializer() : m_impl(std::make_unique<Impl>()) {}
@@ -227,9 +283,9 @@ bool ComponentSerializer::serializeComponents()
         return false;
     }
     // After a failed read there is no tree to add to: start a new catalogue.
-    if (!m_impl->m_root)
+    if (!m_impl->hasCatalogue())
     {
-        m_impl->m_root = newCatalogueRoot();
+        m_impl->m_asText = true;
     }
     const Tarn::ComponentLibrary& library = Tarn::ComponentLibrary::instance();
     // Indexes, not iterators: a descriptor factory may register types while the catalogue is built.
@@ -240,6 +296,22 @@ bool ComponentSerializer::serializeComponents()
         if (!record.listedInCatalogue || record.excludedFromCatalogue)
         {
             continue;
+        }
+        if (m_impl->m_asText)
+        {
+            std::string& text = m_impl->m_componentsText;
+            const size_t before = text.size();
+            if (writeComponentText(library, index, record, text))
+            {
+                continue;
+            }
+            // Described again through the tree, which the text cannot render alike.
+            text.resize(before);
+            m_impl->makeTree();
+            if (!m_impl->m_root)
+            {
+                m_impl->m_root = newCatalogueRoot();
+            }
         }
         const SmartPointer<DataSection> section = m_impl->m_root->newSection(COMPONENT_TAG);
         if (!section)
@@ -256,7 +328,12 @@ bool ComponentSerializer::serializeComponents()
 
 bool ComponentSerializer::deSerializeComponents()
 {
-    if (!m_impl || !m_impl->m_root)
+    if (!m_impl || !m_impl->hasCatalogue())
+    {
+        return false;
+    }
+    m_impl->makeTree();
+    if (!m_impl->m_root)
     {
         return false;
     }
@@ -275,6 +352,8 @@ bool ComponentSerializer::readFromFile(Tarn::BasicStringRef path) const
         return false;
     }
     const std::string fullPath = resolvePath(path);
+    // Components built and not read yet keep their sections of the old tree.
+    m_impl->makeTree();
     m_impl->m_root = Tarn::FS::Utils::openXmlSection(fullPath, true);
     if (!m_impl->m_root)
     {
@@ -286,14 +365,19 @@ bool ComponentSerializer::readFromFile(Tarn::BasicStringRef path) const
 
 bool ComponentSerializer::writeToFile(Tarn::BasicStringRef path) const
 {
-    if (!m_impl || !m_impl->m_root)
+    if (!m_impl || !m_impl->hasCatalogue())
     {
         Tarn::logError("Expected valid DataSection");
         return false;
     }
-    // Rendered straight into the file: a catalogue's text is not held in memory as a whole.
     const std::string fullPath = resolvePath(path);
-    if (!m_impl->m_root->writeToNativeFile(fullPath))
+    // A tree is rendered straight into the file; a catalogue held as text is written as it is.
+    // Either way through a temporary file: a catalogue is never left half written.
+    const bool written =
+        m_impl->m_asText ? Tarn::FS::Utils::writeNativeFile(
+                               Tarn::BinaryPtr(new Tarn::BinaryBlock(m_impl->catalogueText(), "catalogue")), fullPath)
+                         : m_impl->m_root->writeToNativeFile(fullPath);
+    if (!written)
     {
         Tarn::logError("Failed to write file %s", fullPath.c_str());
         return false;
@@ -307,6 +391,7 @@ void ComponentSerializer::visitComponents(const std::function<void(const VseComp
     {
         return;
     }
+    m_impl->makeTree();
     m_impl->readBuiltComponents();
     for (const VseComponentItem& item : m_impl->m_componentItems)
     {

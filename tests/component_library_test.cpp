@@ -616,6 +616,46 @@ TEST_F(MissingMetaTest, ConfigurationWithoutMetaObject_IsRefusedAtDescriptorCrea
     EXPECT_EQ(capture.lines(), std::vector<std::string>{});
 }
 
+const std::string NO_META_PATROL =
+    "configuration type 'gos_missing_meta::PatrolComponent::Config' has no registered meta object";
+
+/// A second component type configured by UnreflectedComponent's configuration.
+struct SharingConfigComponent : Tarn::Kiln::IComponent
+{
+    using Config = UnreflectedComponent::Config;
+    explicit SharingConfigComponent(const Config&) {}
+    unsigned short type() const override { return Tarn::Kiln::NativeComponent<SharingConfigComponent>::getType(); }
+};
+
+TEST_F(MissingMetaTest, TypesSharingAConfiguration_AreCheckedAgainAfterEveryRegistrationChange)
+{
+    registerType<UnreflectedComponent>("First");
+    registerType<SharingConfigComponent>("Second");
+    registerType<PatrolComponent>("Patrol");
+    {
+        const lumo::ScopedTypeRegistration registration(unreflectedConfigMeta());
+        EXPECT_TRUE(library().createDescriptor("First"));
+        EXPECT_TRUE(library().createDescriptor("Second"));
+        // Another configuration is checked on its own: found reflected once, it is not taken for
+        // the patrol's, which is not.
+        EXPECT_FALSE(library().createDescriptor("Patrol"));
+        EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Component type 'Patrol': " + NO_META_PATROL,
+                                                             "5||Cannot create component descriptor for Patrol"}));
+    }
+    // The registration gone, both types of the shared configuration are refused, each naming
+    // itself, however often they were made before.
+    capture.clear();
+    EXPECT_FALSE(library().createDescriptor("Second"));
+    EXPECT_FALSE(library().createDescriptor("First"));
+    EXPECT_FALSE(library().createDescriptor("Second"));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"5||Component type 'Second': " + NO_META,
+                                                         "5||Cannot create component descriptor for Second",
+                                                         "5||Component type 'First': " + NO_META,
+                                                         "5||Cannot create component descriptor for First",
+                                                         "5||Component type 'Second': " + NO_META,
+                                                         "5||Cannot create component descriptor for Second"}));
+}
+
 TEST_F(MissingMetaTest, ElementTypeWithoutMetaObject_IsRefusedNamingTheMember)
 {
     const lumo::ScopedTypeRegistration patrol(patrolConfigMeta());

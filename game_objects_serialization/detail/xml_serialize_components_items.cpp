@@ -1,6 +1,7 @@
 #include "game_objects_serialization/detail/xml_serialize_components_items.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,12 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/split.hpp>
 
+#include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/framework/script_parameter.h"
+#include "game_objects_serialization/prefab_format/detail/property_item.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
 #include "game_objects_serialization/xml_serialize_components_tags.h"
 
@@ -75,13 +80,18 @@ std::string assetTypeIf(bool asset, const lumo::Annotations& annotations, const 
     return asset ? assetTypeOf(annotations, argument) : std::string();
 }
 
+// The passes below describe a component type into an entry of either form: the items over
+// sections of a catalogue tree (VsePropertyItem, VseComponentItem::Impl), or the catalogue's text
+// written straight (TextEntry, TextComponent). One set of passes keeps the two forms equal.
+
 /// Adds a nested entry of `parent` (one of a run sharing `container`) and writes its name, type
 /// and asset children, in this order.
-VsePropertyItem* addDescribedSubItem(VsePropertyItem& parent, Tarn::SmartPointer<DataSection>& container,
-                                     bool elementType, std::string_view name, std::string_view type, bool asset,
-                                     const lumo::Annotations& annotations, const lumo::BoundProperty& filterArgument)
+template <class Entry>
+Entry* addDescribedSubItem(Entry& parent, typename Entry::Container& container, bool elementType, std::string_view name,
+                           std::string_view type, bool asset, const lumo::Annotations& annotations,
+                           const lumo::BoundProperty& filterArgument)
 {
-    VsePropertyItem* item = parent.addSubItem(elementType, container);
+    Entry* item = parent.addSubItem(elementType, container);
     if (!item)
     {
         return nullptr;
@@ -147,6 +157,48 @@ const lumo::BoundProperty& describedProperty(const lumo::BoundProperty& property
     return inner;
 }
 
+/// Adds one argument per comma-separated piece of the parenthesised part of `signature` (see
+/// VsePropertyItem::parseEventSignature).
+template <class Entry>
+void addSignatureArguments(Entry& entry, const std::string& signature)
+{
+    // A plain scan rather than regular expressions: the standard library's matcher recurses once
+    // per character, so a long signature text overflowed the stack. The scan finds what the
+    // pattern "[(].*[)]" finds (its "." stops at a line end): the first "(" that a ")" follows on
+    // the same line, up to the last ")" of that line.
+    std::string_view list;
+    for (size_t open = signature.find('('); open != std::string::npos;)
+    {
+        const size_t lineEnd = std::min(signature.find_first_of("\r\n", open), signature.size());
+        const size_t close = std::string_view(signature).substr(0, lineEnd).rfind(')');
+        if (close != std::string::npos && close > open)
+        {
+            list = std::string_view(signature).substr(open, close - open + 1);
+            break;
+        }
+        open = signature.find('(', lineEnd);
+    }
+    // Nested parentheses are flattened: every one of them goes, the commas stay.
+    std::string inner(list);
+    std::erase_if(inner, [](char c) { return c == '(' || c == ')'; });
+    // Nothing but commas (or nothing at all) is no argument.
+    if (inner.find_first_not_of(',') == std::string::npos)
+    {
+        return;
+    }
+    // The pieces as ranges of `inner`, not copies.
+    std::vector<boost::iterator_range<std::string::const_iterator>> pieces;
+    boost::algorithm::split(pieces, std::as_const(inner), boost::is_any_of(","), boost::token_compress_off);
+    entry.reserveSubItems(pieces.size());
+    typename Entry::Container container;
+    const std::string_view text(inner);
+    for (const auto& piece : pieces)
+    {
+        entry.addEventArgument(text.substr(static_cast<size_t>(piece.begin() - inner.cbegin()), piece.size()),
+                               container);
+    }
+}
+
 /// Every type name of the signature followed by ";".
 std::string signatureText(const lumo::Invoker* invoker)
 {
@@ -162,7 +214,8 @@ std::string signatureText(const lumo::Invoker* invoker)
     return result;
 }
 
-void writeMethod(VsePropertyItem& entry, const lumo::Invoker* invoker)
+template <class Entry>
+void writeMethod(Entry& entry, const lumo::Invoker* invoker)
 {
     entry.setType(PropertyType::Method);
     entry.appendText(METHOD_TAG, "true");
@@ -171,7 +224,8 @@ void writeMethod(VsePropertyItem& entry, const lumo::Invoker* invoker)
 
 /// Parses the signature texts of an event member that name a std::function. A member without an
 /// invoker has no signature list, and so no arguments.
-void addEventArguments(VsePropertyItem& entry, const lumo::MetaProperty& member)
+template <class Entry>
+void addEventArguments(Entry& entry, const lumo::MetaProperty& member)
 {
     const lumo::Invoker* invoker = member.invoker();
     if (!invoker)
@@ -182,16 +236,18 @@ void addEventArguments(VsePropertyItem& entry, const lumo::MetaProperty& member)
     {
         if (text.find("std::function") != std::string::npos)
         {
-            entry.parseEventSignature(text);
+            addSignatureArguments(entry, text);
         }
     }
 }
 
-void classifyByMeta(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member);
+template <class Entry>
+void classifyByMeta(Entry& entry, const std::shared_ptr<lumo::MetaProperty>& member);
 
 /// Nested members of a reflected type, described from its meta object alone: no instance of the
 /// type exists while the catalogue is built.
-void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member)
+template <class Entry>
+void addMetaMembers(Entry& entry, const std::shared_ptr<lumo::MetaProperty>& member)
 {
     const lumo::MetaObject* meta = lumo::MetaObjectManager::instance().findType(member->type());
     if (!meta)
@@ -201,7 +257,7 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
     // Not an instance of the type: static meta objects answer without one.
     const lumo::ReflectedObject object{stel::Variant(member)};
     const size_t count = meta->propertyCount(object);
-    SmartPointer<DataSection> container;
+    typename Entry::Container container;
     for (size_t index = 0; index < count; ++index)
     {
         const std::shared_ptr<lumo::MetaProperty> sub = meta->property(object, index, nullptr);
@@ -209,9 +265,8 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
         {
             continue;
         }
-        VsePropertyItem* item =
-            addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(), isMetaAsset(sub->annotations()),
-                                sub->annotations(), lumo::BoundProperty());
+        Entry* item = addDescribedSubItem(entry, container, false, sub->name(), sub->typeName(),
+                                          isMetaAsset(sub->annotations()), sub->annotations(), lumo::BoundProperty());
         if (!item)
         {
             return;
@@ -220,7 +275,8 @@ void addMetaMembers(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
     }
 }
 
-void classifyByMeta(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProperty>& member)
+template <class Entry>
+void classifyByMeta(Entry& entry, const std::shared_ptr<lumo::MetaProperty>& member)
 {
     const lumo::Annotations& annotations = member->annotations();
     if (isCollection(annotations))
@@ -243,21 +299,23 @@ void classifyByMeta(VsePropertyItem& entry, const std::shared_ptr<lumo::MetaProp
     }
 }
 
-void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property);
+template <class Entry>
+void classifyByValue(Entry& entry, const lumo::BoundProperty& property);
 
 /// Nested members of a live object of a script-defined type.
-void addValueMembers(VsePropertyItem& entry, const lumo::BoundProperty& property)
+template <class Entry>
+void addValueMembers(Entry& entry, const lumo::BoundProperty& property)
 {
     const lumo::ReflectedObject object(property);
-    SmartPointer<DataSection> container;
+    typename Entry::Container container;
     for (const lumo::BoundProperty& member : object.properties())
     {
         if (member.isMethod() || isHidden(member.annotations()))
         {
             continue;
         }
-        VsePropertyItem* item = addDescribedSubItem(entry, container, false, member.name(), member.propertyType(),
-                                                    isMetaAsset(member.annotations()), member.annotations(), member);
+        Entry* item = addDescribedSubItem(entry, container, false, member.name(), member.propertyType(),
+                                          isMetaAsset(member.annotations()), member.annotations(), member);
         if (!item)
         {
             return;
@@ -266,7 +324,8 @@ void addValueMembers(VsePropertyItem& entry, const lumo::BoundProperty& property
     }
 }
 
-void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property)
+template <class Entry>
+void classifyByValue(Entry& entry, const lumo::BoundProperty& property)
 {
     entry.setType(VsePropertyItem::detectValueType(property.get()));
     switch (entry.getType())
@@ -284,6 +343,264 @@ void classifyByValue(VsePropertyItem& entry, const lumo::BoundProperty& property
         break;
     }
 }
+
+/// The members of a live object value, each with its name, type, asset children and value.
+template <class Entry>
+void describeObjectValue(Entry& entry, const lumo::BoundProperty& property)
+{
+    const lumo::ReflectedObject object(property);
+    typename Entry::Container container;
+    entry.reserveSubItems(object.propertyCount());
+    for (const lumo::BoundProperty& member : object.properties())
+    {
+        if (member.isMethod() || isHidden(member.annotations()))
+        {
+            continue;
+        }
+        Entry* item = addDescribedSubItem(entry, container, false, member.name(), member.propertyType(),
+                                          Tarn::Kiln::propertyIsAsset(member), member.annotations(), member);
+        if (!item)
+        {
+            return;
+        }
+        item->setNewValue(member);
+    }
+}
+
+/// Writes the "item_type" entry of a collection from its first element (or a temporary one).
+template <class Entry>
+void describeElementType(Entry& entry, lumo::ReflectedObject& collection, typename Entry::Container& container)
+{
+    if (!collection.isValid())
+    {
+        return;
+    }
+    // The element type is shown by example: the first element, or a temporary default one that
+    // is removed again so that the collection is left as it was.
+    const bool temporary = collection.propertyCount() == 0;
+    {
+        const lumo::BoundProperty sample =
+            temporary ? collection.addProperty(stel::Variant(), stel::Variant()) : collection.propertyAt(0);
+        if (!sample.isValid())
+        {
+            return;
+        }
+        if (!sample.isMethod() && !isHidden(sample.annotations()))
+        {
+            const std::string& fullName = sample.propertyType();
+            std::string shortName = boost::algorithm::erase_all_copy(fullName, "Tarn::");
+            boost::algorithm::replace_all(shortName, "::", "_");
+            if (Entry* item = addDescribedSubItem(entry, container, true, shortName, fullName,
+                                                  isMetaAsset(sample.metaProperty()->annotations()),
+                                                  sample.annotations(), sample))
+            {
+                item->setNewValue(sample);
+            }
+        }
+    }
+    // The sample views the temporary element: it is gone (above) before the element is.
+    if (temporary)
+    {
+        collection.removePropertyAt(0);
+    }
+}
+
+/// The element type entry, then every element with its type and value.
+template <class Entry>
+void describeCollectionValue(Entry& entry, const lumo::BoundProperty& property)
+{
+    lumo::ReflectedObject collection(property);
+    typename Entry::Container container;
+    describeElementType(entry, collection, container);
+    const size_t count = collection.propertyCount();
+    entry.reserveSubItems(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const lumo::BoundProperty element = collection.propertyAt(index);
+        Entry* item = entry.addSubItem(false, container);
+        if (!item)
+        {
+            return;
+        }
+        item->appendText(PROPERTY_TYPE_TAG, element.propertyType());
+        item->setNewValue(element);
+    }
+}
+
+/// The text form of a catalogue entry: writes what a VsePropertyItem over a new section appends,
+/// in the same order, straight into the catalogue's text. The element of the entry's last nested
+/// entry, and the container of its run, stay open while they may still get children, and are
+/// closed when the entry writes anything else or ends. A finished entry object is started again
+/// for the next entry at its place, so that the objects of a description are made once.
+class TextEntry
+{
+public:
+    /// The open container is the entry's own state.
+    struct Container
+    {
+    };
+
+    /// `faithful` turns false when the text would differ from the tree form's.
+    TextEntry(Tarn::SectionTextWriter& writer, bool& faithful) : m_writer(writer), m_faithful(faithful) {}
+    ~TextEntry() { finish(); }
+
+    /// Opens the entry's element `tag`, as a new entry.
+    void start(std::string_view tag)
+    {
+        m_writer.open(tag);
+        m_started = true;
+        m_type = PropertyType::Simple;
+        m_subItems = 0;
+        m_closedCount = 0;
+    }
+    /// Closes what is open of the entry, and its element.
+    void finish()
+    {
+        if (m_started)
+        {
+            endRun();
+            m_writer.close();
+            m_started = false;
+        }
+    }
+    TextEntry(const TextEntry&) = delete;
+    TextEntry& operator=(const TextEntry&) = delete;
+
+    PropertyType getType() const { return m_type; }
+    void setType(PropertyType type) { m_type = type; }
+
+    void appendText(std::string_view tag, std::string_view value)
+    {
+        endRun();
+        m_writer.leaf(tag, value);
+    }
+    void appendBool(std::string_view tag, bool value) { appendText(tag, value ? "true" : "false"); }
+    void appendAsset(bool asset, std::string_view assetType)
+    {
+        if (asset)
+        {
+            appendBool(IS_ASSET_TAG, true);
+            appendText(ASSET_TYPE_TAG, assetType);
+        }
+    }
+    /// Nothing to make room for: the text grows as it is written.
+    void reserveSubItems(size_t) {}
+
+    TextEntry* addSubItem(bool elementType, Container&)
+    {
+        switch (m_type)
+        {
+        case PropertyType::Object:
+            return appendChild(OBJECT_TAG, PROPERTY_TAG);
+        case PropertyType::Collection:
+            return appendChild(COLLECTION_TAG, elementType ? CatalogueTags::ITEM_TYPE_TAG : ITEM_TAG);
+        default:
+            return nullptr;
+        }
+    }
+
+    void addEventArgument(std::string_view typeText, Container&)
+    {
+        if (typeText.empty())
+        {
+            return;
+        }
+        const std::string name = "arg#" + std::to_string(m_subItems);
+        TextEntry* argument = appendChild(EVENT_TAG, ARGUMENT_TAG);
+        argument->appendText(NAME_TAG, name);
+        argument->appendText(PROPERTY_TYPE_TAG, typeText);
+    }
+
+    /// What PropertyItem::setNewValue appends for the live value of `property`.
+    void setNewValue(const lumo::BoundProperty& property)
+    {
+        const stel::Variant value = property.get();
+        m_type = Tarn::Kiln::detail::writtenType(value);
+        switch (m_type)
+        {
+        case PropertyType::Simple:
+        {
+            std::string scratch;
+            appendText(VALUE_TAG, Tarn::Kiln::detail::plainValueText(value, scratch));
+            break;
+        }
+        case PropertyType::Object:
+            describeObjectValue(*this, property);
+            break;
+        case PropertyType::Collection:
+            describeCollectionValue(*this, property);
+            break;
+        case PropertyType::Link:
+            if (const Tarn::Kiln::ILinkConfig* link = Tarn::Kiln::detail::writtenLink(value))
+            {
+                appendText(LINK_TAG, link->getUuid().toString());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    /// A new nested element `childTag` in the container `containerTag`, which the tree form opens
+    /// (or creates) for each nested entry.
+    TextEntry* appendChild(std::string_view containerTag, std::string_view childTag)
+    {
+        if (m_child)
+        {
+            m_child->finish();
+        }
+        if (m_container != containerTag)
+        {
+            endRun();
+            // The tree form would append to the container written before: a second one here
+            // differs. (Only three tags are containers, so a fourth run repeats one.)
+            const auto closedEnd = m_closed.begin() + m_closedCount;
+            if (m_closedCount == m_closed.size() || std::find(m_closed.begin(), closedEnd, containerTag) != closedEnd)
+            {
+                m_faithful = false;
+            }
+            m_writer.open(containerTag);
+            m_container = containerTag;
+        }
+        if (!m_child)
+        {
+            m_child = std::make_unique<TextEntry>(m_writer, m_faithful);
+        }
+        m_child->start(childTag);
+        ++m_subItems;
+        return m_child.get();
+    }
+
+    /// Closes the last nested entry and its container.
+    void endRun()
+    {
+        if (m_child)
+        {
+            m_child->finish();
+        }
+        if (!m_container.empty())
+        {
+            m_writer.close();
+            if (m_closedCount < m_closed.size())
+            {
+                m_closed[m_closedCount++] = m_container;
+            }
+            m_container = {};
+        }
+    }
+
+    Tarn::SectionTextWriter& m_writer;
+    bool& m_faithful;
+    bool m_started = false;
+    PropertyType m_type = PropertyType::Simple;
+    size_t m_subItems = 0;
+    std::string_view m_container;
+    std::array<std::string_view, 3> m_closed;
+    size_t m_closedCount = 0;
+    /// The object of the nested entries, started again for each.
+    std::unique_ptr<TextEntry> m_child;
+};
 
 } // namespace
 
@@ -372,117 +689,17 @@ void VsePropertyItem::addEventArgument(std::string_view typeText, SmartPointer<D
 
 void VsePropertyItem::parseEventSignature(const std::string& signature)
 {
-    // A plain scan rather than regular expressions: the standard library's matcher recurses once
-    // per character, so a long signature text overflowed the stack. The scan finds what the
-    // pattern "[(].*[)]" finds (its "." stops at a line end): the first "(" that a ")" follows on
-    // the same line, up to the last ")" of that line.
-    std::string_view list;
-    for (size_t open = signature.find('('); open != std::string::npos;)
-    {
-        const size_t lineEnd = std::min(signature.find_first_of("\r\n", open), signature.size());
-        const size_t close = std::string_view(signature).substr(0, lineEnd).rfind(')');
-        if (close != std::string::npos && close > open)
-        {
-            list = std::string_view(signature).substr(open, close - open + 1);
-            break;
-        }
-        open = signature.find('(', lineEnd);
-    }
-    // Nested parentheses are flattened: every one of them goes, the commas stay.
-    std::string inner(list);
-    std::erase_if(inner, [](char c) { return c == '(' || c == ')'; });
-    // Nothing but commas (or nothing at all) is no argument.
-    if (inner.find_first_not_of(',') == std::string::npos)
-    {
-        return;
-    }
-    // The pieces as ranges of `inner`, not copies.
-    std::vector<boost::iterator_range<std::string::const_iterator>> pieces;
-    boost::algorithm::split(pieces, std::as_const(inner), boost::is_any_of(","), boost::token_compress_off);
-    m_subItems.reserve(m_subItems.size() + pieces.size());
-    SmartPointer<DataSection> container;
-    const std::string_view text(inner);
-    for (const auto& piece : pieces)
-    {
-        addEventArgument(text.substr(static_cast<size_t>(piece.begin() - inner.cbegin()), piece.size()), container);
-    }
+    addSignatureArguments(*this, signature);
 }
 
 void VsePropertyItem::setObjectValue(const lumo::BoundProperty& property)
 {
-    const lumo::ReflectedObject object(property);
-    SmartPointer<DataSection> container;
-    m_subItems.reserve(m_subItems.size() + object.propertyCount());
-    for (const lumo::BoundProperty& member : object.properties())
-    {
-        if (member.isMethod() || isHidden(member.annotations()))
-        {
-            continue;
-        }
-        VsePropertyItem* item = addDescribedSubItem(*this, container, false, member.name(), member.propertyType(),
-                                                    Tarn::Kiln::propertyIsAsset(member), member.annotations(), member);
-        if (!item)
-        {
-            return;
-        }
-        item->setNewValue(member);
-    }
+    describeObjectValue(*this, property);
 }
 
 void VsePropertyItem::setCollectionValue(const lumo::BoundProperty& property)
 {
-    lumo::ReflectedObject collection(property);
-    SmartPointer<DataSection> container;
-    writeElementType(collection, container);
-    const size_t count = collection.propertyCount();
-    m_subItems.reserve(m_subItems.size() + count);
-    for (size_t index = 0; index < count; ++index)
-    {
-        const lumo::BoundProperty element = collection.propertyAt(index);
-        VsePropertyItem* item = addSubItem(false, container);
-        if (!item)
-        {
-            return;
-        }
-        item->appendText(PROPERTY_TYPE_TAG, element.propertyType());
-        item->setNewValue(element);
-    }
-}
-
-void VsePropertyItem::writeElementType(lumo::ReflectedObject& collection, SmartPointer<DataSection>& container)
-{
-    if (!collection.isValid())
-    {
-        return;
-    }
-    // The element type is shown by example: the first element, or a temporary default one that
-    // is removed again so that the collection is left as it was.
-    const bool temporary = collection.propertyCount() == 0;
-    {
-        const lumo::BoundProperty sample =
-            temporary ? collection.addProperty(stel::Variant(), stel::Variant()) : collection.propertyAt(0);
-        if (!sample.isValid())
-        {
-            return;
-        }
-        if (!sample.isMethod() && !isHidden(sample.annotations()))
-        {
-            const std::string& fullName = sample.propertyType();
-            std::string shortName = boost::algorithm::erase_all_copy(fullName, "Tarn::");
-            boost::algorithm::replace_all(shortName, "::", "_");
-            if (VsePropertyItem* entry = addDescribedSubItem(*this, container, true, shortName, fullName,
-                                                             isMetaAsset(sample.metaProperty()->annotations()),
-                                                             sample.annotations(), sample))
-            {
-                entry->setNewValue(sample);
-            }
-        }
-    }
-    // The sample views the temporary element: it is gone (above) before the element is.
-    if (temporary)
-    {
-        collection.removePropertyAt(0);
-    }
+    describeCollectionValue(*this, property);
 }
 
 VsePropertyItem* VsePropertyItem::appendChild(SmartPointer<DataSection>& container, std::string_view containerTag,
@@ -585,17 +802,21 @@ VsePropertyItem* VseComponentItem::Impl::addEvent(const std::string& name)
 
 // ---- the gathering passes -----------------------------------------------------------------------
 
-void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
+namespace
+{
+
+template <class Component>
+void gatherConfigInto(Component& component, const lumo::ReflectedObject& config)
 {
     const std::vector<lumo::BoundProperty> fields = config.properties();
-    m_config.reserve(m_config.size() + fields.size());
+    component.reserveConfig(fields.size());
     for (const lumo::BoundProperty& field : fields)
     {
         if (field.isMethod() || isHidden(field.annotations()))
         {
             continue;
         }
-        VsePropertyItem* entry = addConfigProperty(field.name());
+        auto* entry = component.addConfigProperty(field.name());
         if (!entry)
         {
             return;
@@ -609,11 +830,15 @@ void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
     }
 }
 
-void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+template <class Component>
+void gatherScriptMembersInto(Component& component, const lumo::ReflectedObject& object);
+
+template <class Component>
+void gatherMembersInto(Component& component, const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
 {
     if (!metaObject)
     {
-        gatherScriptMembers(object);
+        gatherScriptMembersInto(component, object);
         return;
     }
     const size_t count = metaObject->propertyCount(object);
@@ -627,14 +852,14 @@ void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, c
         // Callable members (methods, and events, which the events pass lists again) are methods.
         if (const lumo::Invoker* invoker = member->invoker())
         {
-            if (VsePropertyItem* entry = addMethod(member->name()))
+            if (auto* entry = component.addMethod(member->name()))
             {
                 writeMethod(*entry, invoker);
             }
             continue;
         }
         const bool asset = isMetaAsset(member->annotations());
-        VsePropertyItem* entry = addProperty(member->name());
+        auto* entry = component.addProperty(member->name());
         if (!entry)
         {
             return;
@@ -646,7 +871,8 @@ void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, c
     }
 }
 
-void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& object)
+template <class Component>
+void gatherScriptMembersInto(Component& component, const lumo::ReflectedObject& object)
 {
     for (const lumo::BoundProperty& member : object.properties())
     {
@@ -656,14 +882,14 @@ void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& ob
         }
         if (member.isMethod())
         {
-            if (VsePropertyItem* entry = addMethod(member.name()))
+            if (auto* entry = component.addMethod(member.name()))
             {
                 writeMethod(*entry, member.metaProperty()->invoker());
             }
             continue;
         }
         const bool asset = Tarn::Kiln::propertyIsAsset(member);
-        VsePropertyItem* entry = addProperty(member.name());
+        auto* entry = component.addProperty(member.name());
         if (!entry)
         {
             return;
@@ -677,7 +903,8 @@ void VseComponentItem::Impl::gatherScriptMembers(const lumo::ReflectedObject& ob
     }
 }
 
-void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+template <class Component>
+void gatherEventsInto(Component& component, const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
 {
     // Events of script-defined types are not supported.
     if (!metaObject)
@@ -692,7 +919,7 @@ void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, co
         {
             continue;
         }
-        VsePropertyItem* entry = addEvent(member->name());
+        auto* entry = component.addEvent(member->name());
         if (!entry)
         {
             return;
@@ -702,6 +929,132 @@ void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, co
         // argument list, tested in that order as for any member.
         classifyByMeta(*entry, member);
     }
+}
+
+/// The text form of a catalogue entry's four groups. Each group is written apart, since the
+/// members pass adds properties and methods in member order while the tree keeps them in two
+/// groups; the groups go into the text in the order they were started, as the tree appends them.
+class TextComponent
+{
+public:
+    /// `depth`: the depth of the groups below the catalogue's top.
+    TextComponent(bool& faithful, unsigned depth) : m_faithful(faithful), m_depth(depth) {}
+    TextComponent(const TextComponent&) = delete;
+    TextComponent& operator=(const TextComponent&) = delete;
+
+    /// Nothing to make room for: the text grows as it is written.
+    void reserveConfig(size_t) {}
+    TextEntry* addConfigProperty(const std::string& name)
+    {
+        return addEntry(m_config, CatalogueTags::CONFIG_TAG, PROPERTY_TAG, name);
+    }
+    TextEntry* addProperty(const std::string& name)
+    {
+        return addEntry(m_props, CatalogueTags::PROPERTIES_TAG, PROPERTY_TAG, name);
+    }
+    TextEntry* addMethod(const std::string& name)
+    {
+        return addEntry(m_methods, CatalogueTags::METHODS_TAG, METHOD_TAG, name);
+    }
+    TextEntry* addEvent(const std::string& name)
+    {
+        return addEntry(m_events, CatalogueTags::EVENTS_TAG, PROPERTY_TAG, name);
+    }
+
+    /// Closes every group and puts them into the element `writer` opened last; false when the text
+    /// would differ from the tree form's.
+    bool finish(Tarn::SectionTextWriter& writer)
+    {
+        for (Group* group : m_started)
+        {
+            group->last->finish();
+            group->writer->close();
+            m_faithful = m_faithful && group->writer->complete();
+            writer.insert(group->text);
+        }
+        return m_faithful;
+    }
+
+private:
+    struct Group
+    {
+        std::string text;
+        std::unique_ptr<Tarn::SectionTextWriter> writer;
+        /// The group's last entry, open until the next one starts or the group is closed; its
+        /// object is started again for each entry.
+        std::unique_ptr<TextEntry> last;
+    };
+
+    TextEntry* addEntry(Group& group, std::string_view groupTag, std::string_view entryTag, const std::string& name)
+    {
+        if (!group.writer)
+        {
+            group.writer = std::make_unique<Tarn::SectionTextWriter>(group.text, m_depth);
+            group.writer->open(groupTag);
+            m_started.push_back(&group);
+        }
+        if (group.last)
+        {
+            group.last->finish();
+        }
+        else
+        {
+            group.last = std::make_unique<TextEntry>(*group.writer, m_faithful);
+        }
+        group.last->start(entryTag);
+        group.last->appendText(NAME_TAG, name);
+        return group.last.get();
+    }
+
+    bool& m_faithful;
+    const unsigned m_depth;
+    Group m_config;
+    Group m_props;
+    Group m_events;
+    Group m_methods;
+    std::vector<Group*> m_started;
+};
+
+/// Describes a component type from its descriptor into an entry of either form.
+template <class Component>
+void describeEntry(Component& component, Tarn::IComponentDescriptor& descriptor)
+{
+    const lumo::MetaObject* metaObject = descriptor.getComponentMetaObject();
+    // The descriptor reflected through its own object data; a fresh view for each pass.
+    Tarn::IComponentDescriptor* raw = &descriptor;
+    gatherConfigInto(component, descriptor.getConfig());
+    gatherMembersInto(component, metaObject, lumo::ReflectedObject(stel::Variant(raw)));
+    gatherEventsInto(component, metaObject, lumo::ReflectedObject(stel::Variant(raw)));
+}
+
+} // namespace
+
+void VseComponentItem::Impl::gatherConfig(const lumo::ReflectedObject& config)
+{
+    gatherConfigInto(*this, config);
+}
+
+void VseComponentItem::Impl::gatherMembers(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+{
+    gatherMembersInto(*this, metaObject, object);
+}
+
+void VseComponentItem::Impl::gatherEvents(const lumo::MetaObject* metaObject, const lumo::ReflectedObject& object)
+{
+    gatherEventsInto(*this, metaObject, object);
+}
+
+void describeEntry(VseComponentItem::Impl& entry, Tarn::IComponentDescriptor& descriptor)
+{
+    describeEntry<VseComponentItem::Impl>(entry, descriptor);
+}
+
+bool writeEntryText(Tarn::SectionTextWriter& writer, unsigned depth, Tarn::IComponentDescriptor& descriptor)
+{
+    bool faithful = true;
+    TextComponent component(faithful, depth);
+    describeEntry(component, descriptor);
+    return component.finish(writer);
 }
 
 } // namespace SerializeXML

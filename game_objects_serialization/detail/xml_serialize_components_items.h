@@ -16,6 +16,12 @@
 #include "game_objects_serialization/prefab_format/property_item.h"
 #include "game_objects_serialization/xml_serialize_components.h"
 
+namespace Tarn
+{
+class IComponentDescriptor;
+class SectionTextWriter;
+} // namespace Tarn
+
 namespace SerializeXML
 {
 
@@ -25,6 +31,9 @@ namespace SerializeXML
 class VsePropertyItem : public Tarn::Kiln::PropertyItem
 {
 public:
+    /// Where a run of nested entries goes (see addSubItem).
+    using Container = Tarn::SmartPointer<Tarn::DataSection>;
+
     /// Reads the section as a property item; a collection's "item_type" entry, when present, is
     /// appended after the elements as a plain item of type ItemType.
     explicit VsePropertyItem(Tarn::SmartPointer<Tarn::DataSection> section);
@@ -44,6 +53,13 @@ public:
     /// (parentheses inside are dropped, pieces are not trimmed); that part runs from the first "("
     /// that a ")" follows on the same line to the last ")" of that line. Linear in the text's length.
     void parseEventSignature(const std::string& signature);
+    /// The same for one argument of a run sharing `container`.
+    void addEventArgument(std::string_view typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
+    /// Writes the live value of `property` into the item's new section (the description passes
+    /// call it on the items they add).
+    using PropertyItem::setNewValue;
+    /// Room for `count` more sub-items.
+    void reserveSubItems(size_t count) { m_subItems.reserve(m_subItems.size() + count); }
 
     /// The kind of a live value, as setValue would detect it.
     static PropertyType detectValueType(const stel::Variant& value) { return detectType(value); }
@@ -66,13 +82,10 @@ private:
     static std::unique_ptr<VsePropertyItem> overNewSection(Tarn::SmartPointer<Tarn::DataSection> section);
     VsePropertyItem(Tarn::SmartPointer<Tarn::DataSection> section, NewSection);
 
-    /// Writes the "item_type" entry of a collection from its first element (or a temporary one).
-    void writeElementType(lumo::ReflectedObject& collection, Tarn::SmartPointer<Tarn::DataSection>& container);
     /// Appends a `childTag` section to `container` (the `containerTag` child, opened or created on
     /// first use and kept for the next appends) and a sub-item over it.
     VsePropertyItem* appendChild(Tarn::SmartPointer<Tarn::DataSection>& container, std::string_view containerTag,
                                  std::string_view childTag);
-    void addEventArgument(std::string_view typeText, Tarn::SmartPointer<Tarn::DataSection>& container);
 };
 
 /// @brief The catalogue entry behind a VseComponentItem: a "component" section and its four
@@ -113,8 +126,10 @@ public:
     const Items& events() const { return m_events; }
     const Items& methods() const { return m_methods; }
 
+    /// Room for `count` more configuration entries.
+    void reserveConfig(size_t count) { m_config.reserve(m_config.size() + count); }
+
 private:
-    void gatherScriptMembers(const lumo::ReflectedObject& object);
     VsePropertyItem* addEntry(Items& items, Tarn::SmartPointer<Tarn::DataSection>& group, std::string_view groupTag,
                               std::string_view entryTag, const std::string& name);
 
@@ -129,5 +144,16 @@ private:
     Tarn::SmartPointer<Tarn::DataSection> m_eventsGroup;
     Tarn::SmartPointer<Tarn::DataSection> m_methodsGroup;
 };
+
+/// Describes the component type of `descriptor` into `entry` (the configuration, members and
+/// events passes, in this order).
+void describeEntry(VseComponentItem::Impl& entry, Tarn::IComponentDescriptor& descriptor);
+
+/// Writes the same description as text straight into the element `writer` opened last, without
+/// items or sections: the text the tree of describeEntry renders, the groups `depth` levels below
+/// the rendered top, with the same warnings for values a section refuses. False when the text would
+/// differ from the tree's (a description nested deeper than the text form indents); the caller then
+/// describes the type through the tree instead.
+bool writeEntryText(Tarn::SectionTextWriter& writer, unsigned depth, Tarn::IComponentDescriptor& descriptor);
 
 } // namespace SerializeXML

@@ -1,5 +1,7 @@
 #include "game_objects_serialization/host/data_section_text_writer.h"
 
+#include <cstring>
+
 #include <pugixml.hpp>
 
 #include "game_objects_serialization/host/detail/tree_store.h"
@@ -11,19 +13,42 @@ namespace Tarn
 
 using namespace detail;
 
+namespace
+{
+
+char* put(char* out, std::string_view piece)
+{
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
+}
+
+} // namespace
+
 void SectionTextWriter::indent(size_t depth)
 {
-    m_text.append(2 * depth, ' ');
+    m_text.append(2 * (static_cast<size_t>(m_depth) + depth), ' ');
+}
+
+void SectionTextWriter::putLine(size_t depth, std::string_view before, std::string_view tag, std::string_view after)
+{
+    // One append for the line: its indentation, then the pieces over the spaces after it (most
+    // lines are short, and a piece appended at a time costs more than its bytes).
+    const size_t indentation = 2 * (static_cast<size_t>(m_depth) + depth);
+    const size_t start = m_text.size();
+    m_text.append(indentation + before.size() + tag.size() + after.size(), ' ');
+    char* out = m_text.data() + start + indentation;
+    out = put(out, before);
+    out = put(out, tag);
+    put(out, after);
 }
 
 void SectionTextWriter::startParent()
 {
     if (m_open.empty() || m_open.back().started) return;
     Open& parent = m_open.back();
-    indent(m_open.size() - 1);
-    m_text += '<';
-    m_text.append(parent.tag);
-    m_text.append(">\n");
+    // Below that depth `asBinary` writes the whole tree on one line.
+    m_complete = m_complete && m_depth + m_open.size() - 1 < MAX_INDENTED_DEPTH;
+    putLine(m_open.size() - 1, "<", parent.tag, ">\n");
     parent.started = true;
 }
 
@@ -39,18 +64,13 @@ void SectionTextWriter::close()
     if (m_open.empty()) return;
     const Open element = m_open.back();
     m_open.pop_back();
-    indent(m_open.size());
-    m_text += '<';
     if (element.started)
     {
-        m_text += '/';
-        m_text.append(element.tag);
-        m_text.append(">\n");
+        putLine(m_open.size(), "</", element.tag, ">\n");
     }
     else
     {
-        m_text.append(element.tag);
-        m_text.append(" />\n");
+        putLine(m_open.size(), "<", element.tag, " />\n");
     }
 }
 
@@ -59,20 +79,45 @@ bool SectionTextWriter::leaf(std::string_view tag, std::string_view value)
     if (!acceptValue(tag, value)) return false;
     startParent();
     m_complete = m_complete && isValidTag(tag);
-    indent(m_open.size());
-    m_text += '<';
-    m_text.append(tag);
     if (value.empty())
     {
-        m_text.append(" />\n");
+        putLine(m_open.size(), "<", tag, " />\n");
         return true;
     }
-    m_text += '>';
-    appendEscapedText(m_text, value);
-    m_text.append("</");
-    m_text.append(tag);
-    m_text.append(">\n");
+    if (hasEscapeInText(value))
+    {
+        indent(m_open.size());
+        m_text += '<';
+        m_text.append(tag);
+        m_text += '>';
+        appendEscapedText(m_text, value);
+        m_text.append("</");
+        m_text.append(tag);
+        m_text.append(">\n");
+        return true;
+    }
+    // The usual leaf, nothing to escape: the line in one append.
+    const size_t indentation = 2 * (static_cast<size_t>(m_depth) + m_open.size());
+    const size_t start = m_text.size();
+    m_text.append(indentation + 2 * tag.size() + value.size() + 6, ' ');
+    char* out = m_text.data() + start + indentation;
+    *out++ = '<';
+    out = put(out, tag);
+    *out++ = '>';
+    out = put(out, value);
+    *out++ = '<';
+    *out++ = '/';
+    out = put(out, tag);
+    *out++ = '>';
+    *out = '\n';
     return true;
+}
+
+void SectionTextWriter::insert(std::string_view text)
+{
+    if (text.empty()) return;
+    startParent();
+    m_text.append(text);
 }
 
 void SectionTextWriter::copyChildren(const DataSection& section)
@@ -82,7 +127,7 @@ void SectionTextWriter::copyChildren(const DataSection& section)
     for (xml_node child = firstElement(node); pointerOf(child); child = nextElement(child))
     {
         startParent();
-        m_complete = renderAt(child, m_text, static_cast<unsigned>(m_open.size())) && m_complete;
+        m_complete = renderAt(child, m_text, m_depth + static_cast<unsigned>(m_open.size())) && m_complete;
         if (!m_complete) return;
     }
 }

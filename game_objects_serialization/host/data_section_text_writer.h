@@ -18,8 +18,8 @@ namespace Tarn
 /// (values beside children included). Tags must be XML names and stay valid until their element is
 /// closed.
 ///
-/// The text equals `asBinary`'s for the same tree while `complete()` holds. It stops holding when a
-/// copied subtree reaches deeper than `asBinary` indents (it then writes the whole tree on one
+/// The text equals `asBinary`'s for the same tree while `complete()` holds. It stops holding when an
+/// element with children or a copied subtree reaches deeper than `asBinary` indents (it then writes the whole tree on one
 /// line) or a tag is not an XML name (a section refuses it); the caller then renders through a
 /// tree instead.
 class GOS_HOST_API SectionTextWriter
@@ -27,6 +27,10 @@ class GOS_HOST_API SectionTextWriter
 public:
     /// Appends to `text`.
     explicit SectionTextWriter(std::string& text) noexcept : m_text(text) {}
+    /// Appends to `text` the elements of a larger tree in which the first element opened here lies
+    /// `depth` levels below the rendered top, indented to match: a part of the text written apart
+    /// and put in place with `insert`.
+    SectionTextWriter(std::string& text, unsigned depth) noexcept : m_text(text), m_depth(depth) {}
     SectionTextWriter(const SectionTextWriter&) = delete;
     SectionTextWriter& operator=(const SectionTextWriter&) = delete;
 
@@ -44,6 +48,10 @@ public:
     /// XMLSection, which has no children to walk.
     void copyChildren(const DataSection& section);
 
+    /// Puts `text`, written by a writer one level deeper than the element opened last (and complete),
+    /// in place as that element's next children.
+    void insert(std::string_view text);
+
     /// Whether the text is what `asBinary` gives for the tree written.
     bool complete() const noexcept { return m_complete; }
 
@@ -56,9 +64,13 @@ private:
     /// Writes the start tag of the innermost open element when it has none yet.
     void startParent();
     void indent(size_t depth);
+    /// A line at `depth`: its indentation, then `before`, `tag` and `after`.
+    void putLine(size_t depth, std::string_view before, std::string_view tag, std::string_view after);
 
     std::string& m_text;
     std::vector<Open> m_open;
+    /// The depth of the first element opened, below the rendered top.
+    unsigned m_depth = 0;
     bool m_complete = true;
 };
 

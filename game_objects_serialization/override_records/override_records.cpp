@@ -11,7 +11,8 @@ namespace Tarn
 using namespace OverrideTags;
 
 OverrideRecords::OverrideRecords(OverrideRecords&& other) noexcept
-    : SafeReferenceCount(), NonCopyable(), m_records(std::exchange(other.m_records, {}))
+    : SafeReferenceCount(), NonCopyable(), m_records(std::exchange(other.m_records, {})),
+      m_readValues(std::exchange(other.m_readValues, std::nullopt))
 {
 }
 
@@ -20,11 +21,21 @@ OverrideRecords& OverrideRecords::operator=(OverrideRecords&& other) noexcept
     if (this != &other)
     {
         m_records = std::exchange(other.m_records, {});
+        m_readValues = std::exchange(other.m_readValues, std::nullopt);
     }
     return *this;
 }
 
-OverrideRecords::~OverrideRecords() = default;
+OverrideRecords::~OverrideRecords()
+{
+    if (m_readValues)
+    {
+        // The values read together go together: the block frees their nodes at once, where each
+        // value would otherwise free its own, scattered among the others.
+        const DetachedRootBlock::ReleaseScope released(*m_readValues);
+        m_records.clear();
+    }
+}
 
 void OverrideRecords::setRecord(Uuid uuid, const GameObjectOverrideRecords& record)
 {
@@ -113,6 +124,12 @@ std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& 
         return {true, std::string()};
     }
 
+    // The values read are copied into a store of their own, released with the set.
+    if (!m_readValues)
+    {
+        m_readValues.emplace();
+    }
+    const DetachedRootBlock::MakeScope reading(*m_readValues);
     // One handle walks the children (none is kept); the tag is looked at where it lies.
     for (const DataSectionPtr& gameObject : *overrides)
     {

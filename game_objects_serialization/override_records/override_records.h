@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "game_objects_serialization/gos_export.h"
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/detached_root_block.h"
 #include "game_objects_serialization/host/smart_pointer.h"
 #include "game_objects_serialization/host/uuid.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
@@ -84,6 +86,9 @@ public:
 
 private:
     RecordMap m_records;
+    /// The store of the values read by deserialize: they are made together and, when the set goes,
+    /// released together. None until something is read.
+    std::optional<DetachedRootBlock> m_readValues;
 };
 
 } // namespace Tarn

@@ -174,3 +174,84 @@ TEST(SectionTextWriter, TooDeepOrInvalidTag_IsNotComplete)
         EXPECT_FALSE(throughWriter({{S::OPEN, "top", ""}, {S::LEAF, tag, "v"}, {S::CLOSE, "", ""}}).complete);
     }
 }
+
+namespace
+{
+
+/// `top`, then `depth` nested elements "d", the deepest holding a leaf.
+std::vector<Step> openedDown(size_t depth)
+{
+    std::vector<Step> steps{{Step::OPEN, "top", ""}};
+    for (size_t i = 0; i < depth; ++i) steps.push_back({Step::OPEN, "d", ""});
+    steps.push_back({Step::LEAF, "v", "1"});
+    for (size_t i = 0; i <= depth; ++i) steps.push_back({Step::CLOSE, "", ""});
+    return steps;
+}
+
+} // namespace
+
+TEST(SectionTextWriter, OpenedElementsDeeperThanTheTreeIndents_AreNotComplete)
+{
+    // The element at depth 255 may still have children on lines of their own; one at 256 may not.
+    const Written last = throughWriter(openedDown(255));
+    EXPECT_TRUE(last.complete);
+    EXPECT_EQ(last.text, throughTree(openedDown(255)).text);
+
+    EXPECT_FALSE(throughWriter(openedDown(256)).complete);
+    EXPECT_EQ(throughTree(openedDown(256)).text.find('\n'), std::string::npos);
+}
+
+TEST(SectionTextWriter, PartWrittenApartAtItsDepth_IsTheTextOfTheWholeTree)
+{
+    using S = Step;
+    // The whole tree, in one writer and as sections.
+    const std::vector<Step> whole{{S::OPEN, "top", ""},       {S::LEAF, "first", "1"}, {S::OPEN, "mid", ""},
+                                  {S::LEAF, "before", "b"},   {S::OPEN, "group", ""},  {S::OPEN, "entry", ""},
+                                  {S::LEAF, "name", "a & b"}, {S::OPEN, "empty", ""},  {S::CLOSE, "", ""},
+                                  {S::CLOSE, "", ""},         {S::CLOSE, "", ""},      {S::CLOSE, "", ""},
+                                  {S::OPEN, "after", ""},     {S::CLOSE, "", ""},      {S::CLOSE, "", ""}};
+    const Written expected = throughTree(whole);
+
+    // "group" written apart, two levels below the top, and put in place inside "mid".
+    std::string part;
+    SectionTextWriter apart(part, 2);
+    apart.open("group");
+    apart.open("entry");
+    apart.leaf("name", "a & b");
+    apart.open("empty");
+    apart.close();
+    apart.close();
+    apart.close();
+    EXPECT_TRUE(apart.complete());
+
+    std::string text;
+    SectionTextWriter writer(text);
+    writer.open("top");
+    writer.leaf("first", "1");
+    writer.open("mid");
+    writer.leaf("before", "b");
+    writer.insert(part);
+    writer.close();
+    writer.open("after");
+    writer.insert("");
+    writer.close();
+    writer.close();
+    EXPECT_TRUE(writer.complete());
+    EXPECT_EQ(text, expected.text);
+
+    // Written apart at the last depth where an element with children is indented, and one past it.
+    const auto groupAt = [](unsigned depth, std::string& out)
+    {
+        SectionTextWriter apartAt(out, depth);
+        apartAt.open("group");
+        apartAt.leaf("name", "x");
+        apartAt.close();
+        return apartAt.complete();
+    };
+    std::string deep;
+    EXPECT_FALSE(groupAt(256, deep));
+    std::string lastIndented;
+    EXPECT_TRUE(groupAt(255, lastIndented));
+    EXPECT_EQ(lastIndented, std::string(510, ' ') + "<group>\n" + std::string(512, ' ') + "<name>x</name>\n" +
+                                std::string(510, ' ') + "</group>\n");
+}

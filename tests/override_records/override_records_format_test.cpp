@@ -815,3 +815,45 @@ TEST(OverrideRecordsFormat, HostileInputs_GiveTheirDocumentedOutcomes)
 }
 
 } // namespace overrides_hostile
+
+TEST(OverrideRecordsFormat, ValuesHeldPastTheReadSet_StayWholeAndChangeable)
+{
+    // The values of a read set are released together with it; one held elsewhere outlives it, in
+    // a set moved away, copied into another set or held by itself.
+    const SmartPointer<OverrideRecords> written = everyKindOfValue();
+    const DataSectionPtr document(new Tarn::XMLSection("document"));
+    written->serialize(document);
+    const std::string text(document->asBinary()->view());
+    const auto expected = contentOf(*written);
+
+    SmartPointer<OverrideRecords> read = OverrideRecords::create(text);
+    ASSERT_TRUE(read);
+    const ComponentOverrideRecords* script = read->getComponentRecord(uuid(U2), "Script");
+    ASSERT_NE(script, nullptr);
+    std::vector<std::pair<std::string, std::string>> heldTexts;
+    std::vector<DataSectionPtr> held;
+    for (const auto& [name, value] : *script)
+    {
+        held.push_back(value);
+        heldTexts.emplace_back(name, std::string(value->asBinary()->view()));
+    }
+    ASSERT_FALSE(held.empty());
+    OverrideRecords copied;
+    copied.merge(*read);
+    SmartPointer<OverrideRecords> moved(new OverrideRecords(std::move(*read)));
+    read = nullptr;
+    EXPECT_EQ(contentOf(*moved), expected);
+    moved = nullptr;
+
+    EXPECT_EQ(contentOf(copied), expected);
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        EXPECT_EQ(std::string(held[i]->asBinary()->view()), heldTexts[i].second) << heldTexts[i].first;
+        held[i]->writeString("added", "after the set went");
+        EXPECT_EQ(held[i]->readString("added"), "after the set went");
+    }
+    // A set read again, on top of the values still held, reads the same.
+    const SmartPointer<OverrideRecords> again = OverrideRecords::create(text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contentOf(*again), expected);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,8 +34,11 @@ inline std::string readTextFile(const std::string& path)
 inline std::string tempPath(const std::string& name)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A parameterised test's name holds a '/'.
+    std::string testName = test->name();
+    std::replace(testName.begin(), testName.end(), '/', '_');
     return (std::filesystem::temp_directory_path() /
-            (std::string("gos_catalogue_") + std::to_string(::getpid()) + "_" + test->name() + "_" + name))
+            (std::string("gos_catalogue_") + std::to_string(::getpid()) + "_" + testName + "_" + name))
         .string();
 }
 

@@ -57,8 +57,12 @@ xml_node Document::makeTagTemplate(std::string_view tag, bool withText, uint64_t
     return withText ? textForm : emptyForm;
 }
 
+constinit thread_local Document* t_rootBlock __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local Document* t_releasingBlock __attribute__((tls_model("initial-exec"))) = nullptr;
+
 SmartPointer<Document> currentArena()
 {
+    if (t_rootBlock) return SmartPointer<Document>(t_rootBlock);
     // initial-exec, as for the block cache: every detached root asks for its thread's arena.
     thread_local SmartPointer<Document> arena __attribute__((tls_model("initial-exec")));
     thread_local unsigned rootsMade __attribute__((tls_model("initial-exec"))) = 0;

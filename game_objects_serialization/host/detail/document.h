@@ -185,8 +185,15 @@ private:
     unsigned m_appendsWithoutTemplate = 0;
 };
 
-/// The arena of the calling thread, for a new detached root; a fresh one every ROOTS_PER_ARENA
-/// roots.
+/// The store of the calling thread's DetachedRootBlock::MakeScope: new detached roots come from it;
+/// null outside one.
+extern constinit thread_local Document* t_rootBlock __attribute__((tls_model("initial-exec")));
+/// The store of the calling thread's DetachedRootBlock::ReleaseScope: its roots released meanwhile
+/// leave their nodes to it; null outside one.
+extern constinit thread_local Document* t_releasingBlock __attribute__((tls_model("initial-exec")));
+
+/// The arena of the calling thread, for a new detached root: the block of a MakeScope, else the
+/// thread's own, a fresh one every ROOTS_PER_ARENA roots.
 SmartPointer<Document> currentArena();
 
 } // namespace Tarn::detail

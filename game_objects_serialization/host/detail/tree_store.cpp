@@ -9,8 +9,9 @@ using namespace detail;
 
 XMLSection::Impl::~Impl()
 {
-    // A document of the tree's own goes as a whole with the last reference.
-    if (document->arena)
+    // A document of the tree's own goes as a whole with the last reference; so do the nodes of a
+    // root of a block being released together.
+    if (document->arena && document.get() != detail::t_releasingBlock)
     {
         const std::lock_guard<std::mutex> lock(document->mutex);
         if (root) freeSubtree(root);

@@ -14,9 +14,6 @@ namespace Tarn::detail
 namespace
 {
 
-/// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
-constexpr unsigned MAX_INDENTED_DEPTH = 256;
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -503,6 +500,12 @@ void appendEscapedText(std::string& text, std::string_view value)
         void put(std::string_view piece) { text.append(piece); }
     } appender{text};
     putEscaped(appender, value, ESCAPE_IN_TEXT);
+}
+
+bool hasEscapeInText(std::string_view value)
+{
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return (ESCAPES[static_cast<unsigned char>(c)] & ESCAPE_IN_TEXT) != 0; });
 }
 
 } // namespace Tarn::detail

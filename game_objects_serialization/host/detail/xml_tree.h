@@ -339,6 +339,9 @@ int compareTrees(xml_node a, xml_node b);
 /// without CDATA sections does.
 void dropLayoutWhiteSpace(pugi::xml_document& document);
 
+/// Deeper trees are rendered without indentation: indented text grows with the square of the depth.
+constexpr unsigned MAX_INDENTED_DEPTH = 256;
+
 /// Writes the text form of the subtree at `top` (DataSection::asBinary) to `writer`, which cannot
 /// take text back: the tree's depth is checked first.
 void render(xml_node top, pugi::xml_writer& writer);
@@ -356,6 +359,8 @@ bool renderAt(xml_node top, std::string& text, unsigned depth);
 
 /// Appends `value` escaped as element text is in the text form.
 void appendEscapedText(std::string& text, std::string_view value);
+/// Whether element text `value` has a character that is escaped in the text form.
+bool hasEscapeInText(std::string_view value);
 
 class StringWriter final : public pugi::xml_writer
 {
