@@ -1,5 +1,7 @@
 #include "game_objects_serialization/xml_serialize_components.h"
 
+#include <optional>
+
 #include <utility>
 #include <vector>
 
@@ -59,12 +61,11 @@ SmartPointer<Tarn::IComponentDescriptor> createDescriptorByName(const Tarn::Comp
 /// Writes the header values of the registry record at `index` (a copy of it is `record`) and, when
 /// the registry can make a descriptor for it, the record's configuration, members and events into
 /// `section`.
-void describeComponent(const Tarn::ComponentLibrary& library, size_t index, const Tarn::ComponentRecord& record,
+void describeComponent(const Tarn::ComponentRecord& record, Tarn::IComponentDescriptor* descriptor,
                        const SmartPointer<DataSection>& section)
 {
     // A record the registry cannot make a descriptor for (no factory, or a failing one; the
     // registry reports it) is still listed with its header values.
-    const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
     // The section is new: its children are appended, not looked up first.
     section->appendString(NAME_TAG, record.name);
     section->appendString(SERIALIZE_NAME_TAG, record.serializeName);
@@ -80,10 +81,8 @@ void describeComponent(const Tarn::ComponentLibrary& library, size_t index, cons
 /// Appends to `text` the "component" element that describeComponent writes into a new child of
 /// the catalogue's root, as that root renders it. False (and what was appended is the caller's to
 /// drop) when the text would differ from the tree's.
-bool writeComponentText(const Tarn::ComponentLibrary& library, size_t index, const Tarn::ComponentRecord& record,
-                        std::string& text)
+bool writeComponentText(const Tarn::ComponentRecord& record, Tarn::IComponentDescriptor* descriptor, std::string& text)
 {
-    const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
     // The component lies one level below the root, its groups two.
     Tarn::SectionTextWriter writer(text, 1);
     writer.open(COMPONENT_TAG);
@@ -297,16 +296,21 @@ bool ComponentSerializer::serializeComponents()
         {
             continue;
         }
+        // Made once, whichever way the component is written: the factory may report.
+        const SmartPointer<Tarn::IComponentDescriptor> descriptor = createDescriptorByName(library, index);
+        std::optional<Tarn::RefusalsAlreadyTold> told;
         if (m_impl->m_asText)
         {
             std::string& text = m_impl->m_componentsText;
             const size_t before = text.size();
-            if (writeComponentText(library, index, record, text))
+            if (writeComponentText(record, descriptor.get(), text))
             {
                 continue;
             }
-            // Described again through the tree, which the text cannot render alike.
+            // Described again through the tree, which the text cannot render alike; the text has
+            // told of the values it left out, and the tree leaves out the same ones.
             text.resize(before);
+            told.emplace();
             m_impl->makeTree();
             if (!m_impl->m_root)
             {
@@ -318,7 +322,7 @@ bool ComponentSerializer::serializeComponents()
         {
             continue;
         }
-        describeComponent(library, index, record, section);
+        describeComponent(record, descriptor.get(), section);
         // Its entry is read back from the section (so the list always mirrors the tree) when the
         // entries are first asked for.
         m_impl->m_builtComponents.push_back(section);

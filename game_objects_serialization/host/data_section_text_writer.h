@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game_objects_serialization/host/data_section.h"
+#include "game_objects_serialization/host/smart_pointer.h"
 
 namespace Tarn
 {
@@ -72,6 +73,16 @@ private:
     /// The depth of the first element opened, below the rendered top.
     unsigned m_depth = 0;
     bool m_complete = true;
+};
+
+/// @brief While one lives on a thread, a value refused because XML text cannot hold it is left out
+/// without its warning: for a caller that renders through a tree what a SectionTextWriter wrote
+/// (incomplete) and told of already, so that each refusal is told once.
+class GOS_HOST_API RefusalsAlreadyTold : NonCopyable
+{
+public:
+    RefusalsAlreadyTold() noexcept;
+    ~RefusalsAlreadyTold();
 };
 
 } // namespace Tarn

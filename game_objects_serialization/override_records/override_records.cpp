@@ -193,7 +193,9 @@ BinaryPtr OverrideRecords::asBinary() const
             return BinaryPtr(new BinaryBlock(std::move(text), "XMLSection"));
         }
     }
-    // A value too deep to indent puts the whole text on one line: the tree renders that.
+    // A value too deep to indent puts the whole text on one line: the tree renders that. The
+    // writer has told of the names it left out; the tree leaves out the same ones.
+    const RefusalsAlreadyTold told;
     const DataSectionPtr overrides(new XMLSection(OVERRIDES_TAG));
     serialize(overrides);
     return overrides->asBinary();

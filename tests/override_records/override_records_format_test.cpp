@@ -634,13 +634,15 @@ TEST(OverrideRecordsFormat, AsBinary_RefusedNamesAndDeepValues_AsTheTreeGivesThe
     expectTextAsTreeGives(withRefusedNames);
 
     // Values whose deepest node lies on either side of the depth the text is indented to, below
-    // the five levels above a value.
+    // the five levels above a value; a refused name beside them is told once, whichever way the
+    // text is written.
     for (const size_t depth : {249u, 250u, 251u, 252u, 300u})
     {
         SCOPED_TRACE(depth);
         OverrideRecords deep;
-        deep.setComponentRecord(uuid(U1), "Light",
-                                componentRecord("Light", {{"a", PLAIN}, {"deep", deepValue(depth).c_str()}}));
+        deep.setComponentRecord(
+            uuid(U1), "Light",
+            componentRecord("Light", {{"a", PLAIN}, {refused, PLAIN}, {"deep", deepValue(depth).c_str()}}));
         deep.setComponentRecord(uuid(U2), "Light", componentRecord("Light", {{"a", PLAIN}}));
         expectTextAsTreeGives(deep);
     }
