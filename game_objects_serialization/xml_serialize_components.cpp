@@ -1,7 +1,6 @@
 #include "game_objects_serialization/xml_serialize_components.h"
 
 #include <optional>
-
 #include <utility>
 #include <vector>
 

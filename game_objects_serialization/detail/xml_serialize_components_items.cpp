@@ -516,28 +516,18 @@ public:
     {
         const stel::Variant value = property.get();
         m_type = Tarn::Kiln::detail::writtenType(value);
-        switch (m_type)
+        std::string scratch;
+        if (const auto leaf = Tarn::Kiln::detail::writtenLeaf(value, m_type, scratch))
         {
-        case PropertyType::Simple:
-        {
-            std::string scratch;
-            appendText(VALUE_TAG, Tarn::Kiln::detail::plainValueText(value, scratch));
-            break;
+            appendText(leaf->tag, leaf->text);
         }
-        case PropertyType::Object:
+        else if (m_type == PropertyType::Object)
+        {
             describeObjectValue(*this, property);
-            break;
-        case PropertyType::Collection:
+        }
+        else if (m_type == PropertyType::Collection)
+        {
             describeCollectionValue(*this, property);
-            break;
-        case PropertyType::Link:
-            if (const Tarn::Kiln::ILinkConfig* link = Tarn::Kiln::detail::writtenLink(value))
-            {
-                appendText(LINK_TAG, link->getUuid().toString());
-            }
-            break;
-        default:
-            break;
         }
     }
 

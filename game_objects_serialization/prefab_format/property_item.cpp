@@ -541,9 +541,23 @@ std::string_view plainValueText(const stel::Variant& value, std::string& scratch
     return scratch;
 }
 
-ILinkConfig* writtenLink(const stel::Variant& value)
+std::optional<WrittenLeaf> writtenLeaf(const stel::Variant& value, PropertyItem::PropertyType type,
+                                       std::string& scratch)
 {
-    return linkOf(value);
+    switch (type)
+    {
+    case PropertyItem::PropertyType::Simple:
+        return WrittenLeaf{VALUE_TAG, plainValueText(value, scratch)};
+    case PropertyItem::PropertyType::Link:
+        if (const ILinkConfig* link = linkOf(value))
+        {
+            scratch = link->getUuid().toString();
+            return WrittenLeaf{LINK_TAG, scratch};
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::string ValueRead::fullPath() const
@@ -912,43 +926,33 @@ void PropertyItem::setNewValue(const lumo::BoundProperty& property)
 
 void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSection)
 {
-    // A new section lacks the value child: it is appended without a lookup.
-    const auto write = [this, newSection](std::string_view tag, std::string_view text)
-    {
-        if (newSection)
-        {
-            m_data->appendString(tag, text);
-        }
-        else
-        {
-            m_data->writeString(tag, text);
-        }
-    };
     const stel::Variant value = property.get();
     m_type = detectType(value);
     if (!newSection)
     {
         dropValueExcept(m_type);
     }
+    std::string scratch;
+    if (const std::optional<detail::WrittenLeaf> leaf = detail::writtenLeaf(value, m_type, scratch))
+    {
+        // A new section lacks the value child: it is appended without a lookup.
+        if (newSection)
+        {
+            m_data->appendString(leaf->tag, leaf->text);
+        }
+        else
+        {
+            m_data->writeString(leaf->tag, leaf->text);
+        }
+        return;
+    }
     switch (m_type)
     {
-    case PropertyType::Simple:
-    {
-        std::string scratch;
-        write(VALUE_TAG, detail::plainValueText(value, scratch));
-        break;
-    }
     case PropertyType::Object:
         setObjectValue(property);
         break;
     case PropertyType::Collection:
         setCollectionValue(property);
-        break;
-    case PropertyType::Link:
-        if (const ILinkConfig* link = linkOf(value))
-        {
-            write(LINK_TAG, link->getUuid().toString());
-        }
         break;
     default:
         // Events keep only what the caller wrote ("name", "isAsset").

@@ -45,27 +45,14 @@ bool printable(std::string_view text)
 /// written through an item.
 std::optional<PlainForm> plainForm(const stel::Variant& value)
 {
-    switch (Kiln::detail::writtenType(value))
+    std::string scratch;
+    const std::optional<Kiln::detail::WrittenLeaf> leaf =
+        Kiln::detail::writtenLeaf(value, Kiln::detail::writtenType(value), scratch);
+    if (!leaf || !printable(leaf->text))
     {
-    case Kiln::PropertyItem::PropertyType::Simple:
-    {
-        std::string scratch;
-        const std::string_view text = Kiln::detail::plainValueText(value, scratch);
-        if (!printable(text))
-        {
-            return std::nullopt;
-        }
-        return PlainForm{Kiln::PrefabTags::VALUE_TAG, std::string(text)};
-    }
-    case Kiln::PropertyItem::PropertyType::Link:
-        if (const Kiln::ILinkConfig* link = Kiln::detail::writtenLink(value))
-        {
-            return PlainForm{Kiln::PrefabTags::LINK_TAG, link->getUuid().toString()};
-        }
-        return std::nullopt;
-    default:
         return std::nullopt;
     }
+    return PlainForm{leaf->tag, std::string(leaf->text)};
 }
 
 /// Whether two plain values are the same number or flag to the bit, or the same string or uuid: of

@@ -83,8 +83,16 @@ PropertyItem::PropertyType writtenType(const stel::Variant& value);
 /// The text setValue writes as the "value" of the plain value `value`: a string as it is, anything
 /// else converted to one (empty when it does not convert). A converted text is kept in `scratch`.
 std::string_view plainValueText(const stel::Variant& value, std::string& scratch);
-/// The link that setValue writes as "link" (its target's uuid) for `value`; null when it holds none.
-ILinkConfig* writtenLink(const stel::Variant& value);
+/// The one child setValue writes for a plain value or a link: its tag ("value" or "link") and text.
+struct WrittenLeaf
+{
+    std::string_view tag;
+    std::string_view text;
+};
+/// The leaf setValue writes for `value`, of the type `type` (writtenType's answer); nothing for
+/// other types, and for a link type holding no link. A text made for it is kept in `scratch`.
+std::optional<WrittenLeaf> writtenLeaf(const stel::Variant& value, PropertyItem::PropertyType type,
+                                       std::string& scratch);
 
 // One reader writes a property section into a live property; it reads either an item tree or a
 // section as it stands, and PropertyItem::setupProperty is setupItem at the property's own place.
