@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/descriptors/detail/override_cache.h"
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/host/profiler.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
@@ -247,6 +249,25 @@ Kiln::IComponent* IComponentDescriptor::createComponent(Kiln::GameObject gameObj
     return doCreateComponent(gameObject);
 }
 
+Kiln::IComponent* IComponentDescriptor::createComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                                        const CreatedObjectsMap& createdObjects,
+                                                        const lumo::ReflectedObject& config,
+                                                        const detail::CreationContext& context)
+{
+    Quor::Profiler::Scope scope("Tarn::IComponentDescriptor::createComponent");
+    if (!needToCreate())
+    {
+        return nullptr;
+    }
+    resolveLinksIn(gameObject, instanceUuid, createdObjects, config, &context);
+    return context.world ? doCreateComponentIn(gameObject, *context.world) : doCreateComponent(gameObject);
+}
+
+Kiln::IComponent* IComponentDescriptor::doCreateComponentIn(Kiln::GameObject gameObject, Kiln::World&)
+{
+    return doCreateComponent(gameObject);
+}
+
 Kiln::IComponent* IComponentDescriptor::updateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
                                                         const CreatedObjectsMap& createdObjects)
 {
@@ -313,7 +334,15 @@ void IComponentDescriptor::restorePrefabProperties()
     {
         return;
     }
-    const lumo::ReflectedObject config = getConfig();
+    restorePrefabProperties(getConfig());
+}
+
+void IComponentDescriptor::restorePrefabProperties(const lumo::ReflectedObject& config)
+{
+    if (!m_prefabValues || m_prefabValues->empty())
+    {
+        return;
+    }
     if (!configReflected(config, "restore its prefab values"))
     {
         return;
@@ -347,21 +376,25 @@ void IComponentDescriptor::revertFromPrefab()
 
 void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records)
 {
+    setupOverrides(records, getConfig());
+}
+
+void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records, const lumo::ReflectedObject& config)
+{
     if (m_prefabValues)
     {
         m_prefabValues->forgetReverted();
     }
-    if (records && applyKeptOverrides(*records))
+    if (records && applyKeptOverrides(*records, config))
     {
         return;
     }
     // Always first, so that the overrides of the instance made before never stay.
-    restorePrefabProperties();
+    restorePrefabProperties(config);
     if (!records)
     {
         return;
     }
-    lumo::ReflectedObject config = getConfig();
     if (!configReflected(config, "apply overrides"))
     {
         return;
@@ -423,14 +456,14 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     }
 }
 
-bool IComponentDescriptor::applyKeptOverrides(const ComponentOverrideRecords& records)
+bool IComponentDescriptor::applyKeptOverrides(const ComponentOverrideRecords& records,
+                                              const lumo::ReflectedObject& config)
 {
     const detail::OverrideCache::KeptRecord* kept = m_overrideCache ? m_overrideCache->keptFor(records) : nullptr;
     if (!kept)
     {
         return false;
     }
-    const lumo::ReflectedObject config = getConfig();
     if (config.metaObject() != kept->meta)
     {
         return false;

@@ -27,14 +27,17 @@ namespace Kiln
 {
 class HierarchyManager;
 class PropertyItem;
+class World;
 } // namespace Kiln
 
 class ComponentOverrideRecords;
+class GameObjectDescriptor;
 
 namespace detail
 {
 class PrefabValues;
 class OverrideCache;
+struct CreationContext;
 } // namespace detail
 
 /// The game objects made so far for the prefab instances being created, keyed by
@@ -169,6 +172,9 @@ protected:
 
     /// Makes the live component from the configuration and adds it to the game object.
     virtual Kiln::IComponent* doCreateComponent(Kiln::GameObject gameObject) = 0;
+    /// The same, the game object's world already found by the caller; by default the world is
+    /// looked up again.
+    virtual Kiln::IComponent* doCreateComponentIn(Kiln::GameObject gameObject, Kiln::World& world);
     /// Resolves links, then replaces the game object's component of this type by a new one made
     /// from the configuration.
     virtual Kiln::IComponent* doUpdateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
@@ -182,9 +188,23 @@ protected:
                                  const CreatedObjectsMap& createdObjects);
 
 private:
+    friend class GameObjectDescriptor;
+
+    // What the public calls of the same names do, for a caller that holds the configuration's view
+    // (getConfig) already and has found the world once for many components: an instance asks for
+    // both for every component it makes.
+    void restorePrefabProperties(const lumo::ReflectedObject& config);
+    void setupOverrides(const ComponentOverrideRecords* records, const lumo::ReflectedObject& config);
+    Kiln::IComponent* createComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                      const CreatedObjectsMap& createdObjects, const lumo::ReflectedObject& config,
+                                      const detail::CreationContext& context);
+    /// `context` null: the world is looked up for the game object.
+    void resolveLinksIn(Kiln::GameObject gameObject, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
+                        const lumo::ReflectedObject& config, const detail::CreationContext* context);
+
     /// Sets the configuration up from the configuration kept for `records`, when they are in the
     /// state it was kept for; false (nothing changed) otherwise.
-    bool applyKeptOverrides(const ComponentOverrideRecords& records);
+    bool applyKeptOverrides(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config);
     /// Configurations with at most this many fixed properties have their link positions kept.
     static constexpr size_t MAX_LINK_POSITIONS = 64;
     /// The positions among `meta`'s fixed properties (at most MAX_LINK_POSITIONS) of those that can
@@ -194,7 +214,8 @@ private:
     /// Resolves the links of the value of the property `name` (the value itself or nested in it).
     void resolvePropertyLinks(Kiln::GameObject gameObject, const stel::Variant& value, const std::string& name,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
-                              const CreatedObjectsMap& createdObjects);
+                              const CreatedObjectsMap& createdObjects,
+                              const detail::CreationContext* context = nullptr);
     /// False when `config` is not a reflected object (the configuration type has no meta object):
     /// reported as an error naming the operation unless the configuration holds no data.
     bool configReflected(const lumo::ReflectedObject& config, const char* operation) const;

@@ -106,6 +106,11 @@ protected:
         return addComponent(*world, gameObject);
     }
 
+    Kiln::IComponent* doCreateComponentIn(Kiln::GameObject gameObject, Kiln::World& world) override
+    {
+        return addComponent(world, gameObject);
+    }
+
     Kiln::IComponent* doUpdateComponent(Kiln::GameObject gameObject, const Uuid& instanceUuid,
                                         const CreatedObjectsMap& createdObjects) override
     {

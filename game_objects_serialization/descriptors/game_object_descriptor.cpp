@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/game_object_manager.h"
 #include "game_objects_serialization/host/framework/world.h"
 #include "game_objects_serialization/host/profiler.h"
@@ -141,14 +143,29 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
                                             const CreatedObjectsMap& createdObjects,
                                             const GameObjectOverrideRecords* overrides) const
 {
+    createComponents(gameObject, instanceUuid, createdObjects, overrides,
+                     detail::CreationContext{Kiln::EntryPoint::instance().findValidWorld(gameObject.getWorldId())});
+}
+
+void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                            const CreatedObjectsMap& createdObjects,
+                                            const GameObjectOverrideRecords* overrides,
+                                            const detail::CreationContext& context) const
+{
+    if (context.world && context.world->getId() != gameObject.getWorldId())
+    {
+        // Found for another world than the game object's: look again.
+        createComponents(gameObject, instanceUuid, createdObjects, overrides);
+        return;
+    }
     Quor::Profiler::Scope scope("Tarn::GameObjectDescriptor::createComponents");
     // The records that found their component, each once: when they are all of them, no record
     // needs to be looked for among the components again to be reported.
     std::array<const ComponentOverrideRecords*, MATCHED_RECORDS_KEPT> matched{};
     size_t matchedCount = 0;
     bool matchedAll = true;
-    // Looked up once: every component of the game object goes to the same manager.
-    Kiln::GameObjectManager* const manager = Kiln::getGameObjectManager(gameObject);
+    // Every component of the game object goes to the same manager.
+    Kiln::GameObjectManager* const manager = context.world ? &context.world->getGameObjectManager() : nullptr;
     for (const SmartPointer<IComponentDescriptor>& descriptor : m_components)
     {
         if (!descriptor)
@@ -168,9 +185,11 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
                 matchedAll = false;
             }
         }
+        // The view is read by every step below: made once.
+        const lumo::ReflectedObject config = descriptor->getConfig();
         // Every descriptor is set up, with or without a record: restoring its prefab values undoes
         // the overrides of the instance made before.
-        descriptor->setupOverrides(record);
+        descriptor->setupOverrides(record, config);
         if (!manager)
         {
             continue;
@@ -186,7 +205,7 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
         }
         else
         {
-            descriptor->createComponent(gameObject, instanceUuid, createdObjects);
+            descriptor->createComponent(gameObject, instanceUuid, createdObjects, config, context);
         }
     }
 
@@ -207,8 +226,12 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
 
 void GameObjectDescriptor::updateStateFlags(Kiln::GameObject gameObject) const
 {
+    updateStateFlags(gameObject, Kiln::getGameObjectManager(gameObject));
+}
+
+void GameObjectDescriptor::updateStateFlags(Kiln::GameObject gameObject, Kiln::GameObjectManager* manager) const
+{
     Quor::Profiler::Scope scope("Tarn::GameObjectDescriptor::updateStateFlags");
-    Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(gameObject);
     if (!manager)
     {
         return;

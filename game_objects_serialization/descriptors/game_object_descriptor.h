@@ -16,6 +16,12 @@ namespace Tarn
 {
 
 class GameObjectOverrideRecords;
+class PrefabInstance;
+
+namespace Kiln
+{
+class GameObjectManager;
+} // namespace Kiln
 
 /// @brief One game object as data: its uuid, name, user state flags and the ordered list of its
 /// component descriptors. It holds no live object: one descriptor makes any number of game
@@ -100,6 +106,15 @@ public:
     void updateStateFlags(Kiln::GameObject gameObject) const;
 
 private:
+    friend class PrefabInstance;
+
+    /// createComponents with the world found once for all the game objects of an instance.
+    void createComponents(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                          const CreatedObjectsMap& createdObjects, const GameObjectOverrideRecords* overrides,
+                          const detail::CreationContext& context) const;
+    /// updateStateFlags with the game object's manager found by the caller (null: none).
+    void updateStateFlags(Kiln::GameObject gameObject, Kiln::GameObjectManager* manager) const;
+
     static constexpr size_t STATIC_POSITION = static_cast<size_t>(Kiln::EGameObjectState::STATIC);
     static constexpr size_t INACTIVE_BY_DEFAULT_POSITION =
         static_cast<size_t>(Kiln::EGameObjectState::INACTIVE_BY_DEFAULT);

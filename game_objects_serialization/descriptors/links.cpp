@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
+#include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -89,9 +91,12 @@ const lumo::MetaObject& getLinkConfigMetaObject()
 
 namespace
 {
-Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject)
+/// The hierarchy manager of the world, found by the caller (`context`) or looked up for the game
+/// object.
+Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject, const detail::CreationContext* context = nullptr)
 {
-    Kiln::HierarchyManager* hierarchy = Kiln::getHierarchyManager(gameObject.getWorldId());
+    Kiln::HierarchyManager* hierarchy = context ? (context->world ? &context->world->getHierarchyManager() : nullptr)
+                                                : Kiln::getHierarchyManager(gameObject.getWorldId());
     if (!hierarchy)
     {
         // The markers cannot be resolved then; they are looked up like any other uuid.
@@ -99,13 +104,32 @@ Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject)
     }
     return hierarchy;
 }
+
+/// The game object of the instance's entry with `uuid`, found without combining uuids; null when
+/// the entries cannot tell (no entry has that uuid now), for the created objects map to tell.
+const Kiln::GameObject* entryObject(const detail::InstanceEntries& entries, const Uuid& uuid)
+{
+    const auto found = entries.indexByUuid->find(uuid);
+    if (found == entries.indexByUuid->end() || found->second >= entries.count)
+    {
+        return nullptr;
+    }
+    const SmartPointer<GameObjectDescriptor>& descriptor = entries.descriptors[found->second];
+    return descriptor && descriptor->getUuid() == uuid ? &entries.objects[found->second] : nullptr;
+}
 } // namespace
 
 void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid& instanceUuid,
                                         const CreatedObjectsMap& createdObjects)
 {
-    lumo::ReflectedObject config = getConfig();
-    Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject);
+    resolveLinksIn(gameObject, instanceUuid, createdObjects, getConfig(), nullptr);
+}
+
+void IComponentDescriptor::resolveLinksIn(Kiln::GameObject gameObject, const Uuid& instanceUuid,
+                                          const CreatedObjectsMap& createdObjects, const lumo::ReflectedObject& config,
+                                          const detail::CreationContext* context)
+{
+    Kiln::HierarchyManager* hierarchy = hierarchyOf(gameObject, context);
     // A fixed property list is read in place, so that a property passed by costs no bound
     // property; one short enough is read only at the positions that can hold a link.
     const lumo::MetaObject* meta = config.metaObject();
@@ -117,8 +141,8 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
             // Read straight from the meta property: a bound property per link would cost two
             // reference counts each way.
             const lumo::MetaProperty& property = *(*fixed)[static_cast<size_t>(std::countr_zero(positions))];
-            resolvePropertyLinks(gameObject, property.get(config.instance()), property.name(), hierarchy,
-                                 instanceUuid, createdObjects);
+            resolvePropertyLinks(gameObject, property.get(config.instance()), property.name(), hierarchy, instanceUuid,
+                                 createdObjects, context);
         }
         return;
     }
@@ -135,14 +159,15 @@ void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid&
             if (!linkFree(index, property))
             {
                 resolvePropertyLinks(gameObject, property->get(config.instance()), property->name(), hierarchy,
-                                     instanceUuid, createdObjects);
+                                     instanceUuid, createdObjects, context);
             }
             continue;
         }
         const lumo::BoundProperty property = config.propertyAt(index);
         if (!linkFree(index, property.metaProperty()))
         {
-            resolvePropertyLinks(gameObject, property.get(), property.name(), hierarchy, instanceUuid, createdObjects);
+            resolvePropertyLinks(gameObject, property.get(), property.name(), hierarchy, instanceUuid, createdObjects,
+                                 context);
         }
     }
 }
@@ -187,7 +212,8 @@ void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, 
 
 void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, const stel::Variant& value,
                                                 const std::string& name, Kiln::HierarchyManager* hierarchy,
-                                                const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects)
+                                                const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
+                                                const detail::CreationContext* context)
 {
     Kiln::ILinkConfig* link = Kiln::detail::linkValue(value);
     if (!link)
@@ -214,6 +240,14 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
     {
         link->setGameObject(hierarchy->getTopMostParent(gameObject));
         return;
+    }
+    if (context && context->entries && !link->isDirect())
+    {
+        if (const Kiln::GameObject* object = entryObject(*context->entries, uuid))
+        {
+            link->setGameObject(*object);
+            return;
+        }
     }
     const auto target = createdObjects.find(link->isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
     if (target != createdObjects.end())

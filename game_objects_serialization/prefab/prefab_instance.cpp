@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/host/debug_message.h"
+#include "game_objects_serialization/host/framework/entry_point.h"
 #include "game_objects_serialization/host/framework/game_object_manager.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -48,10 +50,31 @@ PrefabInstance::PrefabInstance(PrefabInstance&& other) noexcept = default;
 PrefabInstance& PrefabInstance::operator=(PrefabInstance&& other) noexcept = default;
 PrefabInstance::~PrefabInstance() = default;
 
+const PrefabInstance::GameObjects& PrefabInstance::getGameObjects() const
+{
+    return byPrefabUuid();
+}
+
+const PrefabInstance::GameObjects& PrefabInstance::byPrefabUuid() const
+{
+    if (!m_byPrefabUuidMade)
+    {
+        m_byPrefabUuid.reserve(m_entryUuids.size());
+        // A repeated uuid keeps the last entry, as in m_created.
+        for (size_t index = 0; index < m_entryUuids.size(); ++index)
+        {
+            m_byPrefabUuid[m_entryUuids[index]] = m_objects[index];
+        }
+        m_byPrefabUuidMade = true;
+    }
+    return m_byPrefabUuid;
+}
+
 Kiln::GameObject PrefabInstance::getGameObject(const Uuid& prefabUuid) const
 {
-    const auto found = m_byPrefabUuid.find(prefabUuid);
-    return found == m_byPrefabUuid.end() ? Kiln::GameObject() : found->second;
+    const GameObjects& objects = byPrefabUuid();
+    const auto found = objects.find(prefabUuid);
+    return found == objects.end() ? Kiln::GameObject() : found->second;
 }
 
 Kiln::GameObject PrefabInstance::getGameObjectAt(size_t index) const
@@ -167,11 +190,12 @@ void PrefabInstance::update(const SmartPointer<const Prefab>& prefab)
     }
     std::vector<Kiln::GameObject> objects(prefab->getGameObjects().size());
     GameObjects kept;
+    const GameObjects& live = byPrefabUuid();
     for (size_t index = 0; index < objects.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *prefab->getGameObjects()[index];
-        const auto found = m_byPrefabUuid.find(descriptor.getUuid());
-        if (found != m_byPrefabUuid.end() && !kept.contains(found->first))
+        const auto found = live.find(descriptor.getUuid());
+        if (found != live.end() && !kept.contains(found->first))
         {
             objects[index] = found->second;
             kept.insert(*found);
@@ -219,7 +243,9 @@ void PrefabInstance::destroy()
         }
     }
     m_objects.assign(m_objects.size(), Kiln::GameObject());
+    m_entryUuids.clear();
     m_byPrefabUuid.clear();
+    m_byPrefabUuidMade = true;
     m_created.clear();
 }
 
@@ -227,9 +253,10 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
 {
     const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
     m_objects.resize(descriptors.size());
+    m_entryUuids.resize(descriptors.size());
     m_byPrefabUuid.clear();
+    m_byPrefabUuidMade = false;
     m_created.clear();
-    m_byPrefabUuid.reserve(descriptors.size());
     m_created.reserve(descriptors.size());
     std::vector<size_t> made;
     made.reserve(descriptors.size());
@@ -241,8 +268,8 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
             m_objects[index] = descriptor.createGameObject(m_worldId);
             made.push_back(index);
         }
-        // A repeated uuid keeps the last entry, in both maps alike.
-        m_byPrefabUuid[descriptor.getUuid()] = m_objects[index];
+        // A repeated uuid keeps the last entry, here and in m_byPrefabUuid alike.
+        m_entryUuids[index] = descriptor.getUuid();
         m_created[Uuid::combine(m_uuid, descriptor.getUuid())] = m_objects[index];
     }
     return made;
@@ -251,12 +278,26 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
 void PrefabInstance::setUpComponents()
 {
     const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
+    // Every game object of the instance is in its world: found once for all their components.
+    detail::CreationContext context{Kiln::EntryPoint::instance().findValidWorld(m_worldId)};
+    Kiln::GameObjectManager* manager = context.world ? &context.world->getGameObjectManager() : nullptr;
+    // One key per entry in the created objects means no two entries share a uuid, nor two
+    // combinations a key: a link's uuid then names the entry that has it, and its game object is
+    // read by entry instead of through a combination and a second lookup.
+    const detail::InstanceEntries entries{&m_prefab->m_indexByUuid, descriptors.data(), m_objects.data(),
+                                          descriptors.size()};
+    if (m_created.size() == descriptors.size())
+    {
+        context.entries = &entries;
+    }
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];
         descriptor.createComponents(m_objects[index], m_uuid, m_created,
-                                    m_overrides ? m_overrides->getRecord(descriptor.getUuid()) : nullptr);
-        descriptor.updateStateFlags(m_objects[index]);
+                                    m_overrides ? m_overrides->getRecord(descriptor.getUuid()) : nullptr, context);
+        descriptor.updateStateFlags(m_objects[index], m_objects[index].getWorldId() == m_worldId
+                                                          ? manager
+                                                          : Kiln::getGameObjectManager(m_objects[index]));
     }
     attachToParent();
 }

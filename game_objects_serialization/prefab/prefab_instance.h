@@ -50,7 +50,7 @@ public:
     Kiln::GameObject getParent() const { return m_parent; }
 
     /// Every live game object of the instance by its prefab uuid.
-    const GameObjects& getGameObjects() const { return m_byPrefabUuid; }
+    const GameObjects& getGameObjects() const;
     /// The live game object made from the prefab entry with that uuid; INVALID_GAME_OBJECT when
     /// the prefab has none.
     Kiln::GameObject getGameObject(const Uuid& prefabUuid) const;
@@ -108,6 +108,8 @@ private:
     std::vector<size_t> createMissingGameObjects();
     /// createComponents and updateStateFlags for every entry, then the parent.
     void setUpComponents();
+    /// m_byPrefabUuid, built from m_entryUuids and m_objects when it is not yet.
+    const GameObjects& byPrefabUuid() const;
     /// Puts every game object of the instance that has no parent under m_parent, when given.
     void attachToParent();
     void activate(const std::vector<size_t>& indexes);
@@ -130,7 +132,12 @@ private:
     Kiln::GameObject m_parent;
     /// In entry order of the prefab.
     std::vector<Kiln::GameObject> m_objects;
-    GameObjects m_byPrefabUuid;
+    /// The entries' uuids as they were when their game objects were placed, in entry order: what
+    /// m_byPrefabUuid is keyed by. Placing an instance needs no lookup by prefab uuid (links go
+    /// through m_created), so the map is built the first time a caller asks for it.
+    std::vector<Uuid> m_entryUuids;
+    mutable GameObjects m_byPrefabUuid;
+    mutable bool m_byPrefabUuidMade = true;
     CreatedObjectsMap m_created;
 };
 

@@ -344,4 +344,72 @@ TEST_F(PrefabInstanceTest, Destroy_RemovesTheGameObjectsAndUpdatePlacesThemAgain
     EXPECT_TRUE(capture.lines().empty());
 }
 
+/// Three game objects; the third's parent link names the first by uuid.
+const std::string LINKED_PREFAB = R"(<prefab><GameObjects>
+  <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+  <GameObject><name>B</name><UUID>22222222-2222-4222-8222-222222222222</UUID></GameObject>
+  <GameObject><name>C</name><UUID>33333333-3333-4333-8333-333333333333</UUID></GameObject>
+</GameObjects><components><ComponentPool><type>SampleParent</type><component><objectIndex>2</objectIndex>
+  <config><property><name>Parent</name><link>11111111-1111-4111-8111-111111111111</link></property></config>
+</component></ComponentPool></components></prefab>
+)";
+
+TEST_F(PrefabInstanceTest, EntryUuidsChangedAfterTheLoad_LinksFindTheEntryThatHasTheUuidNow)
+{
+    constexpr size_t NONE = static_cast<size_t>(-1);
+    const Uuid fresh = Uuid::parse("44444444-4444-4444-8444-444444444444");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<size_t, Uuid>> uuids;
+        /// The entry whose game object the link names; NONE: the link does not resolve.
+        size_t target;
+    };
+    const std::vector<Case> cases{
+        {"as loaded", {}, 0},
+        {"A and B swapped", {{0, ARM}, {1, BASE}}, 1},
+        {"B takes A's uuid: the last entry wins", {{1, BASE}}, 1},
+        {"A takes a new uuid", {{0, fresh}}, NONE},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        capture.clear();
+        const SmartPointer<const Prefab> prefab = load(LINKED_PREFAB);
+        for (const auto& [index, uuid] : test.uuids)
+        {
+            prefab->getGameObjects()[index]->setUuid(uuid);
+        }
+        const Uuid instanceUuid = Uuid::generate();
+        const PrefabInstance instance = prefab->instantiate(world(), instanceUuid);
+        const GameObject linked =
+            component<SampleParentComponent>(instance.getGameObjectAt(2))->config().parent.getGameObject();
+        if (test.target == NONE)
+        {
+            EXPECT_EQ(linked, GameObject());
+            EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Failed to resolve link for property Parent"});
+            continue;
+        }
+        EXPECT_EQ(linked, instance.getGameObjectAt(test.target));
+        // The same game object as the created objects hold for the link's combined uuid.
+        EXPECT_EQ(linked, instance.getCreatedObjects().at(Uuid::combine(instanceUuid, BASE)));
+        EXPECT_EQ(instance.getGameObject(BASE), linked);
+        EXPECT_TRUE(capture.lines().empty());
+    }
+}
+
+TEST_F(PrefabInstanceTest, EntryUuidChangedAfterTheInstance_GameObjectsStayKeyedAsPlaced)
+{
+    const SmartPointer<const Prefab> prefab = load();
+    PrefabInstance instance = prefab->instantiate(world(), Uuid::generate());
+    const GameObject arm = instance.getGameObjectAt(1);
+    prefab->getGameObjects()[1]->setUuid(Uuid::generate());
+    EXPECT_EQ(instance.getGameObject(ARM), arm);
+    EXPECT_EQ(instance.getGameObjects().size(), 3U);
+    // Placed again, the game objects are keyed by the uuids the entries have then.
+    instance.update();
+    EXPECT_EQ(instance.getGameObject(ARM), GameObject());
+    EXPECT_EQ(instance.getGameObject(prefab->getGameObjects()[1]->getUuid()), arm);
+}
+
 } // namespace
