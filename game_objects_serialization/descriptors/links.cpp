@@ -11,7 +11,6 @@
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/descriptors/detail/link_value.h"
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
-#include "game_objects_serialization/descriptors/game_object_descriptor.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -106,16 +105,11 @@ Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject, const detail::C
 }
 
 /// The game object of the instance's entry with `uuid`, found without combining uuids; null when
-/// the entries cannot tell (no entry has that uuid now), for the created objects map to tell.
+/// no entry has that uuid.
 const Kiln::GameObject* entryObject(const detail::InstanceEntries& entries, const Uuid& uuid)
 {
-    const auto found = entries.indexByUuid->find(uuid);
-    if (found == entries.indexByUuid->end() || found->second >= entries.count)
-    {
-        return nullptr;
-    }
-    const SmartPointer<GameObjectDescriptor>& descriptor = entries.descriptors[found->second];
-    return descriptor && descriptor->getUuid() == uuid ? &entries.objects[found->second] : nullptr;
+    const uint32_t index = entries.index->find(uuid);
+    return index == detail::UuidIndex::NONE ? nullptr : &entries.objects[index];
 }
 } // namespace
 
@@ -221,7 +215,8 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
         lumo::ReflectedObject nested(value);
         if (nested.isValid())
         {
-            resolveLinksRecursively(gameObject, nested, instanceUuid, createdObjects);
+            resolveLinksRecursively(gameObject, nested, instanceUuid,
+                                    context ? context->createdObjects(createdObjects) : createdObjects);
         }
         return;
     }
@@ -249,8 +244,9 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
             return;
         }
     }
-    const auto target = createdObjects.find(link->isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
-    if (target != createdObjects.end())
+    const CreatedObjectsMap& created = context ? context->createdObjects(createdObjects) : createdObjects;
+    const auto target = created.find(link->isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
+    if (target != created.end())
     {
         link->setGameObject(target->second);
     }

@@ -99,8 +99,6 @@ public:
                                Kiln::GameObject parent = Kiln::GameObject()) const;
 
 private:
-    friend class PrefabInstance;
-
     Prefab() = default;
 
     std::string m_name;

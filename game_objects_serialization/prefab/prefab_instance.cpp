@@ -70,6 +70,26 @@ const PrefabInstance::GameObjects& PrefabInstance::byPrefabUuid() const
     return m_byPrefabUuid;
 }
 
+const CreatedObjectsMap& PrefabInstance::getCreatedObjects() const
+{
+    return createdObjects();
+}
+
+const CreatedObjectsMap& PrefabInstance::createdObjects() const
+{
+    if (!m_createdMade)
+    {
+        m_created.reserve(m_entryUuids.size());
+        // A repeated key keeps the last entry.
+        for (size_t index = 0; index < m_entryUuids.size(); ++index)
+        {
+            m_created[Uuid::combine(m_uuid, m_entryUuids[index])] = m_objects[index];
+        }
+        m_createdMade = true;
+    }
+    return m_created;
+}
+
 Kiln::GameObject PrefabInstance::getGameObject(const Uuid& prefabUuid) const
 {
     const GameObjects& objects = byPrefabUuid();
@@ -247,6 +267,7 @@ void PrefabInstance::destroy()
     m_byPrefabUuid.clear();
     m_byPrefabUuidMade = true;
     m_created.clear();
+    m_createdMade = true;
 }
 
 std::vector<size_t> PrefabInstance::createMissingGameObjects()
@@ -257,20 +278,21 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     m_byPrefabUuid.clear();
     m_byPrefabUuidMade = false;
     m_created.clear();
-    m_created.reserve(descriptors.size());
+    m_createdMade = false;
     std::vector<size_t> made;
     made.reserve(descriptors.size());
+    // Making a game object runs no game code: the world found once stays.
+    Kiln::World* world = Kiln::EntryPoint::instance().findValidWorld(m_worldId);
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];
         if (m_objects[index].isNull())
         {
-            m_objects[index] = descriptor.createGameObject(m_worldId);
+            m_objects[index] = world ? world->getGameObjectManager().createGameObject(descriptor.getName())
+                                     : Kiln::GameObject::INVALID_GAME_OBJECT;
             made.push_back(index);
         }
-        // A repeated uuid keeps the last entry, here and in m_byPrefabUuid alike.
         m_entryUuids[index] = descriptor.getUuid();
-        m_created[Uuid::combine(m_uuid, descriptor.getUuid())] = m_objects[index];
     }
     return made;
 }
@@ -281,12 +303,15 @@ void PrefabInstance::setUpComponents()
     // Every game object of the instance is in its world: found once for all their components.
     detail::CreationContext context{Kiln::EntryPoint::instance().findValidWorld(m_worldId)};
     Kiln::GameObjectManager* manager = context.world ? &context.world->getGameObjectManager() : nullptr;
-    // One key per entry in the created objects means no two entries share a uuid, nor two
-    // combinations a key: a link's uuid then names the entry that has it, and its game object is
-    // read by entry instead of through a combination and a second lookup.
-    const detail::InstanceEntries entries{&m_prefab->m_indexByUuid, descriptors.data(), m_objects.data(),
-                                          descriptors.size()};
-    if (m_created.size() == descriptors.size())
+    // The created objects map is made only when something reads it.
+    context.makeCreatedObjects = [](const void* owner) -> const CreatedObjectsMap&
+    { return static_cast<const PrefabInstance*>(owner)->createdObjects(); };
+    context.owner = this;
+    // When no two entries' uuids combine into one key, a link's uuid names the entry that has it,
+    // and its game object is read by entry instead of through a combination and a map lookup.
+    detail::UuidIndex index;
+    const detail::InstanceEntries entries{&index, m_objects.data()};
+    if (entriesCombineApart(index))
     {
         context.entries = &entries;
     }
@@ -300,6 +325,30 @@ void PrefabInstance::setUpComponents()
                                                           : Kiln::getGameObjectManager(m_objects[index]));
     }
     attachToParent();
+}
+
+bool PrefabInstance::entriesCombineApart(detail::UuidIndex& index) const
+{
+    const size_t count = m_entryUuids.size();
+    if (count >= detail::UuidIndex::NONE)
+    {
+        return false;
+    }
+    index.reset(count);
+    for (size_t entry = 0; entry < count; ++entry)
+    {
+        if (!index.insert(Uuid::combine(m_uuid, m_entryUuids[entry]), static_cast<uint32_t>(entry)))
+        {
+            return false;
+        }
+    }
+    // Distinct combinations come from distinct uuids.
+    index.reset(count);
+    for (size_t entry = 0; entry < count; ++entry)
+    {
+        index.insert(m_entryUuids[entry], static_cast<uint32_t>(entry));
+    }
+    return true;
 }
 
 void PrefabInstance::attachToParent()
@@ -372,7 +421,7 @@ void PrefabInstance::updateComponent(size_t index, IComponentDescriptor& descrip
     const Uuid& prefabUuid = m_prefab->getGameObjects()[index]->getUuid();
     descriptor.setupOverrides(m_overrides ? m_overrides->getComponentRecord(prefabUuid, descriptor.getName())
                                           : nullptr);
-    descriptor.updateComponent(m_objects[index], m_uuid, m_created);
+    descriptor.updateComponent(m_objects[index], m_uuid, createdObjects());
 }
 
 } // namespace Tarn

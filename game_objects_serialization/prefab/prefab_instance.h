@@ -17,6 +17,11 @@
 namespace Tarn
 {
 
+namespace detail
+{
+class UuidIndex;
+} // namespace detail
+
 /// @brief One placed instance of a prefab: its uuid, its live game objects keyed by their prefab
 /// uuids, and its overrides, kept as the instance is edited so that they can be written at any
 /// time. Made by Prefab::instantiate.
@@ -58,7 +63,7 @@ public:
     /// the entries.
     Kiln::GameObject getGameObjectAt(size_t index) const;
     /// The live game objects by `Uuid::combine(instance uuid, prefab uuid)`, as links find them.
-    const CreatedObjectsMap& getCreatedObjects() const { return m_created; }
+    const CreatedObjectsMap& getCreatedObjects() const;
 
     /// The instance's overrides as they stand after its edits: what to write for the instance
     /// (OverrideRecords::serialize). An empty set when it has none.
@@ -110,6 +115,11 @@ private:
     void setUpComponents();
     /// m_byPrefabUuid, built from m_entryUuids and m_objects when it is not yet.
     const GameObjects& byPrefabUuid() const;
+    /// m_created, likewise.
+    const CreatedObjectsMap& createdObjects() const;
+    /// Whether no two entries' uuids combine with the instance's uuid into the same key; then
+    /// `index` holds every entry's index by its uuid.
+    bool entriesCombineApart(detail::UuidIndex& index) const;
     /// Puts every game object of the instance that has no parent under m_parent, when given.
     void attachToParent();
     void activate(const std::vector<size_t>& indexes);
@@ -133,12 +143,14 @@ private:
     /// In entry order of the prefab.
     std::vector<Kiln::GameObject> m_objects;
     /// The entries' uuids as they were when their game objects were placed, in entry order: what
-    /// m_byPrefabUuid is keyed by. Placing an instance needs no lookup by prefab uuid (links go
-    /// through m_created), so the map is built the first time a caller asks for it.
+    /// m_byPrefabUuid and m_created are keyed by. Placing an instance reads neither map when its
+    /// entries' uuids combine into keys of their own (links then find their game object by entry),
+    /// so each map is built the first time something reads it.
     std::vector<Uuid> m_entryUuids;
     mutable GameObjects m_byPrefabUuid;
     mutable bool m_byPrefabUuidMade = true;
-    CreatedObjectsMap m_created;
+    mutable CreatedObjectsMap m_created;
+    mutable bool m_createdMade = true;
 };
 
 } // namespace Tarn

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
+#include "game_objects_serialization/descriptors/component_descriptor.h"
 #include "game_objects_serialization/host/framework/game_object.h"
-#include "game_objects_serialization/host/smart_pointer.h"
 #include "game_objects_serialization/host/uuid.h"
 
 namespace Tarn
 {
-
-class GameObjectDescriptor;
 
 namespace Kiln
 {
@@ -20,18 +21,85 @@ class World;
 namespace detail
 {
 
+/// @brief Positions by uuid for one instance's prefab entries: open addressing over a table of a
+/// power-of-two size at least twice the count, probed in turn. Made for each instance as it is
+/// placed, and dropped once its components are made.
+class UuidIndex
+{
+public:
+    static constexpr uint32_t NONE = UINT32_MAX;
+
+    /// Empties the index and makes room for `count` uuids.
+    void reset(size_t count)
+    {
+        const size_t size = std::bit_ceil(count * 2 + 2);
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+    /// Adds `uuid` at `position`; false, changing nothing, when the uuid is in already.
+    bool insert(const Uuid& uuid, uint32_t position)
+    {
+        for (size_t at = slotOf(uuid);; at = (at + 1) & m_mask)
+        {
+            Slot& slot = m_slots[at];
+            if (slot.position == NONE)
+            {
+                slot = {uuid, position};
+                return true;
+            }
+            if (slot.uuid == uuid)
+            {
+                return false;
+            }
+        }
+    }
+    /// The position of `uuid`, or NONE.
+    uint32_t find(const Uuid& uuid) const
+    {
+        if (m_slots.empty())
+        {
+            return NONE;
+        }
+        for (size_t at = slotOf(uuid);; at = (at + 1) & m_mask)
+        {
+            const Slot& slot = m_slots[at];
+            if (slot.position == NONE || slot.uuid == uuid)
+            {
+                return slot.position;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        Uuid uuid;
+        uint32_t position = NONE;
+    };
+
+    /// Both halves mixed, so that hand-made uuids that differ in a few digits spread too.
+    size_t slotOf(const Uuid& uuid) const
+    {
+        const auto words = std::bit_cast<std::array<uint64_t, 2>>(uuid.bytes());
+        uint64_t mixed = (words[0] ^ std::rotl(words[1], 29)) * 0x9E3779B97F4A7C15ULL;
+        mixed ^= mixed >> 32;
+        return static_cast<size_t>(mixed) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
 /// @brief The game objects of one instance by prefab entry, for resolving links without combining
-/// uuids. Handed down only while the created objects map holds exactly the instance's game
-/// objects, keyed by `Uuid::combine(instance uuid, entry uuid)`, one key per entry: then the game
-/// object a link's uuid names is the one of the entry that has that uuid now.
+/// uuids. Given only when no two entries' uuids combine with the instance's uuid into the same key:
+/// then the game object the created objects map holds for a link's combined uuid is the one of the
+/// entry that has the link's uuid, and a uuid no entry has finds nothing there either.
 struct InstanceEntries
 {
-    /// Entry index by prefab uuid, as the prefab was loaded; checked against the entry's uuid now.
-    const std::unordered_map<Uuid, size_t>* indexByUuid = nullptr;
-    /// Entry order, `count` of each.
-    const SmartPointer<GameObjectDescriptor>* descriptors = nullptr;
+    /// Entry index by the uuid the entry had when its game object was placed.
+    const UuidIndex* index = nullptr;
+    /// In entry order.
     const Kiln::GameObject* objects = nullptr;
-    size_t count = 0;
 };
 
 /// @brief What making each component of an instance reads again and again, found once for the
@@ -42,6 +110,16 @@ struct CreationContext
     Kiln::World* world = nullptr;
     /// Null: links are found through the created objects map alone.
     const InstanceEntries* entries = nullptr;
+    /// Where the created objects map is made when the instance makes it only once something reads
+    /// it (with `owner`); null when the map handed down is complete.
+    const CreatedObjectsMap& (*makeCreatedObjects)(const void* owner) = nullptr;
+    const void* owner = nullptr;
+
+    /// The created objects map to read: `given`, or the one made for the instance.
+    const CreatedObjectsMap& createdObjects(const CreatedObjectsMap& given) const
+    {
+        return makeCreatedObjects ? makeCreatedObjects(owner) : given;
+    }
 };
 
 } // namespace detail

@@ -89,7 +89,14 @@ public:
     /// Notes every property with a value reverted (after restore()).
     void noteAllReverted();
     /// Forgets what was reverted: a new record is applied.
-    void forgetReverted() { m_reverted.clear(); }
+    void forgetReverted()
+    {
+        // Clearing wipes every bucket even of an empty set, and nearly every instance reverts nothing.
+        if (!m_reverted.empty())
+        {
+            m_reverted.clear();
+        }
+    }
 
     /// Adds to `overrides` each serializable property of `config` (reflected) whose value differs
     /// from its stored one, or that `previous` overrides and that was not reverted since.
@@ -231,7 +238,8 @@ private:
         {
             const Stored& values = stored();
             const bool whole = values.whole && values.snapshot;
-            m_restoring = Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
+            m_restoring =
+                Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
         }
         return m_restoring;
     }
