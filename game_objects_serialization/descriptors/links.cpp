@@ -111,6 +111,49 @@ const Kiln::GameObject* entryObject(const detail::InstanceEntries& entries, cons
     const uint32_t index = entries.index->find(uuid);
     return index == detail::UuidIndex::NONE ? nullptr : &entries.objects[index];
 }
+
+/// Writes into `link` the live game object it names for the instance `instanceUuid`: through the
+/// hierarchy for the markers, by entry where `context` has the instance's entries, else through the
+/// created objects; reports a link that names none.
+void resolveLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, const std::string& name,
+                 Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
+                 const detail::CreationContext* context)
+{
+    link.setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
+    if (!link.isUuidValid())
+    {
+        return;
+    }
+    const Uuid& uuid = link.getUuid();
+    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
+    {
+        link.setGameObject(hierarchy->getParent(gameObject));
+        return;
+    }
+    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
+    {
+        link.setGameObject(hierarchy->getTopMostParent(gameObject));
+        return;
+    }
+    if (context && context->entries && !link.isDirect())
+    {
+        if (const Kiln::GameObject* object = entryObject(*context->entries, uuid))
+        {
+            link.setGameObject(*object);
+            return;
+        }
+    }
+    const CreatedObjectsMap& created = context ? context->createdObjects(createdObjects) : createdObjects;
+    const auto target = created.find(link.isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
+    if (target != created.end())
+    {
+        link.setGameObject(target->second);
+    }
+    else
+    {
+        logError("Failed to resolve link for property %s", name.c_str());
+    }
+}
 } // namespace
 
 void IComponentDescriptor::resolveLinks(Kiln::GameObject gameObject, const Uuid& instanceUuid,
@@ -130,11 +173,28 @@ void IComponentDescriptor::resolveLinksIn(Kiln::GameObject gameObject, const Uui
     const std::vector<std::shared_ptr<lumo::MetaProperty>>* fixed = meta ? meta->fixedProperties() : nullptr;
     if (fixed && fixed->size() <= MAX_LINK_POSITIONS)
     {
-        for (uint64_t positions = linkPositions(*meta, *fixed); positions != 0; positions &= positions - 1)
+        // The answer kept for the meta object, checked here: asked for every component made.
+        const uint64_t generation = lumo::MetaObjectManager::instance().generation();
+        const uint64_t linkable = m_linkPositions.meta == meta && m_linkPositions.generation == generation
+                                      ? m_linkPositions.positions
+                                      : linkPositions(*meta, *fixed);
+        for (uint64_t positions = linkable; positions != 0; positions &= positions - 1)
         {
             // Read straight from the meta property: a bound property per link would cost two
             // reference counts each way.
             const lumo::MetaProperty& property = *(*fixed)[static_cast<size_t>(std::countr_zero(positions))];
+            // A member that is a link to a game object, the common case, is reached by its address,
+            // with no variant made for it.
+            if (property.kind() == lumo::MetaProperty::Kind::Field &&
+                property.type() == typeid(Kiln::LinkConfig<Kiln::GameObject>))
+            {
+                if (void* link = property.address(config.instance()))
+                {
+                    resolveLink(gameObject, *static_cast<Kiln::LinkConfig<Kiln::GameObject>*>(link), property.name(),
+                                hierarchy, instanceUuid, createdObjects, context);
+                    continue;
+                }
+            }
             resolvePropertyLinks(gameObject, property.get(config.instance()), property.name(), hierarchy, instanceUuid,
                                  createdObjects, context);
         }
@@ -220,40 +280,7 @@ void IComponentDescriptor::resolvePropertyLinks(Kiln::GameObject gameObject, con
         }
         return;
     }
-    link->setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
-    if (!link->isUuidValid())
-    {
-        return;
-    }
-    const Uuid& uuid = link->getUuid();
-    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
-    {
-        link->setGameObject(hierarchy->getParent(gameObject));
-        return;
-    }
-    if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
-    {
-        link->setGameObject(hierarchy->getTopMostParent(gameObject));
-        return;
-    }
-    if (context && context->entries && !link->isDirect())
-    {
-        if (const Kiln::GameObject* object = entryObject(*context->entries, uuid))
-        {
-            link->setGameObject(*object);
-            return;
-        }
-    }
-    const CreatedObjectsMap& created = context ? context->createdObjects(createdObjects) : createdObjects;
-    const auto target = created.find(link->isDirect() ? uuid : Uuid::combine(instanceUuid, uuid));
-    if (target != created.end())
-    {
-        link->setGameObject(target->second);
-    }
-    else
-    {
-        logError("Failed to resolve link for property %s", name.c_str());
-    }
+    resolveLink(gameObject, *link, name, hierarchy, instanceUuid, createdObjects, context);
 }
 
 } // namespace Tarn
