@@ -180,7 +180,8 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
     Quor::Profiler::Scope scope("Tarn::GameObjectDescriptor::createComponents");
     // The records that found their component, each once: when they are all of them, no record
     // needs to be looked for among the components again to be reported.
-    std::array<const ComponentOverrideRecords*, MATCHED_RECORDS_KEPT> matched{};
+    // Read only below matchedCount: left uninitialised.
+    std::array<const ComponentOverrideRecords*, MATCHED_RECORDS_KEPT> matched;
     size_t matchedCount = 0;
     bool matchedAll = true;
     // Every component of the game object goes to the same manager.

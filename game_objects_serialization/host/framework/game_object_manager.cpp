@@ -83,26 +83,6 @@ void GameObjectManager::destroyAll()
     }
 }
 
-GameObjectManager::Slot* GameObjectManager::findSlot(GameObject gameObject) noexcept
-{
-    return const_cast<Slot*>(std::as_const(*this).findSlot(gameObject));
-}
-
-const GameObjectManager::Slot* GameObjectManager::findSlot(GameObject gameObject) const noexcept
-{
-    if (gameObject.getWorldId() != m_worldId || gameObject.getIndex() >= m_slots.size())
-    {
-        return nullptr;
-    }
-    const Slot& slot = m_slots[gameObject.getIndex()];
-    return slot.alive && slot.generation == gameObject.getGeneration() ? &slot : nullptr;
-}
-
-bool GameObjectManager::isGameObjectValid(GameObject gameObject) const noexcept
-{
-    return findSlot(gameObject) != nullptr;
-}
-
 const std::string& GameObjectManager::getName(GameObject gameObject) const
 {
     static const std::string none;
@@ -119,26 +99,6 @@ bool GameObjectManager::setName(GameObject gameObject, const std::string& name)
     }
     slot->name = name;
     return true;
-}
-
-bool GameObjectManager::hasComponent(GameObject gameObject, unsigned short typeId) const noexcept
-{
-    return getComponent(gameObject, typeId) != nullptr;
-}
-
-IComponent* GameObjectManager::getComponent(GameObject gameObject, unsigned short typeId) const noexcept
-{
-    if (const Slot* slot = findSlot(gameObject))
-    {
-        for (const ComponentEntry& entry : slot->components)
-        {
-            if (entry.typeId == typeId)
-            {
-                return entry.component.get();
-            }
-        }
-    }
-    return nullptr;
 }
 
 IComponent* GameObjectManager::addComponent(GameObject gameObject, ComponentOwner component, unsigned short typeId)

@@ -48,15 +48,31 @@ public:
     void destroyAll();
 
     /// True when the handle names a live game object of this manager's world.
-    bool isGameObjectValid(GameObject gameObject) const noexcept;
+    bool isGameObjectValid(GameObject gameObject) const noexcept { return findSlot(gameObject) != nullptr; }
     /// The game object's name; empty for an invalid handle.
     const std::string& getName(GameObject gameObject) const;
     /// False, doing nothing, for an invalid handle.
     bool setName(GameObject gameObject, const std::string& name);
 
-    bool hasComponent(GameObject gameObject, unsigned short typeId) const noexcept;
+    bool hasComponent(GameObject gameObject, unsigned short typeId) const noexcept
+    {
+        return getComponent(gameObject, typeId) != nullptr;
+    }
     /// The game object's component of that type, or null.
-    IComponent* getComponent(GameObject gameObject, unsigned short typeId) const noexcept;
+    IComponent* getComponent(GameObject gameObject, unsigned short typeId) const noexcept
+    {
+        if (const Slot* slot = findSlot(gameObject))
+        {
+            for (const ComponentEntry& entry : slot->components)
+            {
+                if (entry.typeId == typeId)
+                {
+                    return entry.component.get();
+                }
+            }
+        }
+        return nullptr;
+    }
     /// Puts `component` on the game object under `typeId` and returns it. The manager does not
     /// replace: when the game object already has a component of the type, the new one is refused
     /// with a warning and the old one stays (remove it first to replace it). A refused component
@@ -102,8 +118,20 @@ private:
         std::vector<ComponentEntry> components;
     };
 
-    Slot* findSlot(GameObject gameObject) noexcept;
-    const Slot* findSlot(GameObject gameObject) const noexcept;
+    // In the header: asked for every component made, from the library's other parts too.
+    Slot* findSlot(GameObject gameObject) noexcept
+    {
+        return const_cast<Slot*>(std::as_const(*this).findSlot(gameObject));
+    }
+    const Slot* findSlot(GameObject gameObject) const noexcept
+    {
+        if (gameObject.getWorldId() != m_worldId || gameObject.getIndex() >= m_slots.size())
+        {
+            return nullptr;
+        }
+        const Slot& slot = m_slots[gameObject.getIndex()];
+        return slot.alive && slot.generation == gameObject.getGeneration() ? &slot : nullptr;
+    }
     /// Takes the component out of its slot first, then deactivates and frees it: hooks and
     /// deleters may call back into the manager.
     void releaseComponent(GameObject gameObject, size_t position);
