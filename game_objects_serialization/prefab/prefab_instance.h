@@ -108,8 +108,9 @@ private:
     PrefabInstance(SmartPointer<const Prefab> prefab, int worldId, const Uuid& uuid,
                    SmartPointer<const OverrideRecords> overrides, Kiln::GameObject parent);
 
-    /// Creates a live game object for every entry that has none yet (all of them at first), keyed
-    /// under both uuids; returns the entry indexes of those made.
+    /// Creates a live game object for every entry that has none yet (all of them at first) and
+    /// notes every entry's uuid, which both maps are made from; returns the entry indexes of those
+    /// made.
     std::vector<size_t> createMissingGameObjects();
     /// createComponents and updateStateFlags for every entry, then the parent.
     void setUpComponents();
