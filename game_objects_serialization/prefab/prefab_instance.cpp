@@ -52,6 +52,7 @@ PrefabInstance::~PrefabInstance() = default;
 
 const PrefabInstance::GameObjects& PrefabInstance::getGameObjects() const
 {
+    m_byPrefabUuidHandedOut = true;
     return byPrefabUuid();
 }
 
@@ -72,6 +73,7 @@ const PrefabInstance::GameObjects& PrefabInstance::byPrefabUuid() const
 
 const CreatedObjectsMap& PrefabInstance::getCreatedObjects() const
 {
+    m_createdHandedOut = true;
     return createdObjects();
 }
 
@@ -275,10 +277,6 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
     m_objects.resize(descriptors.size());
     m_entryUuids.resize(descriptors.size());
-    m_byPrefabUuid.clear();
-    m_byPrefabUuidMade = false;
-    m_created.clear();
-    m_createdMade = false;
     std::vector<size_t> made;
     made.reserve(descriptors.size());
     // Making a game object runs no game code: the world found once stays.
@@ -293,6 +291,20 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
             made.push_back(index);
         }
         m_entryUuids[index] = descriptor.getUuid();
+    }
+    m_byPrefabUuid.clear();
+    m_byPrefabUuidMade = false;
+    m_created.clear();
+    m_createdMade = false;
+    // A caller may hold a map it read before: one handed out is made again at once, as it was
+    // always remade here.
+    if (m_byPrefabUuidHandedOut)
+    {
+        byPrefabUuid();
+    }
+    if (m_createdHandedOut)
+    {
+        createdObjects();
     }
     return made;
 }

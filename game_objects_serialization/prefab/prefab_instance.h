@@ -150,8 +150,11 @@ private:
     std::vector<Uuid> m_entryUuids;
     mutable GameObjects m_byPrefabUuid;
     mutable bool m_byPrefabUuidMade = true;
+    /// Whether a caller was given the map, and so may hold it.
+    mutable bool m_byPrefabUuidHandedOut = false;
     mutable CreatedObjectsMap m_created;
     mutable bool m_createdMade = true;
+    mutable bool m_createdHandedOut = false;
 };
 
 } // namespace Tarn

@@ -344,6 +344,27 @@ TEST_F(PrefabInstanceTest, Destroy_RemovesTheGameObjectsAndUpdatePlacesThemAgain
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(PrefabInstanceTest, MapsHeldByTheCaller_FollowDestroyAndUpdate)
+{
+    const SmartPointer<const Prefab> prefab = load();
+    const Uuid instanceUuid = Uuid::generate();
+    PrefabInstance instance = prefab->instantiate(world(), instanceUuid);
+    const PrefabInstance::GameObjects& byUuid = instance.getGameObjects();
+    const Tarn::CreatedObjectsMap& created = instance.getCreatedObjects();
+    instance.destroy();
+    EXPECT_TRUE(byUuid.empty());
+    EXPECT_TRUE(created.empty());
+    instance.update();
+    ASSERT_EQ(byUuid.size(), 3U);
+    ASSERT_EQ(created.size(), 3U);
+    for (const Uuid& uuid : {BASE, ARM, LAMP})
+    {
+        EXPECT_TRUE(objects().isGameObjectValid(byUuid.at(uuid)));
+        EXPECT_EQ(byUuid.at(uuid), instance.getGameObject(uuid));
+        EXPECT_EQ(created.at(Uuid::combine(instanceUuid, uuid)), instance.getGameObject(uuid));
+    }
+}
+
 /// Three game objects; the third's parent link names the first by uuid.
 const std::string LINKED_PREFAB = R"(<prefab><GameObjects>
   <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
