@@ -435,7 +435,10 @@ int runDiff(const Arguments& args)
     }
 
     // Each edited component's configuration is read into the base's descriptor of it, whose
-    // stored prefab values are the base's: what differs is an override.
+    // stored prefab values are the base's: what differs is an override. It is compared at once,
+    // while the configuration just read is at hand, and goes with the values derived for comparing
+    // it. The records are written through the library, which keeps them in its own order.
+    Tarn::OverrideRecords records;
     TypeDefaults typeDefaults;
     edited.forEachComponent(
         [&](ComponentPool& pool, ComponentItem& item)
@@ -483,14 +486,15 @@ int runDiff(const Arguments& args)
                 Tarn::deserializeProperties(defaults, config, nullptr);
             }
             Tarn::deserializeProperties(item.getRawData(), config, &handler);
+            records.setComponentRecord(base.entry(baseIndex).uuid, type, component->descriptor->getOverrides(nullptr));
+            component->descriptor = nullptr;
         });
     // Every place in EDITED that a problem names is in the problems now.
     edited.document.reset();
     edited.section = nullptr;
 
-    // Written through the library, in its order, as any override set is. Each descriptor goes
-    // once compared, and with it the values derived for comparing it.
-    Tarn::OverrideRecords records;
+    // A game object's later components of a type read into its first one are compared as they
+    // stand, after it.
     for (size_t index = 0; index < base.count(); ++index)
     {
         if (!baseMatched[index])
@@ -507,8 +511,11 @@ int runDiff(const Arguments& args)
                                                       "; overrides cannot remove components"));
                 continue;
             }
-            records.setComponentRecord(base.entry(index).uuid, type, component.descriptor->getOverrides(nullptr));
-            component.descriptor = nullptr;
+            if (component.descriptor)
+            {
+                records.setComponentRecord(base.entry(index).uuid, type, component.descriptor->getOverrides(nullptr));
+                component.descriptor = nullptr;
+            }
         }
     }
     if (format == OutputFormat::Json)
