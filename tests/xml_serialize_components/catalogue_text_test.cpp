@@ -2,6 +2,7 @@
 // (components added to a tree read from a file) must render the same bytes, give the same
 // messages and read as the same entries.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ struct RegistryCase
     std::function<void(class CatalogueTextTest&)> registerTypes;
     /// Messages the catalogue must give (besides being the same both ways).
     std::vector<std::string> expectedMessages;
+    /// Messages it must give exactly once, however many times their value is described.
+    std::vector<std::string> toldOnce = {};
 };
 
 class CatalogueTextTest : public CatalogueFixture, public ::testing::WithParamInterface<RegistryCase>
@@ -123,6 +126,32 @@ public:
     {
         registerNative<AwkwardComponent>("Awkward", "gos_test::AwkwardComponent");
         registerNative<AwkwardComponent>(std::string("Bad\x03") + "Key", "\xc3");
+    }
+
+    /// A script type whose default configuration nests objects deeper than the text is indented
+    /// to, beside a value a section refuses, after a native type written as text: the text gives
+    /// the deep entry up after telling of the refusal, and the tree that describes it instead must
+    /// not tell of it again.
+    void registerDeepScript()
+    {
+        registerNative<AwkwardComponent>("Awkward", "gos_test::AwkwardComponent");
+        ScriptComponentServiceStandIn::ScriptType deep;
+        deep.name = "DeepScript";
+        deep.config.addProperty("note", std::string("ab\x04"));
+        // Each nested object takes two levels (its entry and their container) below the config
+        // entry, so 140 of them reach past the 256 levels the text is indented to.
+        auto chain = std::make_shared<lumo::DynamicObject>("Link");
+        chain->addProperty("depth", 140);
+        for (int level = 139; level > 0; --level)
+        {
+            auto outer = std::make_shared<lumo::DynamicObject>("Link");
+            outer->addProperty("depth", level);
+            outer->addProperty("next", chain);
+            chain = outer;
+        }
+        deep.config.addProperty("chain", chain);
+        m_scripts.defineType(std::move(deep));
+        m_scripts.loadModules(false);
     }
 
     /// The catalogue built by `serializer`, written to a file, its entries, and written again.
@@ -170,6 +199,10 @@ TEST_P(CatalogueTextTest, NewCatalogue_IsWhatTheBuiltTreeRendersAndReadsAlike)
     {
         EXPECT_THAT(text.messages, Contains(message));
     }
+    for (const std::string& message : GetParam().toldOnce)
+    {
+        EXPECT_EQ(std::count(text.messages.begin(), text.messages.end(), message), 1) << message;
+    }
     EXPECT_GT(text.entries.size(), 1u);
 }
 
@@ -188,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     REFUSED + "value\" not written: byte 0xFF at byte 0 is not UTF-8",
                                     REFUSED + "name\" not written: U+0002 at byte 4 cannot be held in XML 1.0",
                                     REFUSED + "serializeName\" not written: U+0003 at byte 3 cannot be held in XML 1.0",
-                                    REFUSED + "name\" not written: byte 0xC3 at byte 0 is not UTF-8"}}),
+                                    REFUSED + "name\" not written: byte 0xC3 at byte 0 is not UTF-8"}},
+                      RegistryCase{"DeepScript",
+                                   [](CatalogueTextTest& test) { test.registerDeepScript(); },
+                                   {},
+                                   {REFUSED + "value\" not written: U+0004 at byte 2 cannot be held in XML 1.0"}}),
     [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
 
 } // namespace
