@@ -187,11 +187,15 @@ public:
         }
 
         const Tarn::Prefab::GameObjects& gameObjects = loaded.gameObjects();
+        m_components.reserve(options.size());
         m_firstComponent.reserve(count + 1);
         m_firstComponent.push_back(0);
         for (size_t index = 0; index < count; ++index)
         {
-            for (const Tarn::SmartPointer<Tarn::IComponentDescriptor>& descriptor : gameObjects[index]->getComponents())
+            // Taken out of the prefab's game object, which goes with the prefab below: each
+            // descriptor is touched here once, not a second time, cold, when the prefab goes.
+            const Tarn::GameObjectDescriptor gameObject(std::move(*gameObjects[index]));
+            for (const Tarn::SmartPointer<Tarn::IComponentDescriptor>& descriptor : gameObject.getComponents())
             {
                 m_components.push_back({descriptor, typeOf(descriptor->getName())});
             }
