@@ -127,9 +127,10 @@ TEST(OverrideRecords, SetComponentRecord_CopiesWhatItIsLentAndTakesWhatItIsGiven
     records.setComponentRecord(U1, "Mesh", std::move(given));
     records.setComponentRecord(U2, "Mesh", ComponentOverrideRecords("Mesh"));
 
-    EXPECT_EQ(contentOf(records), (OverridesContent{{U1.toString(),
-                                                     {{"Light", {{"a", render(section(ONE))}}},
-                                                      {"Mesh", {{"b", render(section(TWO))}}}}}}));
+    EXPECT_EQ(
+        contentOf(records),
+        (OverridesContent{
+            {U1.toString(), {{"Light", {{"a", render(section(ONE))}}}, {"Mesh", {{"b", render(section(TWO))}}}}}}));
     EXPECT_EQ(records.getComponentRecord(U1, "Mesh")->getComponent(), "Mesh");
     EXPECT_EQ(records.getComponentRecord(U1, "Mesh")->getRecord("b").get(), givenValue.get());
     EXPECT_TRUE(given.empty());

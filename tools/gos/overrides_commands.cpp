@@ -148,8 +148,8 @@ public:
         {
             const Tarn::Kiln::GameObjectData& data = file.gameObject(index);
             const DataSectionPtr raw = data.getRawData();
-            m_entries.push_back(
-                {data.getUuid(), data.getName(), raw->readString(PrefabTags::UUID_TAG), data.getFlags(), raw->textPosition()});
+            m_entries.push_back({data.getUuid(), data.getName(), raw->readString(PrefabTags::UUID_TAG), data.getFlags(),
+                                 raw->textPosition()});
             m_byUuid.emplace(m_entries.back().uuid, index);
         }
 

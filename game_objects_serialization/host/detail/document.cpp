@@ -18,25 +18,25 @@ void takeStampBlock() noexcept
 
 DataSection::TextPosition Document::positionOf(size_t offset)
 {
-    std::call_once(m_linesFound,
-                   [this]
-                   {
-                       m_lineMarks.push_back(0);
-                       size_t line = 1;
-                       for (const char* p = source; (p = static_cast<const char*>(std::memchr(
-                                                         p, '\n', sourceSize - static_cast<size_t>(p - source))));)
-                       {
-                           ++p;
-                           if (++line % LINES_PER_MARK == 1)
-                           {
-                               m_lineMarks.push_back(static_cast<size_t>(p - source));
-                           }
-                       }
-                   });
+    std::call_once(
+        m_linesFound,
+        [this]
+        {
+            m_lineMarks.push_back(0);
+            size_t line = 1;
+            for (const char* p = source;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
+            {
+                ++p;
+                if (++line % LINES_PER_MARK == 1)
+                {
+                    m_lineMarks.push_back(static_cast<size_t>(p - source));
+                }
+            }
+        });
     // The last mark at or before the offset, then the line starts between it and the offset.
-    const size_t mark = static_cast<size_t>(std::upper_bound(m_lineMarks.begin(), m_lineMarks.end(), offset) -
-                                            m_lineMarks.begin()) -
-                        1;
+    const size_t mark =
+        static_cast<size_t>(std::upper_bound(m_lineMarks.begin(), m_lineMarks.end(), offset) - m_lineMarks.begin()) - 1;
     size_t line = 1 + mark * LINES_PER_MARK;
     size_t start = m_lineMarks[mark];
     for (const char* p = source + start; (p = static_cast<const char*>(std::memchr(p, '\n', offset - start)));)
