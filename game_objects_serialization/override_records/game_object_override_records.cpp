@@ -48,8 +48,17 @@ void GameObjectOverrideRecords::setRecord(const std::string& component, const Co
     {
         return;
     }
-    // Node-based map: `record` may be one of our own entries and stays valid while inserting.
-    const auto it = m_records.insert_or_assign(component, record).first;
+    // Copied before anything is stored: `record` may be one of our own entries.
+    setRecord(component, ComponentOverrideRecords(record));
+}
+
+void GameObjectOverrideRecords::setRecord(const std::string& component, ComponentOverrideRecords&& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    const auto it = m_records.insert_or_assign(component, std::move(record)).first;
     it->second.setComponent(component);
 }
 

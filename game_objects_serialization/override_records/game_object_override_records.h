@@ -40,6 +40,8 @@ public:
 
     /// Replaces the entry for `component` with a deep copy of `record`; an empty record is ignored.
     void setRecord(const std::string& component, const ComponentOverrideRecords& record);
+    /// The same, taking `record` (left empty) instead of copying it: its values are its own already.
+    void setRecord(const std::string& component, ComponentOverrideRecords&& record);
     /// Merges `record` into the entry for `component` (its values win), or stores a deep copy of it
     /// when there is none; an empty record is ignored.
     void mergeRecord(const std::string& component, const ComponentOverrideRecords& record);

@@ -53,7 +53,16 @@ void OverrideRecords::setComponentRecord(Uuid uuid, const std::string& component
     {
         return;
     }
-    m_records.try_emplace(uuid, uuid).first->second.setRecord(component, record);
+    setComponentRecord(uuid, component, ComponentOverrideRecords(record));
+}
+
+void OverrideRecords::setComponentRecord(Uuid uuid, const std::string& component, ComponentOverrideRecords&& record)
+{
+    if (record.empty())
+    {
+        return;
+    }
+    m_records.try_emplace(uuid, uuid).first->second.setRecord(component, std::move(record));
 }
 
 void OverrideRecords::mergeRecord(Uuid uuid, const GameObjectOverrideRecords& record)

@@ -39,6 +39,9 @@ public:
     /// Sets one component record of the game object `uuid`, adding the game object's entry when
     /// needed. An empty record is ignored.
     void setComponentRecord(Uuid uuid, const std::string& component, const ComponentOverrideRecords& record);
+    /// The same, taking `record` (left empty) instead of copying it: its values are its own
+    /// already, and a record made only to be stored (getOverrides') is stored without a copy.
+    void setComponentRecord(Uuid uuid, const std::string& component, ComponentOverrideRecords&& record);
     /// Merges `record` into the entry for `uuid` (its values win), or stores a deep copy of it under
     /// that uuid when there is none. An empty record is ignored.
     void mergeRecord(Uuid uuid, const GameObjectOverrideRecords& record);

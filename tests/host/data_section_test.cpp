@@ -1334,6 +1334,30 @@ TEST(XmlText, TextPosition_NamesWhereAParsedElementStarts)
     EXPECT_FALSE(copy->openSection("b")->openSection("c")->textPosition());
 }
 
+TEST(XmlText, TextPosition_CountsEveryLineOfALongText)
+{
+    // Hundreds of lines of every length, empty ones among them, with elements at the start, in the
+    // middle and at the end of lines: each position counted from the text itself.
+    std::string text = "<r>";
+    const size_t count = 300;
+    for (size_t index = 0; index < count; ++index)
+    {
+        text += std::string(index % 7, '\n') + std::string(index % 5, ' ') + "<e" + std::to_string(index) + "/>";
+    }
+    text += "\n</r>\n";
+    const DataSectionPtr root = parse(text, "");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(static_cast<size_t>(root->countChildren()), count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const size_t at = text.find("<e" + std::to_string(index) + "/>");
+        const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const Tarn::DataSection::TextPosition position = root->openChild(static_cast<int>(index))->textPosition();
+        EXPECT_EQ(position.line, 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n'))) << index;
+        EXPECT_EQ(position.column, at - lineStart + 1) << index;
+    }
+}
+
 TEST(XmlText, TextOutsideTheRootElement_IsRefused)
 {
     for (const char* text : {"junk<a>1</a>more", "junk<a>1</a>", "<a>1</a>more", "<a/><![CDATA[x]]>", "&amp;<a/>"})

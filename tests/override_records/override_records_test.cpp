@@ -113,6 +113,35 @@ TEST(OverrideRecords, SetComponentRecord_AddsGameObjectWithKeyUuid)
             {U1.toString(), {{"Light", {{"b", render(section(TWO))}}}, {"Mesh", {{"b", render(section(TWO))}}}}}}));
 }
 
+TEST(OverrideRecords, SetComponentRecord_CopiesWhatItIsLentAndTakesWhatItIsGiven)
+{
+    // Both ways store the same content under the key uuid and the given component name; a record
+    // handed over is stored with its own sections and left empty, one lent is copied and kept.
+    ComponentOverrideRecords lent = componentRecord("Light", {{"a", ONE}});
+    ComponentOverrideRecords given = componentRecord("Other", {{"b", TWO}});
+    const Tarn::DataSectionPtr lentValue = lent.getRecord("a");
+    const Tarn::DataSectionPtr givenValue = given.getRecord("b");
+    OverrideRecords records;
+
+    records.setComponentRecord(U1, "Light", lent);
+    records.setComponentRecord(U1, "Mesh", std::move(given));
+    records.setComponentRecord(U2, "Mesh", ComponentOverrideRecords("Mesh"));
+
+    EXPECT_EQ(
+        contentOf(records),
+        (OverridesContent{
+            {U1.toString(), {{"Light", {{"a", render(section(ONE))}}}, {"Mesh", {{"b", render(section(TWO))}}}}}}));
+    EXPECT_EQ(records.getComponentRecord(U1, "Mesh")->getComponent(), "Mesh");
+    EXPECT_EQ(records.getComponentRecord(U1, "Mesh")->getRecord("b").get(), givenValue.get());
+    EXPECT_TRUE(given.empty());
+    EXPECT_NE(records.getComponentRecord(U1, "Light")->getRecord("a").get(), lentValue.get());
+    EXPECT_EQ(lent.getRecord("a").get(), lentValue.get());
+
+    // A record handed over replaces the one stored, as a copy does.
+    records.setComponentRecord(U1, "Light", componentRecord("Light", {{"c", TWO}}));
+    EXPECT_EQ(contentOf(*records.getComponentRecord(U1, "Light")), contentOf(componentRecord("Light", {{"c", TWO}})));
+}
+
 TEST(OverrideRecords, Merge_MergesEveryGameObject)
 {
     OverrideRecords own;

@@ -115,7 +115,7 @@ PrefabFile openPrefab(const std::string& path)
     throw InputError("'" + path + "' is not a prefab: it needs both \"GameObjects\" and \"components\"");
 }
 
-LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues, bool holdMessages)
 {
     LoadedPrefab loaded;
     std::vector<LibraryMessageCapture::Message> others;
@@ -139,11 +139,24 @@ LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues)
             }
         }
     }
-    for (const LibraryMessageCapture::Message& message : others)
+    if (holdMessages)
+    {
+        loaded.heldMessages = std::move(others);
+    }
+    else
+    {
+        passOnMessages(others);
+    }
+    return loaded;
+}
+
+void passOnMessages(std::vector<LibraryMessageCapture::Message>& messages)
+{
+    for (const LibraryMessageCapture::Message& message : messages)
     {
         Tarn::DebugMessageHelper(0, message.priority, "", 0).messageText(message.text);
     }
-    return loaded;
+    messages.clear();
 }
 
 std::vector<const PropertyItem*> configItems(const ComponentItem& component)

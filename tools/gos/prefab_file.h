@@ -16,6 +16,7 @@
 #include "game_objects_serialization/prefab_format/component_item.h"
 #include "game_objects_serialization/prefab_format/prefab_format.h"
 #include "tools/gos/problem.h"
+#include "tools/gos/tool.h"
 
 namespace gos
 {
@@ -56,6 +57,9 @@ struct LoadedPrefab
 {
     Tarn::SmartPointer<const Tarn::Prefab> prefab;
     std::vector<Problem> problems;
+    /// The library's other messages of the load, when the caller asked to pass them on itself
+    /// (see passOnMessages); empty otherwise.
+    std::vector<LibraryMessageCapture::Message> heldMessages;
 
     /// The game object descriptors, in entry order.
     const Tarn::Prefab::GameObjects& gameObjects() const { return prefab->getGameObjects(); }
@@ -63,8 +67,12 @@ struct LoadedPrefab
 
 /// Loads the prefab through the library. Its problems come back here for the command to print in
 /// its own form rather than also as library messages; any other library message goes on as usual.
-/// A command that only checks leaves `storePrefabValues` out (see PrefabLoadOptions).
-LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = true);
+/// A command that only checks leaves `storePrefabValues` out (see PrefabLoadOptions). With
+/// `holdMessages`, the other messages are kept in the result instead, for a command that says
+/// something else first (passOnMessages).
+LoadedPrefab loadDescriptors(const PrefabFile& file, bool storePrefabValues = true, bool holdMessages = false);
+/// Sends the messages held by a load on as the library sent them, and forgets them.
+void passOnMessages(std::vector<LibraryMessageCapture::Message>& messages);
 
 /// The configuration properties of a component entry: the items the document holds over each child
 /// of its "config".

@@ -22,16 +22,29 @@ DataSection::TextPosition Document::positionOf(size_t offset)
         m_linesFound,
         [this]
         {
-            m_lineStarts.push_back(0);
+            m_lineMarks.push_back(0);
+            size_t line = 1;
             for (const char* p = source;
                  (p = static_cast<const char*>(std::memchr(p, '\n', sourceSize - static_cast<size_t>(p - source))));)
             {
-                m_lineStarts.push_back(static_cast<size_t>(++p - source));
+                ++p;
+                if (++line % LINES_PER_MARK == 1)
+                {
+                    m_lineMarks.push_back(static_cast<size_t>(p - source));
+                }
             }
         });
-    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-    const size_t line = static_cast<size_t>(next - m_lineStarts.begin());
-    return {line, offset - m_lineStarts[line - 1] + 1};
+    // The last mark at or before the offset, then the line starts between it and the offset.
+    const size_t mark =
+        static_cast<size_t>(std::upper_bound(m_lineMarks.begin(), m_lineMarks.end(), offset) - m_lineMarks.begin()) - 1;
+    size_t line = 1 + mark * LINES_PER_MARK;
+    size_t start = m_lineMarks[mark];
+    for (const char* p = source + start; (p = static_cast<const char*>(std::memchr(p, '\n', offset - start)));)
+    {
+        start = static_cast<size_t>(++p - source);
+        ++line;
+    }
+    return {line, offset - start + 1};
 }
 
 xml_node Document::makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot)

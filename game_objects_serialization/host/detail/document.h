@@ -79,8 +79,8 @@ struct Document final : SafeReferenceCount
     const char* source = nullptr;
     size_t sourceSize = 0;
 
-    /// Line and column of a byte offset into `source`. The offsets of the line starts are found on
-    /// the first question, so a document nobody asks about costs nothing more.
+    /// Line and column of a byte offset into `source`. The line starts are found on the first
+    /// question, so a document nobody asks about costs nothing more.
     DataSection::TextPosition positionOf(size_t offset);
 
     /// An empty element tagged "root": a copy of it is a new detached root whose tag string is
@@ -115,8 +115,12 @@ struct Document final : SafeReferenceCount
     }
 
 private:
+    /// One line start in LINES_PER_MARK is kept, that of line 1 + LINES_PER_MARK * index: a
+    /// position is counted on from the mark before it. A table of every line start took eight bytes
+    /// a line, as much as the text itself on files of one short element per line.
+    static constexpr size_t LINES_PER_MARK = 16;
     std::once_flag m_linesFound;
-    std::vector<size_t> m_lineStarts;
+    std::vector<size_t> m_lineMarks;
 
     /// Parses the templates of `tag` (free `slot` of `key`), when the tag may have them.
     __attribute__((noinline)) xml_node makeTagTemplate(std::string_view tag, bool withText, uint64_t key, size_t slot);
