@@ -80,21 +80,35 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
                               const lumo::BoundProperty& property)
 {
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
-    const auto found = m_values.find(stamp);
-    const bool metBefore =
-        found != m_values.end() && found->second.section == section.get() && found->second.property == meta;
-    if (metBefore && !readsWithoutReport(section))
+    const Sighting sighting{stamp, section.get(), meta.get()};
+    const auto met = std::find_if(m_sightings.begin(), m_sightings.end(),
+                                  [&](const Sighting& noted)
+                                  {
+                                      return noted.stamp == sighting.stamp && noted.section == sighting.section &&
+                                             noted.property == sighting.property;
+                                  });
+    if (met == m_sightings.end())
+    {
+        if (m_sightings.size() >= MAX_VALUES)
+        {
+            m_sightings.clear();
+        }
+        m_sightings.push_back(sighting);
+        return;
+    }
+    if (!readsWithoutReport(section))
     {
         return;
     }
-    if (!metBefore && m_values.size() >= MAX_VALUES)
+    m_sightings.erase(met);
+    if (m_values.size() >= MAX_VALUES && !m_values.contains(stamp))
     {
         m_values.clear();
         m_unheld.clear();
     }
     Value& kept = m_values[stamp];
-    kept = {section.get(), meta, metBefore ? property.get() : stel::Variant(), nullptr};
-    if (metBefore && kept.value.isPointer())
+    kept = {section.get(), meta, property.get(), nullptr};
+    if (kept.value.isPointer())
     {
         kept.value.reset();
         m_unheld.push_back(&kept);

@@ -97,18 +97,30 @@ private:
     {
         const DataSection* section = nullptr;
         std::shared_ptr<lumo::MetaProperty> property;
-        /// A plain value (held by value); empty when the value is a member of `holder`, and while
-        /// the section has been met only once.
+        /// A plain value (held by value); empty when the value is a member of `holder`, and until
+        /// holdNotedValues gives it one.
         stel::Variant value;
         /// A configuration holding the value, for values that a variant only refers to.
         std::shared_ptr<const void> holder;
     };
-    /// Values kept at most; when full, all are dropped and kept anew.
+    /// A section read once into a property. Only compared, never followed: a stamp names one state
+    /// of one tree, and a value kept on the second sight is taken from the property at hand.
+    struct Sighting
+    {
+        uint64_t stamp = 0;
+        const DataSection* section = nullptr;
+        const lumo::MetaProperty* property = nullptr;
+    };
+    /// Values kept, and sections met once, at most each; when full, all are dropped and noted anew.
     static constexpr size_t MAX_VALUES = 64;
 
     KeptRecord m_record;
-    /// By the value section's change stamp.
+    /// By the value section's change stamp; only values met twice.
     std::unordered_map<uint64_t, Value> m_values;
+    /// Sections met once, in the order met. Kept apart from m_values and without references: a
+    /// set of sections never met again (each instance with override sections of its own) notes
+    /// every value it reads, which must cost no allocation and no reference count per value.
+    std::vector<Sighting> m_sightings;
     /// Values kept by noteValue that wait for holdNotedValues.
     std::vector<Value*> m_unheld;
 };
