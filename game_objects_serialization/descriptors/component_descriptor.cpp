@@ -406,8 +406,7 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         m_overrideCache = std::make_unique<detail::OverrideCache>();
     }
     bool tracked = true;
-    std::vector<detail::OverrideCache::Entry> entries;
-    entries.reserve(keepable ? records->size() : 0);
+    std::vector<detail::OverrideCache::Entry>* entries = keepable ? &m_overrideCache->newEntries() : nullptr;
     for (const auto& [name, section] : *records)
     {
         lumo::BoundProperty property = config.findPropertyByName(name);
@@ -415,7 +414,7 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         if (keepable)
         {
             tracked = tracked && (!section || stamp != 0);
-            entries.push_back({name, stamp, !property.isValid()});
+            entries->push_back({name, stamp, !property.isValid()});
         }
         if (!property.isValid())
         {
@@ -451,7 +450,7 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         m_overrideCache->holdNotedValues(config, m_copyConfig);
         if (tracked)
         {
-            m_overrideCache->keepRecord(std::move(entries), *records, config, m_copyConfig);
+            m_overrideCache->keepRecord(*records, config, m_copyConfig);
         }
     }
 }

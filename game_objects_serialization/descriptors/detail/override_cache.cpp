@@ -35,10 +35,10 @@ bool readsWithoutReport(const SmartPointer<DataSection>& section)
 
 } // namespace
 
-void OverrideCache::keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,
-                               const lumo::ReflectedObject& config, ConfigCopier copy)
+void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config,
+                               ConfigCopier copy)
 {
-    const bool repeated = entries == m_record.entries && config.metaObject() == m_record.meta;
+    const bool repeated = m_newEntries == m_record.entries && config.metaObject() == m_record.meta;
     m_record.config.reset();
     if (repeated && std::all_of(records.begin(), records.end(),
                                 [](const auto& entry) { return !entry.second || readsWithoutReport(entry.second); }))
@@ -46,7 +46,7 @@ void OverrideCache::keepRecord(std::vector<Entry> entries, const ComponentOverri
         m_record.config = copy(config.instance());
         return;
     }
-    m_record.entries = std::move(entries);
+    m_record.entries.swap(m_newEntries);
     m_record.meta = config.metaObject();
 }
 

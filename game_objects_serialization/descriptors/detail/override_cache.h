@@ -76,10 +76,18 @@ public:
         }
         return &m_record;
     }
-    /// Remembers the record state just applied to `config` (every value section's changes tracked);
-    /// keeps a copy of the configuration when the same state was applied the time before.
-    void keepRecord(std::vector<Entry> entries, const ComponentOverrideRecords& records,
-                    const lumo::ReflectedObject& config, ConfigCopier copy);
+    /// An empty list for the entries of the record about to be applied, filled by the caller and
+    /// read by keepRecord. Its storage is reused: each record applied would otherwise allocate it.
+    std::vector<Entry>& newEntries()
+    {
+        m_newEntries.clear();
+        return m_newEntries;
+    }
+    /// Remembers the record state just applied to `config` (every value section's changes tracked),
+    /// whose entries are those given to newEntries; keeps a copy of the configuration when the same
+    /// state was applied the time before.
+    void keepRecord(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config,
+                    ConfigCopier copy);
 
     /// Sets `property` from the value kept for `section` in its present state (`stamp`); false
     /// (nothing changed) when none is kept.
@@ -115,6 +123,9 @@ private:
     static constexpr size_t MAX_VALUES = 64;
 
     KeptRecord m_record;
+    /// The entries being gathered; swapped with the kept record's when the record state changes,
+    /// so that the two lists' storage serves every later record.
+    std::vector<Entry> m_newEntries;
     /// By the value section's change stamp; only values met twice.
     std::unordered_map<uint64_t, Value> m_values;
     /// Sections met once, in the order met. Kept apart from m_values and without references: a
