@@ -941,6 +941,56 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
                   6, "4||Value 'many' of 'Snapshot.health' does not convert to int; the property keeps its value"));
 }
 
+TEST_F(ComponentDescriptorTest, SetupOverrides_MoreRecordsInTurnThanAreKept_EachValueFromItsOwnSections)
+{
+    // More records in turn than a descriptor notes or keeps values of: the notes and the kept
+    // values fill up and are dropped along the way, and every record, met once, twice or more,
+    // still sets its own values and no value of a record set up before.
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = storedSnapshot(Uuid());
+    constexpr int RECORDS = 150;
+    std::vector<std::unique_ptr<ComponentOverrideRecords>> records;
+    for (int i = 0; i < RECORDS; ++i)
+    {
+        auto record = std::make_unique<ComponentOverrideRecords>("Snapshot");
+        const std::string number = std::to_string(i);
+        record->setRecord("health", gos_test::section("<root><value>" + number + "</value></root>"));
+        record->setRecord("offset", gos_test::section("<root><object><property><name>x</name><value>" + number +
+                                                      "</value></property></object></root>"));
+        record->setRecord("weights", gos_test::section("<root><collection><item><value>" + number +
+                                                       "</value></item><item><value>" + number +
+                                                       "</value></item></collection></root>"));
+        records.push_back(std::move(record));
+    }
+    // Each record twice in a row (its values kept) and then the one before it (its values taken
+    // from what was kept, or read again once dropped).
+    std::vector<int> order;
+    for (int i = 0; i < RECORDS; ++i)
+    {
+        order.insert(order.end(), {i, i});
+        if (i > 0)
+        {
+            order.push_back(i - 1);
+        }
+    }
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const int i : order)
+        {
+            descriptor->setupOverrides(records[static_cast<size_t>(i)].get());
+            const SnapshotComponent::Config& config = descriptor->config();
+            const auto number = static_cast<float>(i);
+            const std::string where = "record " + std::to_string(i) + ", round " + std::to_string(round);
+            ASSERT_EQ(config.health, i) << where;
+            ASSERT_EQ(config.offset.x, number) << where;
+            ASSERT_EQ(config.offset.y, -2.0F) << where;
+            ASSERT_EQ(config.weights, (std::vector<float>{number, number})) << where;
+        }
+    }
+    EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST_F(ComponentDescriptorTest, SetupOverrides_SameTooDeepRecordAgain_ReportsEveryTime)
 {
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
