@@ -21,25 +21,6 @@ namespace
 /// Records of one game object told apart while its components are made; a game object with more
 /// matched records has every record looked for again.
 constexpr size_t MATCHED_RECORDS_KEPT = 32;
-/// Up to this many component records, a component's record is found by comparing names in turn,
-/// which costs less than hashing its name.
-constexpr size_t RECORDS_COMPARED_IN_TURN = 8;
-
-const ComponentOverrideRecords* findRecord(const GameObjectOverrideRecords& records, const std::string& component)
-{
-    if (records.size() > RECORDS_COMPARED_IN_TURN)
-    {
-        return records.getRecord(component);
-    }
-    for (const auto& [name, record] : records)
-    {
-        if (name == component)
-        {
-            return &record;
-        }
-    }
-    return nullptr;
-}
 } // namespace
 
 GameObjectDescriptor::GameObjectDescriptor() : m_uuid(Uuid::generate()), m_flags(DEFAULT_USER_FLAGS) {}
@@ -192,7 +173,7 @@ void GameObjectDescriptor::createComponents(Kiln::GameObject gameObject, const U
         {
             continue;
         }
-        const ComponentOverrideRecords* record = overrides ? findRecord(*overrides, descriptor->getName()) : nullptr;
+        const ComponentOverrideRecords* record = overrides ? overrides->getRecord(descriptor->getName()) : nullptr;
         const auto matchedEnd = matched.begin() + static_cast<std::ptrdiff_t>(matchedCount);
         if (record && std::find(matched.begin(), matchedEnd, record) == matchedEnd)
         {

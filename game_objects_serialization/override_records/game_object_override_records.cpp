@@ -1,5 +1,8 @@
 #include "game_objects_serialization/override_records/game_object_override_records.h"
 
+#include <cstddef>
+#include <string>
+
 #include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/string_format.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
@@ -9,6 +12,31 @@ namespace Tarn
 {
 
 using namespace OverrideTags;
+
+namespace
+{
+/// Up to this many component records, a record is found by comparing names in turn, which costs
+/// less than hashing the name: a game object has few, and a record is asked for every component
+/// of every instance made with overrides.
+constexpr size_t RECORDS_COMPARED_IN_TURN = 8;
+
+template <class Map>
+auto findComponentRecord(Map& records, const std::string& component) -> decltype(&records.begin()->second)
+{
+    if (records.size() > RECORDS_COMPARED_IN_TURN)
+    {
+        return detail::findRecord(records, component);
+    }
+    for (auto& [name, record] : records)
+    {
+        if (name == component)
+        {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+} // namespace
 
 GameObjectOverrideRecords::GameObjectOverrideRecords(Uuid uuid) : m_uuid(uuid) {}
 
@@ -79,12 +107,12 @@ void GameObjectOverrideRecords::mergeRecord(const std::string& component, const 
 
 ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component)
 {
-    return detail::findRecord(m_records, component);
+    return findComponentRecord(m_records, component);
 }
 
 const ComponentOverrideRecords* GameObjectOverrideRecords::getRecord(const std::string& component) const
 {
-    return detail::findRecord(m_records, component);
+    return findComponentRecord(m_records, component);
 }
 
 bool GameObjectOverrideRecords::hasRecord(const std::string& component) const

@@ -192,3 +192,31 @@ TEST(GameObjectOverrideRecords, Clear_KeepsUuid)
     EXPECT_EQ(record.getUuid(), uuid);
     EXPECT_TRUE(GameObjectOverrideRecords().getUuid().isNil());
 }
+
+TEST(GameObjectOverrideRecords, GetRecord_FindsEachByItsWholeName_WithFewRecordsAndWithMany)
+{
+    // A few records are compared by name in turn, many are looked up by hash: both ways must find
+    // every record by its whole name only, and nothing for a name no record has.
+    for (const size_t count : {1u, 3u, 8u, 9u, 20u})
+    {
+        GameObjectOverrideRecords record;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string type = "Light" + std::to_string(i);
+            record.setRecord(type, componentRecord(type, {{"a", ONE}}));
+        }
+        const GameObjectOverrideRecords& constRecord = record;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string type = "Light" + std::to_string(i);
+            ASSERT_NE(record.getRecord(type), nullptr) << count << " " << type;
+            EXPECT_EQ(record.getRecord(type)->getComponent(), type);
+            EXPECT_EQ(constRecord.getRecord(type), record.getRecord(type));
+        }
+        for (const char* missing : {"Light", "Light00", "light0", ""})
+        {
+            EXPECT_EQ(constRecord.getRecord(missing), nullptr) << count << " " << missing;
+        }
+        EXPECT_EQ(record.size(), count);
+    }
+}
