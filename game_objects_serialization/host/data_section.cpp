@@ -263,13 +263,7 @@ void DataSection::copy(const DataSectionPtr& source, bool)
     // this very section (a section made a copy of one of its own descendants).
     const xml_node lastOld = target.last_child();
     target.remove_attributes();
-    for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
-    // The source's own text becomes the first text child of the copy, ahead of the copied children.
-    if (hasOwnText(original)) target.append_child(pugi::node_pcdata).set_value(original.value());
-    for (xml_node child = original.first_child(); child; child = child.next_sibling())
-    {
-        if (isElement(child) || isText(child)) target.append_copy(child);
-    }
+    XMLSection::Impl::copyContent(target, original);
     if (lastOld) owner->removeChildren(target, target.first_child(), lastOld, false);
     // The target's own text is old content too.
     if (hasOwnText(target)) target.text().set("", 0);
@@ -406,6 +400,25 @@ XMLSection::XMLSection(std::string_view name)
     m_isXml = true;
     m_owner = Impl::detached(name);
     m_node = m_owner->root.internal_object();
+    m_owner->link(this);
+}
+
+DataSectionPtr XMLSection::createCopy(std::string_view name, const DataSectionPtr& source)
+{
+    const xml_node original = Impl::nodeOf(source ? source->xmlSection() : nullptr);
+    // A large copy takes the path that gives the root a document of its own.
+    if (!original || largerThan(original, OWN_DOCUMENT_NODES))
+    {
+        DataSectionPtr copy(new XMLSection(name));
+        copy->copy(source, true);
+        return copy;
+    }
+    return DataSectionPtr(new XMLSection(Impl::detached(name, original)));
+}
+
+XMLSection::XMLSection(Impl* owner) : m_owner(owner), m_node(owner->root.internal_object())
+{
+    m_isXml = true;
     m_owner->link(this);
 }
 

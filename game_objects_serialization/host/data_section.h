@@ -284,6 +284,11 @@ public:
     /// encoding is not known or the text does not convert from it. `flag` is unused.
     static DataSectionPtr createFromBinary(std::string_view name, const BinaryPtr& block, bool flag = true);
     static DataSectionPtr createFromText(std::string_view name, std::string_view text);
+    /// @brief A new detached root tagged `name` holding a deep copy of `source` (its value and
+    /// children), as `XMLSection(name)` followed by `copy(source)` gives, made in one step: for
+    /// stores that keep a copy of every value they read. An empty root when `source` is null or
+    /// not an XMLSection.
+    static DataSectionPtr createCopy(std::string_view name, const DataSectionPtr& source);
 
     std::string sectionName() const override;
     int countChildren() const override;
@@ -303,6 +308,8 @@ private:
     friend struct Impl;
     /// A handle on `node` (a pugi::xml_node_struct) of the tree that `owner` keeps alive.
     XMLSection(Impl* owner, void* node);
+    /// The first handle of a new detached root's store.
+    explicit XMLSection(Impl* owner);
 
     // Every handle holds a counted reference to the store of its tree and is linked into that
     // store's list of live handles, so that removing a subtree can tell whether a handle still

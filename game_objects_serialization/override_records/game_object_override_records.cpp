@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/string_format.h"
@@ -149,7 +150,9 @@ std::pair<bool, std::string> GameObjectOverrideRecords::deserialize(const DataSe
 
 std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection& element)
 {
-    const std::string uuidText = element.readString(UUID_TAG);
+    // Read where it lies: the text is only parsed, and kept only for a message.
+    std::string scratch;
+    const std::string_view uuidText = element.readView(UUID_TAG, scratch).value_or(std::string_view());
     if (uuidText.empty())
     {
         return {false, "UUID can't be empty"};
@@ -158,7 +161,7 @@ std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection&
     Uuid uuid;
     if (!uuid.fromString(uuidText))
     {
-        return {false, tarn_format("UUID '%s' is not a valid uuid", uuidText.c_str())};
+        return {false, tarn_format("UUID '%s' is not a valid uuid", std::string(uuidText).c_str())};
     }
     m_uuid = uuid;
 

@@ -664,6 +664,53 @@ TEST(DataSectionCopy, FromOwnDescendant_ReplacesContent)
     EXPECT_EQ(a->readString("b"), "2") << "the source was removed but its handle stays valid";
 }
 
+TEST(DataSectionCopy, CreateCopy_GivesWhatANewRootAndCopyGive)
+{
+    // A big source (more nodes than a copy keeps in the shared arena) takes the other road.
+    std::string big = "<src>";
+    for (int i = 0; i < 1500; ++i) big += "<v>" + std::to_string(i) + "</v>";
+    big += "</src>";
+    const DataSectionPtr detached = makeRoot();
+    detached->writeString("a", "1");
+    detached->newSection("b")->writeString("c", "2");
+    const std::vector<DataSectionPtr> sources = {
+        parse(R"(<src>v<a>1<b>2</b></a><c /></src>)"),
+        parse(R"(<src><![CDATA[ <x> ]]> t<a>1</a></src>)"),
+        parse("<src/>"),
+        parse(big),
+        parse(R"(<r><src>in<a>1</a></src></r>)")->findChild("src"),
+        detached,
+    };
+    for (const DataSectionPtr& source : sources)
+    {
+        const DataSectionPtr expected = makeRoot();
+        expected->copy(source, true);
+        const DataSectionPtr copy = XMLSection::createCopy("root", source);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->sectionName(), "root");
+        EXPECT_EQ(render(copy), render(expected));
+        EXPECT_EQ(copy->compare(source), 0);
+
+        // Its own tree: a change of the copy does not reach the source, nor the other way round.
+        const std::string sourceText = render(source);
+        const uint64_t sourceStamp = source->changeStamp();
+        copy->writeString("added", "x");
+        EXPECT_EQ(render(source), sourceText);
+        EXPECT_EQ(source->changeStamp(), sourceStamp);
+        source->writeString("later", "y");
+        EXPECT_FALSE(copy->findChild("later"));
+        EXPECT_NE(copy->changeStamp(), source->changeStamp());
+    }
+}
+
+TEST(DataSectionCopy, CreateCopy_OfNothing_IsAnEmptyRootOfThatName)
+{
+    const DataSectionPtr copy = XMLSection::createCopy("value", nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->sectionName(), "value");
+    EXPECT_EQ(render(copy), "<value />\n");
+}
+
 TEST(DataSectionInsert, AppendsOrInsertsDeepCopy)
 {
     const DataSectionPtr value = parse("<x><type>int</type><v>5</v></x>", "value");

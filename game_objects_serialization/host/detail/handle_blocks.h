@@ -73,6 +73,10 @@ inline FreeBlock* pop(Chain& chain) noexcept
     FreeBlock* block = chain.head;
     chain.head = block->next;
     --chain.count;
+    // Blocks freed in another order than they were made (the values of a map, released bucket by
+    // bucket) lie scattered, so reading the next link would miss the cache on every pop; fetching
+    // the new head now lets the miss overlap the work until the next allocation.
+    if (chain.head) __builtin_prefetch(chain.head, 1);
     return block;
 }
 

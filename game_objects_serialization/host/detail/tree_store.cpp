@@ -19,7 +19,7 @@ XMLSection::Impl::~Impl()
     }
 }
 
-XMLSection::Impl* XMLSection::Impl::detached(std::string_view name)
+XMLSection::Impl* XMLSection::Impl::detached(std::string_view name, xml_node content)
 {
     auto* impl = new Impl;
     impl->document = currentArena();
@@ -34,6 +34,7 @@ XMLSection::Impl* XMLSection::Impl::detached(std::string_view name)
         impl->root = arena.append_child(pugi::node_element);
         if (impl->root) setName(impl->root, name);
     }
+    if (impl->root && content) copyContent(impl->root, content);
     return impl;
 }
 

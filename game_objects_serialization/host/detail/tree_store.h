@@ -118,7 +118,22 @@ struct XMLSection::Impl final
         std::mutex* m_mutex;
     };
 
-    static Impl* detached(std::string_view name);
+    /// A detached root tagged `name` holding a copy of `content`'s own content (copyContent), made
+    /// under one hold of the arena's lock; an empty root for a null `content`.
+    static Impl* detached(std::string_view name, xml_node content = {});
+
+    /// Appends to `target` a deep copy of what `original` holds: its attributes, its own text (as
+    /// the first text child, ahead of the copied children) and its element and text children.
+    /// The caller holds the WriteLock.
+    static void copyContent(xml_node target, xml_node original)
+    {
+        for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
+        if (detail::hasOwnText(original)) target.append_child(pugi::node_pcdata).set_value(original.value());
+        for (xml_node child = original.first_child(); child; child = child.next_sibling())
+        {
+            if (detail::isElement(child) || detail::isText(child)) target.append_copy(child);
+        }
+    }
 
     /// Parses prepared text (its buffer goes to the parser) into a tree whose root is named `name`
     /// (XMLSection::createFromText).

@@ -25,12 +25,7 @@ std::pair<bool, std::string> missingTag(std::string_view tag)
 
 DataSectionPtr copyValue(const DataSectionPtr& source)
 {
-    DataSectionPtr value(new XMLSection(ROOT_SECTION_TAG));
-    if (source)
-    {
-        value->copy(source, true);
-    }
-    return value;
+    return XMLSection::createCopy(ROOT_SECTION_TAG, source);
 }
 
 } // namespace Tarn::detail
