@@ -53,12 +53,12 @@ void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lu
 bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& section,
                                lumo::BoundProperty& property) const
 {
-    const auto found = m_values.find(stamp);
-    if (found == m_values.end())
+    const auto found = std::find(m_valueStamps.begin(), m_valueStamps.end(), stamp);
+    if (found == m_valueStamps.end())
     {
         return false;
     }
-    const Value& kept = found->second;
+    const Value& kept = m_values[static_cast<size_t>(found - m_valueStamps.begin())];
     if (kept.section != section.get() || kept.property != property.metaProperty() ||
         (!kept.holder && kept.value.isEmpty()))
     {
@@ -101,17 +101,26 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
         return;
     }
     m_sightings.erase(met);
-    if (m_values.size() >= MAX_VALUES && !m_values.contains(stamp))
+    auto found = std::find(m_valueStamps.begin(), m_valueStamps.end(), stamp);
+    if (found == m_valueStamps.end())
     {
-        m_values.clear();
-        m_unheld.clear();
+        if (m_valueStamps.size() >= MAX_VALUES)
+        {
+            m_valueStamps.clear();
+            m_values.clear();
+            m_unheld.clear();
+        }
+        m_valueStamps.push_back(stamp);
+        m_values.emplace_back();
+        found = m_valueStamps.end() - 1;
     }
-    Value& kept = m_values[stamp];
+    const auto index = static_cast<size_t>(found - m_valueStamps.begin());
+    Value& kept = m_values[index];
     kept = {section.get(), meta, property.get(), nullptr};
     if (kept.value.isPointer())
     {
         kept.value.reset();
-        m_unheld.push_back(&kept);
+        m_unheld.push_back(index);
     }
 }
 
@@ -122,9 +131,9 @@ void OverrideCache::holdNotedValues(const lumo::ReflectedObject& config, ConfigC
         return;
     }
     const std::shared_ptr<const void> holder = copy(config.instance());
-    for (Value* kept : m_unheld)
+    for (const size_t index : m_unheld)
     {
-        kept->holder = holder;
+        m_values[index].holder = holder;
     }
     m_unheld.clear();
 }

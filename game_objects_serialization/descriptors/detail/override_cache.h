@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
@@ -126,14 +125,17 @@ private:
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// By the value section's change stamp; only values met twice.
-    std::unordered_map<uint64_t, Value> m_values;
+    /// The change stamps of the kept values (only values met twice), each at the index of its value
+    /// in m_values. A lookup reads only this small contiguous list: the descriptors' caches are
+    /// cold when an instance comes, and a node per value would cost a miss per step of a chain.
+    std::vector<uint64_t> m_valueStamps;
+    std::vector<Value> m_values;
     /// Sections met once, in the order met. Kept apart from m_values and without references: a
     /// set of sections never met again (each instance with override sections of its own) notes
     /// every value it reads, which must cost no allocation and no reference count per value.
     std::vector<Sighting> m_sightings;
-    /// Values kept by noteValue that wait for holdNotedValues.
-    std::vector<Value*> m_unheld;
+    /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
+    std::vector<size_t> m_unheld;
 };
 
 } // namespace Tarn::detail
