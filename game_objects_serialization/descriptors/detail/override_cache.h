@@ -125,10 +125,22 @@ private:
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// The change stamps of the kept values (only values met twice), each at the index of its value
-    /// in m_values. A lookup reads only this small contiguous list: the descriptors' caches are
-    /// cold when an instance comes, and a node per value would cost a miss per step of a chain.
-    std::vector<uint64_t> m_valueStamps;
+    /// Where a kept value is found: its change stamp (0 for a free slot; a kept stamp never is)
+    /// and its index in m_values.
+    struct Slot
+    {
+        uint64_t stamp = 0;
+        size_t index = 0;
+    };
+    /// Slots of the kept values (only values met twice), an open-addressing table at most half
+    /// full, probed in turn from the stamp's hash: a lookup reads one line of it in most cases.
+    /// The descriptors' caches are cold when an instance comes; a map node per value costs a miss
+    /// per step of a chain, and a list searched in turn a miss per eight values.
+    static constexpr size_t SLOTS = 2 * MAX_VALUES;
+    /// The slot a stamp's probe starts at.
+    static size_t slotOf(uint64_t stamp);
+    const Slot* findSlot(uint64_t stamp) const;
+    std::vector<Slot> m_slots;
     std::vector<Value> m_values;
     /// Sections met once, in the order met. Kept apart from m_values and without references: a
     /// set of sections never met again (each instance with override sections of its own) notes
