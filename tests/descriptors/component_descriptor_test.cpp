@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -941,17 +942,12 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInTurn_EveryChangeOfAValue
                   6, "4||Value 'many' of 'Snapshot.health' does not convert to int; the property keeps its value"));
 }
 
-TEST_F(ComponentDescriptorTest, SetupOverrides_MoreRecordsInTurnThanAreKept_EachValueFromItsOwnSections)
+/// `count` records of Snapshot, record i setting health, offset.x and both weights to i from
+/// sections of its own.
+std::vector<std::unique_ptr<ComponentOverrideRecords>> numberedSnapshotRecords(int count)
 {
-    // More records in turn than a descriptor notes or keeps values of: the notes and the kept
-    // values fill up and are dropped along the way, and every record, met once, twice or more,
-    // still sets its own values and no value of a record set up before.
-    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
-    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
-    auto descriptor = storedSnapshot(Uuid());
-    constexpr int RECORDS = 150;
     std::vector<std::unique_ptr<ComponentOverrideRecords>> records;
-    for (int i = 0; i < RECORDS; ++i)
+    for (int i = 0; i < count; ++i)
     {
         auto record = std::make_unique<ComponentOverrideRecords>("Snapshot");
         const std::string number = std::to_string(i);
@@ -963,6 +959,41 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_MoreRecordsInTurnThanAreKept_Each
                                                        "</value></item></collection></root>"));
         records.push_back(std::move(record));
     }
+    return records;
+}
+
+/// Sets up `descriptor` with the records in `order`, `rounds` times, and checks after each that
+/// the configuration holds the values of that record and the prefab's for the rest.
+void expectEachRecordsOwnValues(Tarn::ComponentDescriptor<SnapshotComponent>& descriptor,
+                                const std::vector<std::unique_ptr<ComponentOverrideRecords>>& records,
+                                const std::vector<int>& order, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (const int i : order)
+        {
+            descriptor.setupOverrides(records[static_cast<size_t>(i)].get());
+            const SnapshotComponent::Config& config = descriptor.config();
+            const auto number = static_cast<float>(i);
+            const std::string where = "record " + std::to_string(i) + ", round " + std::to_string(round);
+            ASSERT_EQ(config.health, i) << where;
+            ASSERT_EQ(config.offset.x, number) << where;
+            ASSERT_EQ(config.offset.y, -2.0F) << where;
+            ASSERT_EQ(config.weights, (std::vector<float>{number, number})) << where;
+        }
+    }
+}
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_MoreRecordsInTurnThanAreKept_EachValueFromItsOwnSections)
+{
+    // More records in turn than a descriptor notes or keeps values of: the notes and the kept
+    // values fill up and are dropped along the way, and every record, met once, twice or more,
+    // still sets its own values and no value of a record set up before.
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = storedSnapshot(Uuid());
+    constexpr int RECORDS = 150;
+    const auto records = numberedSnapshotRecords(RECORDS);
     // Each record twice in a row (its values kept) and then the one before it (its values taken
     // from what was kept, or read again once dropped).
     std::vector<int> order;
@@ -974,20 +1005,26 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_MoreRecordsInTurnThanAreKept_Each
             order.push_back(i - 1);
         }
     }
-    for (int round = 0; round < 3; ++round)
-    {
-        for (const int i : order)
-        {
-            descriptor->setupOverrides(records[static_cast<size_t>(i)].get());
-            const SnapshotComponent::Config& config = descriptor->config();
-            const auto number = static_cast<float>(i);
-            const std::string where = "record " + std::to_string(i) + ", round " + std::to_string(round);
-            ASSERT_EQ(config.health, i) << where;
-            ASSERT_EQ(config.offset.x, number) << where;
-            ASSERT_EQ(config.offset.y, -2.0F) << where;
-            ASSERT_EQ(config.weights, (std::vector<float>{number, number})) << where;
-        }
-    }
+    expectEachRecordsOwnValues(*descriptor, records, order, 3);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_RecordsInACycle_EveryKeptValueFoundAmongTheOthers)
+{
+    // A cycle of records whose values all stay kept at once (21 records of 3 values, within what a
+    // descriptor keeps), none twice in a row: from the third round on every value comes from among
+    // all the others kept, each of them its own record's.
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    auto descriptor = storedSnapshot(Uuid());
+    constexpr int RECORDS = 21;
+    const auto records = numberedSnapshotRecords(RECORDS);
+    std::vector<int> order(RECORDS);
+    std::iota(order.begin(), order.end(), 0);
+    expectEachRecordsOwnValues(*descriptor, records, order, 5);
+    // Backwards: the same kept values met in another order.
+    std::reverse(order.begin(), order.end());
+    expectEachRecordsOwnValues(*descriptor, records, order, 2);
     EXPECT_TRUE(capture.lines().empty());
 }
 

@@ -35,6 +35,36 @@ bool readsWithoutReport(const SmartPointer<DataSection>& section)
 
 } // namespace
 
+size_t OverrideCache::slotOf(uint64_t stamp)
+{
+    // Stamps count up, so their low bits alone would crowd neighbouring slots: a multiplicative
+    // hash spreads them.
+    static_assert((SLOTS & (SLOTS - 1)) == 0);
+    return static_cast<size_t>((stamp * 0x9E3779B97F4A7C15ull) >> 32) & (SLOTS - 1);
+}
+
+const OverrideCache::Slot* OverrideCache::findSlot(uint64_t stamp) const
+{
+    // Stamp 0 marks a free slot; no value is kept for it.
+    if (m_slots.empty() || stamp == 0)
+    {
+        return nullptr;
+    }
+    // At most half the slots are taken: a probe always meets a free one.
+    for (size_t at = slotOf(stamp);; at = (at + 1) % SLOTS)
+    {
+        const Slot& slot = m_slots[at];
+        if (slot.stamp == stamp)
+        {
+            return &slot;
+        }
+        if (slot.stamp == 0)
+        {
+            return nullptr;
+        }
+    }
+}
+
 void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config,
                                ConfigCopier copy)
 {
@@ -53,12 +83,12 @@ void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lu
 bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& section,
                                lumo::BoundProperty& property) const
 {
-    const auto found = m_values.find(stamp);
-    if (found == m_values.end())
+    const Slot* const found = findSlot(stamp);
+    if (!found)
     {
         return false;
     }
-    const Value& kept = found->second;
+    const Value& kept = m_values[found->index];
     if (kept.section != section.get() || kept.property != property.metaProperty() ||
         (!kept.holder && kept.value.isEmpty()))
     {
@@ -101,17 +131,36 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
         return;
     }
     m_sightings.erase(met);
-    if (m_values.size() >= MAX_VALUES && !m_values.contains(stamp))
+    const Slot* found = findSlot(stamp);
+    if (!found)
     {
-        m_values.clear();
-        m_unheld.clear();
+        if (m_values.size() >= MAX_VALUES)
+        {
+            m_values.clear();
+            m_unheld.clear();
+            std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        }
+        if (m_slots.empty())
+        {
+            m_slots.resize(SLOTS);
+        }
+        // The first free slot from the stamp's own: findSlot stops there.
+        size_t at = slotOf(stamp);
+        while (m_slots[at].stamp != 0)
+        {
+            at = (at + 1) % SLOTS;
+        }
+        m_slots[at] = {stamp, m_values.size()};
+        m_values.emplace_back();
+        found = &m_slots[at];
     }
-    Value& kept = m_values[stamp];
+    const size_t index = found->index;
+    Value& kept = m_values[index];
     kept = {section.get(), meta, property.get(), nullptr};
     if (kept.value.isPointer())
     {
         kept.value.reset();
-        m_unheld.push_back(&kept);
+        m_unheld.push_back(index);
     }
 }
 
@@ -122,9 +171,9 @@ void OverrideCache::holdNotedValues(const lumo::ReflectedObject& config, ConfigC
         return;
     }
     const std::shared_ptr<const void> holder = copy(config.instance());
-    for (Value* kept : m_unheld)
+    for (const size_t index : m_unheld)
     {
-        kept->holder = holder;
+        m_values[index].holder = holder;
     }
     m_unheld.clear();
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
@@ -126,14 +125,29 @@ private:
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// By the value section's change stamp; only values met twice.
-    std::unordered_map<uint64_t, Value> m_values;
+    /// Where a kept value is found: its change stamp (0 for a free slot; a kept stamp never is)
+    /// and its index in m_values.
+    struct Slot
+    {
+        uint64_t stamp = 0;
+        size_t index = 0;
+    };
+    /// Slots of the kept values (only values met twice), an open-addressing table at most half
+    /// full, probed in turn from the stamp's hash: a lookup reads one line of it in most cases.
+    /// The descriptors' caches are cold when an instance comes; a map node per value costs a miss
+    /// per step of a chain, and a list searched in turn a miss per eight values.
+    static constexpr size_t SLOTS = 2 * MAX_VALUES;
+    /// The slot a stamp's probe starts at.
+    static size_t slotOf(uint64_t stamp);
+    const Slot* findSlot(uint64_t stamp) const;
+    std::vector<Slot> m_slots;
+    std::vector<Value> m_values;
     /// Sections met once, in the order met. Kept apart from m_values and without references: a
     /// set of sections never met again (each instance with override sections of its own) notes
     /// every value it reads, which must cost no allocation and no reference count per value.
     std::vector<Sighting> m_sightings;
-    /// Values kept by noteValue that wait for holdNotedValues.
-    std::vector<Value*> m_unheld;
+    /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
+    std::vector<size_t> m_unheld;
 };
 
 } // namespace Tarn::detail
