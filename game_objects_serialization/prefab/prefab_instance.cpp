@@ -1,5 +1,6 @@
 #include "game_objects_serialization/prefab/prefab_instance.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
@@ -281,6 +282,14 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     made.reserve(descriptors.size());
     // Making a game object runs no game code: the world found once stays.
     Kiln::World* world = Kiln::EntryPoint::instance().findValidWorld(m_worldId);
+    if (world)
+    {
+        // Room for them all at once: grown one game object at a time, a big prefab's instance
+        // copied the world's tables into fresh memory at every doubling.
+        const size_t missing = static_cast<size_t>(
+            std::count_if(m_objects.begin(), m_objects.end(), [](Kiln::GameObject object) { return object.isNull(); }));
+        world->reserveGameObjects(missing);
+    }
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];
