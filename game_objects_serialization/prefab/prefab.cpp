@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game_objects_serialization/component_library.h"
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/framework/world.h"
@@ -66,6 +67,9 @@ Prefab::LoadResult notAPrefab(const PrefabLoadOptions& options)
 
 } // namespace
 
+Prefab::Prefab() = default;
+Prefab::~Prefab() = default;
+
 Prefab::LoadResult Prefab::load(const std::string& path, const PrefabLoadOptions& options)
 {
     PrefabLoadOptions named = options;
@@ -106,16 +110,23 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
     const size_t count = entries.gameObjectsCount();
     prefab->m_gameObjects.reserve(count);
     prefab->m_labels.reserve(count);
-    prefab->m_indexByUuid.reserve(count);
+    prefab->m_loadedUuids.reserve(count);
     for (size_t index = 0; index < count; ++index)
     {
         const Kiln::GameObjectData& entry = *entries.gameObjectData(index);
         prefab->m_gameObjects.push_back(entry.getDescriptor());
-        prefab->m_indexByUuid.emplace(prefab->m_gameObjects.back()->getUuid(), index);
+        prefab->m_loadedUuids.push_back(prefab->m_gameObjects.back()->getUuid());
         // The uuid as the file holds it: one that does not parse is shown as it stands.
         const SmartPointer<DataSection> raw = entry.getRawData();
         prefab->m_labels.push_back("game object '" + raw->readString(Kiln::PrefabTags::NAME_TAG) + "' (" +
                                    raw->readString(Kiln::PrefabTags::UUID_TAG) + ")");
+    }
+    prefab->m_indexByUuid = std::make_unique<detail::UuidIndex>();
+    prefab->m_indexByUuid->reset(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        // A repeated uuid is refused: the first entry with it stays.
+        prefab->m_indexByUuid->insert(prefab->m_loadedUuids[index], static_cast<uint32_t>(index));
     }
 
     const ComponentLibrary& library = ComponentLibrary::instance();
@@ -217,10 +228,15 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
     return result;
 }
 
+const detail::UuidIndex* Prefab::entryIndex(const std::vector<Uuid>& uuids) const
+{
+    return uuids == m_loadedUuids ? m_indexByUuid.get() : nullptr;
+}
+
 size_t Prefab::findGameObject(const Uuid& uuid) const
 {
-    const auto found = m_indexByUuid.find(uuid);
-    return found == m_indexByUuid.end() ? NOT_FOUND : found->second;
+    const uint32_t found = m_indexByUuid ? m_indexByUuid->find(uuid) : detail::UuidIndex::NONE;
+    return found == detail::UuidIndex::NONE ? NOT_FOUND : found;
 }
 
 PrefabInstance Prefab::instantiate(Kiln::World& world, const Uuid& instanceUuid,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game_objects_serialization/descriptors/game_object_descriptor.h"
@@ -24,6 +24,10 @@ class PrefabFormat;
 
 class OverrideRecords;
 class PrefabInstance;
+namespace detail
+{
+class UuidIndex;
+} // namespace detail
 
 /// @brief How Prefab::load names the prefab in its reports and whom else it tells.
 struct PrefabLoadOptions
@@ -98,15 +102,29 @@ public:
                                const SmartPointer<const OverrideRecords>& overrides = nullptr,
                                Kiln::GameObject parent = Kiln::GameObject()) const;
 
+    ~Prefab() override;
+
 private:
-    Prefab() = default;
+    friend class PrefabInstance;
+
+    Prefab();
+
+    /// The entries' positions by uuid for an instance whose entries' uuids (in entry order) are
+    /// `uuids`; null when they are not the uuids the entries had at the load (a descriptor's uuid
+    /// changed since), which the index holds.
+    const detail::UuidIndex* entryIndex(const std::vector<Uuid>& uuids) const;
 
     std::string m_name;
     GameObjects m_gameObjects;
     std::vector<std::string> m_labels;
-    /// Entry index of the first game object with each uuid: updates and edits of an instance look
-    /// game objects up by uuid, once per object.
-    std::unordered_map<Uuid, size_t> m_indexByUuid;
+    /// Entry index of the first game object with each uuid, as the uuids were at the load: updates
+    /// and edits of an instance look game objects up by uuid, once per object, and an instance
+    /// resolves its links by entry through it. Made once with the prefab: made for each instance,
+    /// the table of a big prefab (about fifty bytes per entry, filled at random) cost every
+    /// instance its fill and its cache misses again.
+    std::unique_ptr<detail::UuidIndex> m_indexByUuid;
+    /// The entries' uuids at the load, in entry order.
+    std::vector<Uuid> m_loadedUuids;
     /// False until the prefab values are stored, when the load left them out.
     mutable bool m_valuesStored = true;
     /// False until every descriptor's prefab values are derived, before the first instance.

@@ -1,5 +1,6 @@
 #include "game_objects_serialization/prefab/prefab_instance.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
@@ -281,6 +282,14 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     made.reserve(descriptors.size());
     // Making a game object runs no game code: the world found once stays.
     Kiln::World* world = Kiln::EntryPoint::instance().findValidWorld(m_worldId);
+    if (world)
+    {
+        // Room for them all at once: grown one game object at a time, a big prefab's instance
+        // copied the world's tables into fresh memory at every doubling.
+        const size_t missing = static_cast<size_t>(
+            std::count_if(m_objects.begin(), m_objects.end(), [](Kiln::GameObject object) { return object.isNull(); }));
+        world->reserveGameObjects(missing);
+    }
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];
@@ -321,9 +330,9 @@ void PrefabInstance::setUpComponents()
     context.owner = this;
     // When no two entries' uuids combine into one key, a link's uuid names the entry that has it,
     // and its game object is read by entry instead of through a combination and a map lookup.
-    detail::UuidIndex index;
-    const detail::InstanceEntries entries{&index, m_objects.data()};
-    if (entriesCombineApart(index))
+    // The prefab's index of its entries serves while they keep the uuids they had at the load.
+    detail::InstanceEntries entries{m_prefab->entryIndex(m_entryUuids), m_objects.data()};
+    if (entries.index && entriesCombineApart())
     {
         context.entries = &entries;
     }
@@ -339,26 +348,23 @@ void PrefabInstance::setUpComponents()
     attachToParent();
 }
 
-bool PrefabInstance::entriesCombineApart(detail::UuidIndex& index) const
+bool PrefabInstance::entriesCombineApart() const
 {
     const size_t count = m_entryUuids.size();
     if (count >= detail::UuidIndex::NONE)
     {
         return false;
     }
-    index.reset(count);
+    // Dropped as soon as the answer is known, before any component is made. Distinct combinations
+    // come from distinct uuids, which the prefab's index of its entries asks for.
+    detail::UuidIndex combined;
+    combined.reset(count);
     for (size_t entry = 0; entry < count; ++entry)
     {
-        if (!index.insert(Uuid::combine(m_uuid, m_entryUuids[entry]), static_cast<uint32_t>(entry)))
+        if (!combined.insert(Uuid::combine(m_uuid, m_entryUuids[entry]), static_cast<uint32_t>(entry)))
         {
             return false;
         }
-    }
-    // Distinct combinations come from distinct uuids.
-    index.reset(count);
-    for (size_t entry = 0; entry < count; ++entry)
-    {
-        index.insert(m_entryUuids[entry], static_cast<uint32_t>(entry));
     }
     return true;
 }

@@ -118,9 +118,9 @@ private:
     const GameObjects& byPrefabUuid() const;
     /// m_created, likewise.
     const CreatedObjectsMap& createdObjects() const;
-    /// Whether no two entries' uuids combine with the instance's uuid into the same key; then
-    /// `index` holds every entry's index by its uuid.
-    bool entriesCombineApart(detail::UuidIndex& index) const;
+    /// Whether no two entries' uuids combine with the instance's uuid into the same key (and so
+    /// no two entries share a uuid).
+    bool entriesCombineApart() const;
     /// Puts every game object of the instance that has no parent under m_parent, when given.
     void attachToParent();
     void activate(const std::vector<size_t>& indexes);

@@ -232,4 +232,46 @@ TEST_F(GameObjectManagerTest, ForEachGameObject_VisitsLiveGameObjectsInSlotOrder
     EXPECT_EQ(seen, (std::vector<GameObject>{a, d, c}));
 }
 
+TEST_F(GameObjectManagerTest, ReservedGameObjects_ReuseFreedSlotsFirstAndKeepEarlierHandles)
+{
+    const GameObject a = objects().createGameObject("a");
+    const GameObject b = objects().createGameObject("b");
+    objects().destroyGameObject(a);
+    // One freed slot and room for three more: the first new game object takes the freed slot,
+    // the rest new ones, and the handle made before the reservation stays good.
+    world().reserveGameObjects(4);
+    const GameObject c = objects().createGameObject("c");
+    const GameObject d = objects().createGameObject("d");
+    const GameObject e = objects().createGameObject("e");
+    EXPECT_EQ(c.getIndex(), a.getIndex());
+    EXPECT_EQ(d.getIndex(), 2u);
+    EXPECT_EQ(e.getIndex(), 3u);
+    EXPECT_EQ(objects().slotCount(), 4u);
+    EXPECT_TRUE(objects().isGameObjectValid(b));
+    EXPECT_EQ(objects().getName(b), "b");
+    EXPECT_FALSE(objects().isGameObjectValid(a));
+
+    // Links made after the reservation read back as made before it.
+    EXPECT_TRUE(hierarchy().setParent(d, b));
+    EXPECT_TRUE(hierarchy().setParent(e, b));
+    EXPECT_TRUE(hierarchy().setParent(c, d));
+    EXPECT_EQ(hierarchy().getChildren(b), (std::vector<GameObject>{d, e}));
+    EXPECT_EQ(hierarchy().getTopMostParent(c), b);
+
+    // Many small reservations in turn, as instances of a small prefab placed one after another.
+    std::vector<GameObject> made;
+    for (int round = 0; round < 50; ++round)
+    {
+        world().reserveGameObjects(3);
+        for (int i = 0; i < 3; ++i)
+        {
+            made.push_back(objects().createGameObject("m" + std::to_string(round)));
+        }
+    }
+    EXPECT_EQ(objects().slotCount(), 154u);
+    EXPECT_EQ(objects().getGameObjectCount(), 154u);
+    EXPECT_EQ(objects().getName(made[149]), "m49");
+    EXPECT_EQ(hierarchy().getParent(c), d);
+}
+
 } // namespace game_object_manager_test

@@ -433,4 +433,59 @@ TEST_F(PrefabInstanceTest, EntryUuidChangedAfterTheInstance_GameObjectsStayKeyed
     EXPECT_EQ(instance.getGameObject(prefab->getGameObjects()[1]->getUuid()), arm);
 }
 
+TEST_F(PrefabInstanceTest, FindGameObject_GivesTheFirstEntryWithTheUuidAsLoaded)
+{
+    const SmartPointer<const Prefab> prefab = load(R"(<prefab><GameObjects>
+  <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+  <GameObject><name>B</name><UUID>22222222-2222-4222-8222-222222222222</UUID></GameObject>
+  <GameObject><name>A again</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+</GameObjects><components/></prefab>
+)");
+    EXPECT_EQ(prefab->findGameObject(BASE), 0U);
+    EXPECT_EQ(prefab->findGameObject(ARM), 1U);
+    EXPECT_EQ(prefab->findGameObject(LAMP), Prefab::NOT_FOUND);
+    EXPECT_EQ(prefab->findGameObject(Uuid()), Prefab::NOT_FOUND);
+    // Looked up by the uuids of the load, also once an entry's uuid changed.
+    prefab->getGameObjects()[1]->setUuid(LAMP);
+    EXPECT_EQ(prefab->findGameObject(ARM), 1U);
+    EXPECT_EQ(prefab->findGameObject(LAMP), Prefab::NOT_FOUND);
+}
+
+TEST_F(PrefabInstanceTest, InstancesOfOnePrefab_EachResolveLinksToTheirOwnGameObjects)
+{
+    const SmartPointer<const Prefab> prefab = load(LINKED_PREFAB);
+    std::vector<PrefabInstance> instances;
+    for (int i = 0; i < 3; ++i)
+    {
+        instances.push_back(prefab->instantiate(world(), Uuid::generate()));
+    }
+    // An entry's uuid changed and then given back between instances: the link is read by entry
+    // again, as for the instances before.
+    prefab->getGameObjects()[0]->setUuid(Uuid::generate());
+    instances.push_back(prefab->instantiate(world(), Uuid::generate()));
+    prefab->getGameObjects()[0]->setUuid(BASE);
+    instances.push_back(prefab->instantiate(world(), Uuid::generate()));
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const GameObject linked =
+            component<SampleParentComponent>(instances[i].getGameObjectAt(2))->config().parent.getGameObject();
+        if (i == 3)
+        {
+            // Entry A had another uuid when this instance was placed: the link names no entry.
+            EXPECT_EQ(linked, GameObject());
+            continue;
+        }
+        EXPECT_EQ(linked, instances[i].getGameObjectAt(0));
+        for (size_t other = 0; other < instances.size(); ++other)
+        {
+            if (other != i)
+            {
+                EXPECT_NE(linked, instances[other].getGameObjectAt(0));
+            }
+        }
+    }
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Failed to resolve link for property Parent"});
+}
+
 } // namespace

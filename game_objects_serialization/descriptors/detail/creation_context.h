@@ -21,9 +21,10 @@ class World;
 namespace detail
 {
 
-/// @brief Positions by uuid for one instance's prefab entries: open addressing over a table of a
-/// power-of-two size at least twice the count, probed in turn. Made for each instance as it is
-/// placed, and dropped once its components are made.
+/// @brief Positions by uuid for a prefab's entries: open addressing over a table of a power-of-two
+/// size at least twice the count, probed in turn. The prefab keeps the one of its entries' uuids
+/// for its instances; an instance makes one of its combined uuids while it is placed, to tell
+/// whether they are all distinct.
 class UuidIndex
 {
 public:

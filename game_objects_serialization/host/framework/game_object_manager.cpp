@@ -1,5 +1,7 @@
 #include "game_objects_serialization/host/framework/game_object_manager.h"
 
+#include <algorithm>
+
 #include "game_objects_serialization/host/debug_message.h"
 
 namespace Tarn::Kiln
@@ -40,6 +42,16 @@ GameObject GameObjectManager::createGameObject(const std::string& name)
     slot.name = name;
     ++m_liveCount;
     return GameObject(m_worldId, index, slot.generation);
+}
+
+void GameObjectManager::reserveGameObjects(size_t count)
+{
+    const size_t reused = std::min(count, m_freeSlots.size());
+    const size_t needed = m_slots.size() + (count - reused);
+    if (needed > m_slots.capacity())
+    {
+        m_slots.reserve(std::max(needed, 2 * m_slots.capacity()));
+    }
 }
 
 bool GameObjectManager::destroyGameObject(GameObject gameObject)

@@ -41,6 +41,11 @@ public:
 
     /// A new game object with no components and no flags set.
     GameObject createGameObject(const std::string& name);
+    /// Makes room for `count` more game objects, so that creating them moves no slot; the slot
+    /// table still grows at least twofold, so that many small reservations in turn stay linear.
+    void reserveGameObjects(size_t count);
+    /// One past the highest slot index a game object of this manager has had.
+    size_t slotCount() const noexcept { return m_slots.size(); }
     /// Marks the game object PENDING_DESTROY, removes its components (last added first), tells
     /// the destroy observer and frees its slot. False, doing nothing, for an invalid handle.
     bool destroyGameObject(GameObject gameObject);

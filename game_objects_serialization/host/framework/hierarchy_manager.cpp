@@ -1,5 +1,7 @@
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"
 
+#include <algorithm>
+
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/game_object_manager.h"
 
@@ -28,6 +30,14 @@ const HierarchyManager::Node* HierarchyManager::nodeOf(GameObject gameObject) co
         return nullptr;
     }
     return &m_nodes[index];
+}
+
+void HierarchyManager::reserveNodes(size_t slots)
+{
+    if (slots > m_nodes.capacity())
+    {
+        m_nodes.reserve(std::max(slots, 2 * m_nodes.capacity()));
+    }
 }
 
 HierarchyManager::Node& HierarchyManager::makeNode(GameObject gameObject)

@@ -36,6 +36,10 @@ public:
     /// The children in the order they were attached.
     std::vector<GameObject> getChildren(GameObject gameObject) const;
 
+    /// Makes room for the links of game objects in slots below `slots`, so that linking them moves
+    /// no node; the nodes still grow at least twofold, as for the game object manager's slots.
+    void reserveNodes(size_t slots);
+
     /// Drops every link of a game object that is going away: it leaves its parent, and its
     /// children become top-level.
     void removeGameObject(GameObject gameObject);

@@ -36,6 +36,15 @@ public:
     HierarchyManager& getHierarchyManager() noexcept { return m_hierarchy; }
     const HierarchyManager& getHierarchyManager() const noexcept { return m_hierarchy; }
 
+    /// Makes room for `count` more game objects in the game object manager and for their links in
+    /// the hierarchy: a caller about to make many at once (a prefab's instance) saves the tables'
+    /// regrowths, each a copy of the whole table into fresh memory.
+    void reserveGameObjects(size_t count)
+    {
+        m_gameObjects.reserveGameObjects(count);
+        m_hierarchy.reserveNodes(m_gameObjects.slotCount() + count);
+    }
+
     /// The world's storage of T, created empty (no blocks, no listener) on first use.
     template <class T>
     ComponentStorage<T>& getStorage()
