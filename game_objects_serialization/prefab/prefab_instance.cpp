@@ -1,6 +1,8 @@
 #include "game_objects_serialization/prefab/prefab_instance.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
@@ -21,6 +23,21 @@ const OverrideRecords& noOverrides()
 {
     static const OverrideRecords empty;
     return empty;
+}
+
+/// Whether no two of `uuids` combine with `instanceUuid` into the same uuid, by the whole uuids.
+bool combinationsDistinct(const Uuid& instanceUuid, const std::vector<Uuid>& uuids)
+{
+    detail::UuidIndex combined;
+    combined.reset(uuids.size());
+    for (size_t entry = 0; entry < uuids.size(); ++entry)
+    {
+        if (!combined.insert(Uuid::combine(instanceUuid, uuids[entry]), static_cast<uint32_t>(entry)))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// Takes the component's record out of `overrides`, and the game object's when it is left empty.
@@ -357,13 +374,29 @@ bool PrefabInstance::entriesCombineApart() const
     }
     // Dropped as soon as the answer is known, before any component is made. Distinct combinations
     // come from distinct uuids, which the prefab's index of its entries asks for.
-    detail::UuidIndex combined;
-    combined.reset(count);
+    //
+    // A table of 64-bit fingerprints of the combinations answers almost always: eight bytes a slot
+    // where whole uuids and positions take twenty-four, so that a big prefab's table stays in the
+    // cache while it is filled at random. Only when two fingerprints meet are the whole uuids
+    // compared.
+    const size_t size = std::bit_ceil(count * 2 + 2);
+    const size_t mask = size - 1;
+    std::vector<uint64_t> fingerprints(size, 0);
     for (size_t entry = 0; entry < count; ++entry)
     {
-        if (!combined.insert(Uuid::combine(m_uuid, m_entryUuids[entry]), static_cast<uint32_t>(entry)))
+        // Never 0, which marks a free slot.
+        const uint64_t fingerprint = detail::mixedUuid(Uuid::combine(m_uuid, m_entryUuids[entry])) | 1;
+        for (size_t at = (fingerprint >> 32) & mask;; at = (at + 1) & mask)
         {
-            return false;
+            if (fingerprints[at] == 0)
+            {
+                fingerprints[at] = fingerprint;
+                break;
+            }
+            if (fingerprints[at] == fingerprint)
+            {
+                return combinationsDistinct(m_uuid, m_entryUuids);
+            }
         }
     }
     return true;

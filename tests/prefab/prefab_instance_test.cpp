@@ -419,6 +419,31 @@ TEST_F(PrefabInstanceTest, EntryUuidsChangedAfterTheLoad_LinksFindTheEntryThatHa
     }
 }
 
+TEST_F(PrefabInstanceTest, EntriesLoadedWithOneUuid_LinkFindsTheLastOfThem)
+{
+    // Two entries that share a uuid combine into one key: the link reaches the last of them, as the
+    // load's warning says.
+    const SmartPointer<const Prefab> prefab = load(R"(<prefab><GameObjects>
+  <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+  <GameObject><name>A again</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+  <GameObject><name>C</name><UUID>33333333-3333-4333-8333-333333333333</UUID></GameObject>
+</GameObjects><components><ComponentPool><type>SampleParent</type><component><objectIndex>2</objectIndex>
+  <config><property><name>Parent</name><link>11111111-1111-4111-8111-111111111111</link></property></config>
+</component></ComponentPool></components></prefab>
+)");
+    const Uuid instanceUuid = Uuid::generate();
+    const PrefabInstance instance = prefab->instantiate(world(), instanceUuid);
+    const GameObject linked =
+        component<SampleParentComponent>(instance.getGameObjectAt(2))->config().parent.getGameObject();
+    EXPECT_EQ(linked, instance.getGameObjectAt(1));
+    EXPECT_NE(linked, instance.getGameObjectAt(0));
+    EXPECT_EQ(linked, instance.getCreatedObjects().at(Uuid::combine(instanceUuid, BASE)));
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"4||Game object 'A again' (entry 1) repeats the uuid "
+                                       "11111111-1111-4111-8111-111111111111 of game object 'A' (entry 0); links to "
+                                       "that uuid reach only the last of them"});
+}
+
 TEST_F(PrefabInstanceTest, EntryUuidChangedAfterTheInstance_GameObjectsStayKeyedAsPlaced)
 {
     const SmartPointer<const Prefab> prefab = load();

@@ -21,6 +21,14 @@ class World;
 namespace detail
 {
 
+/// Both halves of `uuid` mixed into 64 bits, so that hand-made uuids that differ in a few digits
+/// spread too.
+inline uint64_t mixedUuid(const Uuid& uuid)
+{
+    const auto words = std::bit_cast<std::array<uint64_t, 2>>(uuid.bytes());
+    return (words[0] ^ std::rotl(words[1], 29)) * 0x9E3779B97F4A7C15ULL;
+}
+
 /// @brief Positions by uuid for a prefab's entries: open addressing over a table of a power-of-two
 /// size at least twice the count, probed in turn. The prefab keeps the one of its entries' uuids
 /// for its instances; an instance makes one of its combined uuids while it is placed, to tell
@@ -78,11 +86,9 @@ private:
         uint32_t position = NONE;
     };
 
-    /// Both halves mixed, so that hand-made uuids that differ in a few digits spread too.
     size_t slotOf(const Uuid& uuid) const
     {
-        const auto words = std::bit_cast<std::array<uint64_t, 2>>(uuid.bytes());
-        uint64_t mixed = (words[0] ^ std::rotl(words[1], 29)) * 0x9E3779B97F4A7C15ULL;
+        uint64_t mixed = mixedUuid(uuid);
         mixed ^= mixed >> 32;
         return static_cast<size_t>(mixed) & m_mask;
     }
