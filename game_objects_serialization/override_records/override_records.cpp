@@ -1,5 +1,10 @@
 #include "game_objects_serialization/override_records/override_records.h"
 
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <vector>
+
 #include "game_objects_serialization/host/data_section_text_writer.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/override_records/detail/record_helpers.h"
@@ -9,6 +14,40 @@ namespace Tarn
 {
 
 using namespace OverrideTags;
+
+namespace
+{
+
+/// Empties `records` walking the game objects in the order of their addresses rather than the
+/// map's hash order. The entries of one read were made in file order and their values, handles
+/// and map nodes lie in that order; released in hash order they are touched at random places and
+/// each one misses the cache, and the freed handle blocks come back shuffled for the next read.
+void releaseInMemoryOrder(OverrideRecords::RecordMap& records) noexcept
+{
+    std::vector<GameObjectOverrideRecords*> order;
+    try
+    {
+        order.reserve(records.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without room for the order the records go in the map's order: slower, not wrong.
+        records.clear();
+        return;
+    }
+    for (auto& entry : records)
+    {
+        order.push_back(&entry.second);
+    }
+    std::sort(order.begin(), order.end(), std::less<GameObjectOverrideRecords*>());
+    for (GameObjectOverrideRecords* record : order)
+    {
+        record->clear();
+    }
+    records.clear();
+}
+
+} // namespace
 
 OverrideRecords::OverrideRecords(OverrideRecords&& other) noexcept
     : SafeReferenceCount(), NonCopyable(), m_records(std::exchange(other.m_records, {})),
@@ -33,7 +72,7 @@ OverrideRecords::~OverrideRecords()
         // The values read together go together: the block frees their nodes at once, where each
         // value would otherwise free its own, scattered among the others.
         const DetachedRootBlock::ReleaseScope released(*m_readValues);
-        m_records.clear();
+        releaseInMemoryOrder(m_records);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/common/section_text.h"
 #include "tests/override_records/override_records_test_util.h"
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -857,5 +858,56 @@ TEST(OverrideRecordsFormat, ValuesHeldPastTheReadSet_StayWholeAndChangeable)
     // A set read again, on top of the values still held, reads the same.
     const SmartPointer<OverrideRecords> again = OverrideRecords::create(text);
     ASSERT_TRUE(again);
+    EXPECT_EQ(contentOf(*again), expected);
+}
+
+TEST(OverrideRecordsFormat, ReadSetOfManyGameObjects_ReleasedWithSomeValuesHeld_KeepsThoseWhole)
+{
+    // Enough game objects that the map's order is not the file's; values held from some of them,
+    // records stored after the read beside the read ones, one of them replacing a read record.
+    constexpr int GAME_OBJECTS = 300;
+    std::string xml = "<Overrides>";
+    std::vector<std::string> uuids;
+    for (int i = 0; i < GAME_OBJECTS; ++i)
+    {
+        char text[37];
+        std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", 0x10000000 + i * 7919, i);
+        uuids.emplace_back(text);
+        const std::string number = std::to_string(i);
+        xml += gameObjectXml(text, componentXml("Light", propertyXml("range", "<value>" + number + "</value>") +
+                                                             propertyXml("color", "<value>c" + number + "</value>")) +
+                                       componentXml("Body", propertyXml("mass", "<value>m" + number + "</value>")));
+    }
+    xml += "</Overrides>";
+
+    SmartPointer<OverrideRecords> read = OverrideRecords::create(xml);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), static_cast<uint64_t>(GAME_OBJECTS));
+    read->setComponentRecord(uuid(U1), "Later", componentRecord("Later", {{"settings", OBJECT}}));
+    read->setComponentRecord(uuid(uuids[5]), "Light", componentRecord("Light", {{"range", PLAIN}}));
+    const OverridesContent expected = contentOf(*read);
+
+    std::vector<std::pair<DataSectionPtr, std::string>> held;
+    for (int i = 0; i < GAME_OBJECTS; i += 3)
+    {
+        const DataSectionPtr mass = read->getComponentRecord(uuid(uuids[i]), "Body")->getRecord("mass");
+        ASSERT_TRUE(mass);
+        held.emplace_back(mass, value("<value>m" + std::to_string(i) + "</value>"));
+    }
+    held.emplace_back(read->getComponentRecord(uuid(uuids[5]), "Light")->getRecord("range"), render(section(PLAIN)));
+    held.emplace_back(read->getComponentRecord(uuid(U1), "Later")->getRecord("settings"), render(section(OBJECT)));
+    read = nullptr;
+
+    for (const auto& [section, text] : held)
+    {
+        EXPECT_EQ(render(section), text);
+        section->writeString("added", "after the set went");
+        EXPECT_EQ(section->readString("added"), "after the set went");
+    }
+    // The same text read again, over the memory of the set that went, reads the same.
+    const SmartPointer<OverrideRecords> again = OverrideRecords::create(xml);
+    ASSERT_TRUE(again);
+    again->setComponentRecord(uuid(U1), "Later", componentRecord("Later", {{"settings", OBJECT}}));
+    again->setComponentRecord(uuid(uuids[5]), "Light", componentRecord("Light", {{"range", PLAIN}}));
     EXPECT_EQ(contentOf(*again), expected);
 }
