@@ -5,7 +5,10 @@ Reads the JSON files that the Google Benchmark programs write (--benchmark_out).
 runs every figure is the smallest of its repetitions: other load on a shared machine only ever
 adds time, so the minimum is the steadiest estimate. Times are CPU time, which moves less with
 other load than wall time does. The ratio of the medians is printed beside it, as a check on a
-minimum that one lucky run decided; a goal is met only when both ratios meet it. `--markdown` prints the table as Markdown (for bench/README.md).
+minimum that one lucky run decided; a goal is met only when both ratios meet it. The last column
+pairs the repetitions in turn (the first of each side, then the second, ...) and gives the range of
+their ratios: how far the figure moves from one run to the next on this machine. `--markdown` prints
+the table as Markdown (for bench/README.md).
 """
 
 import json
@@ -161,6 +164,18 @@ def median(repetitions, name):
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
+def repetition_range(ours, base, name, kind):
+    """The smallest and largest ratio of the repetitions taken in pairs, as text; "-" when there is
+    no second pair or the figure is no ratio."""
+    if kind not in ("at most", "shown", "times faster") or not ours or not base:
+        return "-"
+    pairs = [(a, b) for a, b in zip(values_of(ours, name), values_of(base, name)) if a and b]
+    if len(pairs) < 2:
+        return "-"
+    ratios = [b / a if kind == "times faster" else a / b for a, b in pairs]
+    return f"{min(ratios):.2f}x-{max(ratios):.2f}x"
+
+
 def show(value, name):
     if value is None:
         return "-"
@@ -220,7 +235,7 @@ def rows(runs):
             ratio_text = f"{ratio:.2f}x"
         median_text = "-" if median_ratio is None else f"{median_ratio:.2f}x"
         yield (figure, what, show(a, name), show(b, name), ratio_text, median_text, goal_text,
-               "-" if met is None else ("yes" if met else "NO"))
+               "-" if met is None else ("yes" if met else "NO"), repetition_range(ours, base, name, kind))
 
 
 def main(argv):
@@ -230,7 +245,7 @@ def main(argv):
         print(__doc__)
         return 2
     table = list(rows(load_runs(paths)))
-    header = ("fig", "figure", "ours", "baseline", "ratio", "ratio of medians", "goal", "met")
+    header = ("fig", "figure", "ours", "baseline", "ratio", "ratio of medians", "goal", "met", "run to run")
     if markdown:
         print("| " + " | ".join(header) + " |")
         print("|" + "|".join("---" for _ in header) + "|")
@@ -240,7 +255,7 @@ def main(argv):
         widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
         for row in [header] + table:
             print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
-    return 0 if all(r[-1] != "NO" for r in table) else 1
+    return 0 if all(r[7] != "NO" for r in table) else 1
 
 
 if __name__ == "__main__":
