@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
+#include "game_objects_serialization/descriptors/detail/stamp_table.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
@@ -125,27 +126,22 @@ private:
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// Where a kept value is found: its change stamp (0 for a free slot; a kept stamp never is)
-    /// and its index in m_values.
+    /// Where a kept value is found: its change stamp and its index in m_values. One value is kept
+    /// per stamp.
     struct Slot
     {
         uint64_t stamp = 0;
         size_t index = 0;
     };
-    /// Slots of the kept values (only values met twice), an open-addressing table at most half
-    /// full, probed in turn from the stamp's hash: a lookup reads one line of it in most cases.
-    /// The descriptors' caches are cold when an instance comes; a map node per value costs a miss
-    /// per step of a chain, and a list searched in turn a miss per eight values.
-    static constexpr size_t SLOTS = 2 * MAX_VALUES;
-    /// The slot a stamp's probe starts at.
-    static size_t slotOf(uint64_t stamp);
+    /// The kept value under `stamp`; null when none is.
     const Slot* findSlot(uint64_t stamp) const;
-    std::vector<Slot> m_slots;
+    /// Slots of the kept values (only values met twice).
+    StampTable<Slot, MAX_VALUES> m_slots;
     std::vector<Value> m_values;
-    /// Sections met once, in the order met. Kept apart from m_values and without references: a
-    /// set of sections never met again (each instance with override sections of its own) notes
-    /// every value it reads, which must cost no allocation and no reference count per value.
-    std::vector<Sighting> m_sightings;
+    /// Sections met once. Kept apart from m_values and without references: a set of sections never
+    /// met again (each instance with override sections of its own) notes every value it reads,
+    /// which must cost no allocation, no reference count and no search through the others per value.
+    StampTable<Sighting, MAX_VALUES> m_sightings;
     /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
     std::vector<size_t> m_unheld;
 };
