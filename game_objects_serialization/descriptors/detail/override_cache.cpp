@@ -40,6 +40,11 @@ const OverrideCache::Slot* OverrideCache::findSlot(uint64_t stamp) const
     return m_slots.find(stamp, [](const Slot&) { return true; });
 }
 
+OverrideCache::Slot* OverrideCache::findSlot(uint64_t stamp)
+{
+    return m_slots.find(stamp, [](const Slot&) { return true; });
+}
+
 void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config,
                                ConfigCopier copy)
 {
@@ -59,13 +64,12 @@ bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& 
                                lumo::BoundProperty& property) const
 {
     const Slot* const found = findSlot(stamp);
-    if (!found)
+    if (!found || found->section != section.get() || found->property != property.metaProperty().get())
     {
         return false;
     }
     const Value& kept = m_values[found->index];
-    if (kept.section != section.get() || kept.property != property.metaProperty() ||
-        (!kept.holder && kept.value.isEmpty()))
+    if (!kept.holder && kept.value.isEmpty())
     {
         return false;
     }
@@ -101,7 +105,7 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
         return;
     }
     m_sightings.erase(met);
-    const Slot* found = findSlot(stamp);
+    Slot* found = findSlot(stamp);
     if (!found)
     {
         if (m_values.size() >= MAX_VALUES)
@@ -110,12 +114,14 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
             m_unheld.clear();
             m_slots.clear();
         }
-        found = &m_slots.insert({stamp, m_values.size()});
+        found = &m_slots.insert({stamp, nullptr, nullptr, m_values.size()});
         m_values.emplace_back();
     }
+    found->section = section.get();
+    found->property = meta.get();
     const size_t index = found->index;
     Value& kept = m_values[index];
-    kept = {section.get(), meta, property.get(), nullptr};
+    kept = {nullptr, meta, property.get()};
     if (kept.value.isPointer())
     {
         kept.value.reset();

@@ -100,16 +100,16 @@ public:
     void holdNotedValues(const lumo::ReflectedObject& config, ConfigCopier copy);
 
 private:
-    /// One override value as applying its section left the property.
-    struct Value
+    /// One override value as applying its section left the property. Its section and property are
+    /// told by its slot; what setting the property reads lies in its first half line.
+    struct alignas(32) Value
     {
-        const DataSection* section = nullptr;
+        /// A configuration holding the value, for values that a variant only refers to.
+        std::shared_ptr<const void> holder;
         std::shared_ptr<lumo::MetaProperty> property;
         /// A plain value (held by value); empty when the value is a member of `holder`, and until
         /// holdNotedValues gives it one.
         stel::Variant value;
-        /// A configuration holding the value, for values that a variant only refers to.
-        std::shared_ptr<const void> holder;
     };
     /// A section read once into a property. Only compared, never followed: a stamp names one state
     /// of one tree, and a value kept on the second sight is taken from the property at hand.
@@ -126,15 +126,19 @@ private:
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// Where a kept value is found: its change stamp and its index in m_values. One value is kept
-    /// per stamp.
-    struct Slot
+    /// Where a kept value is found: its change stamp, the section and property it was read from
+    /// (so that a lookup that does not apply ends on the slot's line) and its index in m_values. One
+    /// value is kept per stamp.
+    struct alignas(32) Slot
     {
         uint64_t stamp = 0;
+        const DataSection* section = nullptr;
+        const lumo::MetaProperty* property = nullptr;
         size_t index = 0;
     };
-    /// The kept value under `stamp`; null when none is.
+    /// The kept value's slot under `stamp`; null when none is.
     const Slot* findSlot(uint64_t stamp) const;
+    Slot* findSlot(uint64_t stamp);
     /// Slots of the kept values (only values met twice).
     StampTable<Slot, MAX_VALUES> m_slots;
     std::vector<Value> m_values;
