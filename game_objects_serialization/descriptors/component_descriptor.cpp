@@ -425,9 +425,13 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
         {
             continue;
         }
-        if (stamp != 0 && m_overrideCache->applyValue(stamp, section, property))
+        if (stamp != 0)
         {
-            continue;
+            if (m_overrideCache->applyValue(stamp, section, property))
+            {
+                continue;
+            }
+            m_overrideCache->readAhead(stamp);
         }
         size_t failures = 0;
         Kiln::detail::ValueRead read{getName(), name, nullptr, &failures};

@@ -31,7 +31,7 @@ namespace Tarn::detail
 ///   is applied, a value the second time its section is read. Keeping costs more than reading,
 ///   which something never met again would not repay.
 /// - Nothing read with a report is kept: the report is given for every instance.
-class OverrideCache
+class alignas(64) OverrideCache
 {
 public:
     /// One entry of a record, in the record's order: the property name, the value section's change
@@ -92,6 +92,9 @@ public:
     /// Sets `property` from the value kept for `section` in its present state (`stamp`); false
     /// (nothing changed) when none is kept.
     bool applyValue(uint64_t stamp, const SmartPointer<DataSection>& section, lumo::BoundProperty& property) const;
+    /// Starts fetching the slot noteValue looks at for `stamp`, before the section is read: the
+    /// caches are cold when an instance comes, and the read is long enough to hide the fetch.
+    void readAhead(uint64_t stamp) const { m_sightings.prefetch(stamp); }
     /// After `section` (stamp not 0) was read into the data member `property` without a report:
     /// notes the section the first time, keeps the value the second.
     void noteValue(uint64_t stamp, const SmartPointer<DataSection>& section, const lumo::BoundProperty& property);
@@ -111,9 +114,10 @@ private:
         /// holdNotedValues gives it one.
         stel::Variant value;
     };
-    /// A section read once into a property. Only compared, never followed: a stamp names one state
-    /// of one tree, and a value kept on the second sight is taken from the property at hand.
-    struct Sighting
+    /// A section read once into a property, in half a line (a lookup reads one line). Only compared,
+    /// never followed: a stamp names one state of one tree, and a value kept on the second sight is
+    /// taken from the property at hand.
+    struct alignas(32) Sighting
     {
         uint64_t stamp = 0;
         const DataSection* section = nullptr;
@@ -121,11 +125,6 @@ private:
     };
     /// Values kept, and sections met once, at most each; when full, all are dropped and noted anew.
     static constexpr size_t MAX_VALUES = 64;
-
-    KeptRecord m_record;
-    /// The entries being gathered; swapped with the kept record's when the record state changes,
-    /// so that the two lists' storage serves every later record.
-    std::vector<Entry> m_newEntries;
     /// Where a kept value is found: its change stamp, the section and property it was read from
     /// (so that a lookup that does not apply ends on the slot's line) and its index in m_values. One
     /// value is kept per stamp.
@@ -139,13 +138,21 @@ private:
     /// The kept value's slot under `stamp`; null when none is.
     const Slot* findSlot(uint64_t stamp) const;
     Slot* findSlot(uint64_t stamp);
+
+    // The two tables come first and share the object's first line: applyValue reads it for every
+    // section about to be read, and noteValue's reads after the section was read then find it.
+
     /// Slots of the kept values (only values met twice).
     StampTable<Slot, MAX_VALUES> m_slots;
-    std::vector<Value> m_values;
     /// Sections met once. Kept apart from m_values and without references: a set of sections never
     /// met again (each instance with override sections of its own) notes every value it reads,
     /// which must cost no allocation, no reference count and no search through the others per value.
     StampTable<Sighting, MAX_VALUES> m_sightings;
+    KeptRecord m_record;
+    /// The entries being gathered; swapped with the kept record's when the record state changes,
+    /// so that the two lists' storage serves every later record.
+    std::vector<Entry> m_newEntries;
+    std::vector<Value> m_values;
     /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
     std::vector<size_t> m_unheld;
 };

@@ -57,6 +57,15 @@ public:
         return const_cast<Entry*>(std::as_const(*this).find(stamp, match));
     }
 
+    /// Starts fetching the slot where the probe for `stamp` begins, ahead of a find or an insert.
+    void prefetch(uint64_t stamp) const
+    {
+        if (!m_slots.empty())
+        {
+            __builtin_prefetch(&m_slots[slotOf(stamp)]);
+        }
+    }
+
     /// Stores `entry` (its stamp not 0) in the first free slot of its probe, where find reaches it
     /// after the entries of the same stamp stored before. The table must not be full.
     Entry& insert(const Entry& entry)
