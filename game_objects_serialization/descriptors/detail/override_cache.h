@@ -92,9 +92,16 @@ public:
     /// Sets `property` from the value kept for `section` in its present state (`stamp`); false
     /// (nothing changed) when none is kept.
     bool applyValue(uint64_t stamp, const SmartPointer<DataSection>& section, lumo::BoundProperty& property) const;
-    /// Starts fetching the slot noteValue looks at for `stamp`, before the section is read: the
-    /// caches are cold when an instance comes, and the read is long enough to hide the fetch.
-    void readAhead(uint64_t stamp) const { m_sightings.prefetch(stamp); }
+    /// Starts fetching the slots applyValue and noteValue look at for `stamp` (0: none), well before
+    /// they do: the caches are cold when an instance comes. Always inlined (see StampTable::prefetch).
+    [[gnu::always_inline]] void readAhead(uint64_t stamp) const
+    {
+        if (stamp != 0)
+        {
+            m_slots.prefetch(stamp);
+            m_sightings.prefetch(stamp);
+        }
+    }
     /// After `section` (stamp not 0) was read into the data member `property` without a report:
     /// notes the section the first time, keeps the value the second.
     void noteValue(uint64_t stamp, const SmartPointer<DataSection>& section, const lumo::BoundProperty& property);
@@ -139,8 +146,7 @@ private:
     const Slot* findSlot(uint64_t stamp) const;
     Slot* findSlot(uint64_t stamp);
 
-    // The two tables come first and share the object's first line: applyValue reads it for every
-    // section about to be read, and noteValue's reads after the section was read then find it.
+    // The two tables come first and share the object's first line, which readAhead brings for both.
 
     /// Slots of the kept values (only values met twice).
     StampTable<Slot, MAX_VALUES> m_slots;

@@ -58,7 +58,9 @@ public:
     }
 
     /// Starts fetching the slot where the probe for `stamp` begins, ahead of a find or an insert.
-    void prefetch(uint64_t stamp) const
+    /// Always inlined, as every caller of it must be: g++ takes a function that does nothing but
+    /// prefetch for one without effects, and drops the calls to it that are not inlined.
+    [[gnu::always_inline]] void prefetch(uint64_t stamp) const
     {
         if (!m_slots.empty())
         {
