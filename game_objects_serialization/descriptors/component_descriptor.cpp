@@ -389,6 +389,27 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     {
         return;
     }
+    // Only over a configuration that restoring sets whole is anything kept (see OverrideCache).
+    const bool keepable = records && !records->empty() && config.isValid() && m_prefabValues &&
+                          m_prefabValues->restoresWhole();
+    std::vector<detail::OverrideCache::Entry>* entries = nullptr;
+    if (keepable)
+    {
+        if (!m_overrideCache)
+        {
+            m_overrideCache = std::make_unique<detail::OverrideCache>();
+        }
+        // The sections' states first, all at once: the sections and the cache are cold when an
+        // instance comes, and their lines are fetched side by side and while the prefab values are
+        // restored rather than one value after another. Reading leaves the sections as they are.
+        entries = &m_overrideCache->newEntries();
+        for (const auto& [name, section] : *records)
+        {
+            const uint64_t stamp = section ? section->changeStamp() : 0;
+            entries->push_back({name, stamp, false});
+            m_overrideCache->readAhead(stamp);
+        }
+    }
     // Always first, so that the overrides of the instance made before never stay.
     restorePrefabProperties(config);
     if (!records)
@@ -399,22 +420,18 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     {
         return;
     }
-    // Only over a configuration that restoring sets whole is anything kept (see OverrideCache).
-    const bool keepable = m_prefabValues && m_prefabValues->restoresWhole() && !records->empty();
-    if (keepable && !m_overrideCache)
-    {
-        m_overrideCache = std::make_unique<detail::OverrideCache>();
-    }
     bool tracked = true;
-    std::vector<detail::OverrideCache::Entry>* entries = keepable ? &m_overrideCache->newEntries() : nullptr;
+    size_t at = 0;
     for (const auto& [name, section] : *records)
     {
         lumo::BoundProperty property = config.findPropertyByName(name);
-        const uint64_t stamp = keepable && section ? section->changeStamp() : 0;
+        uint64_t stamp = 0;
         if (keepable)
         {
+            detail::OverrideCache::Entry& entry = (*entries)[at++];
+            stamp = entry.stamp;
+            entry.missing = !property.isValid();
             tracked = tracked && (!section || stamp != 0);
-            entries->push_back({name, stamp, !property.isValid()});
         }
         if (!property.isValid())
         {

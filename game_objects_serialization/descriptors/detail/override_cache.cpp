@@ -35,34 +35,14 @@ bool readsWithoutReport(const SmartPointer<DataSection>& section)
 
 } // namespace
 
-size_t OverrideCache::slotOf(uint64_t stamp)
-{
-    // Stamps count up, so their low bits alone would crowd neighbouring slots: a multiplicative
-    // hash spreads them.
-    static_assert((SLOTS & (SLOTS - 1)) == 0);
-    return static_cast<size_t>((stamp * 0x9E3779B97F4A7C15ull) >> 32) & (SLOTS - 1);
-}
-
 const OverrideCache::Slot* OverrideCache::findSlot(uint64_t stamp) const
 {
-    // Stamp 0 marks a free slot; no value is kept for it.
-    if (m_slots.empty() || stamp == 0)
-    {
-        return nullptr;
-    }
-    // At most half the slots are taken: a probe always meets a free one.
-    for (size_t at = slotOf(stamp);; at = (at + 1) % SLOTS)
-    {
-        const Slot& slot = m_slots[at];
-        if (slot.stamp == stamp)
-        {
-            return &slot;
-        }
-        if (slot.stamp == 0)
-        {
-            return nullptr;
-        }
-    }
+    return m_slots.find(stamp, [](const Slot&) { return true; });
+}
+
+OverrideCache::Slot* OverrideCache::findSlot(uint64_t stamp)
+{
+    return m_slots.find(stamp, [](const Slot&) { return true; });
 }
 
 void OverrideCache::keepRecord(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config,
@@ -84,13 +64,12 @@ bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& 
                                lumo::BoundProperty& property) const
 {
     const Slot* const found = findSlot(stamp);
-    if (!found)
+    if (!found || found->section != section.get() || found->property != property.metaProperty().get())
     {
         return false;
     }
     const Value& kept = m_values[found->index];
-    if (kept.section != section.get() || kept.property != property.metaProperty() ||
-        (!kept.holder && kept.value.isEmpty()))
+    if (!kept.holder && kept.value.isEmpty())
     {
         return false;
     }
@@ -110,20 +89,15 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
                               const lumo::BoundProperty& property)
 {
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
-    const Sighting sighting{stamp, section.get(), meta.get()};
-    const auto met = std::find_if(m_sightings.begin(), m_sightings.end(),
-                                  [&](const Sighting& noted)
-                                  {
-                                      return noted.stamp == sighting.stamp && noted.section == sighting.section &&
-                                             noted.property == sighting.property;
-                                  });
-    if (met == m_sightings.end())
+    const Sighting* const met = m_sightings.find(stamp, [&](const Sighting& noted)
+                                                 { return noted.section == section.get() && noted.property == meta.get(); });
+    if (!met)
     {
-        if (m_sightings.size() >= MAX_VALUES)
+        if (m_sightings.full())
         {
             m_sightings.clear();
         }
-        m_sightings.push_back(sighting);
+        m_sightings.insert({stamp, section.get(), meta.get()});
         return;
     }
     if (!readsWithoutReport(section))
@@ -131,32 +105,23 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
         return;
     }
     m_sightings.erase(met);
-    const Slot* found = findSlot(stamp);
+    Slot* found = findSlot(stamp);
     if (!found)
     {
         if (m_values.size() >= MAX_VALUES)
         {
             m_values.clear();
             m_unheld.clear();
-            std::fill(m_slots.begin(), m_slots.end(), Slot{});
+            m_slots.clear();
         }
-        if (m_slots.empty())
-        {
-            m_slots.resize(SLOTS);
-        }
-        // The first free slot from the stamp's own: findSlot stops there.
-        size_t at = slotOf(stamp);
-        while (m_slots[at].stamp != 0)
-        {
-            at = (at + 1) % SLOTS;
-        }
-        m_slots[at] = {stamp, m_values.size()};
+        found = &m_slots.insert({stamp, nullptr, nullptr, m_values.size()});
         m_values.emplace_back();
-        found = &m_slots[at];
     }
+    found->section = section.get();
+    found->property = meta.get();
     const size_t index = found->index;
     Value& kept = m_values[index];
-    kept = {section.get(), meta, property.get(), nullptr};
+    kept = {nullptr, meta, property.get()};
     if (kept.value.isPointer())
     {
         kept.value.reset();

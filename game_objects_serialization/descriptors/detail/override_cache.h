@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
+#include "game_objects_serialization/descriptors/detail/stamp_table.h"
 #include "game_objects_serialization/host/data_section.h"
 #include "game_objects_serialization/host/reflection.h"
 #include "game_objects_serialization/host/smart_pointer.h"
@@ -30,7 +31,7 @@ namespace Tarn::detail
 ///   is applied, a value the second time its section is read. Keeping costs more than reading,
 ///   which something never met again would not repay.
 /// - Nothing read with a report is kept: the report is given for every instance.
-class OverrideCache
+class alignas(64) OverrideCache
 {
 public:
     /// One entry of a record, in the record's order: the property name, the value section's change
@@ -91,6 +92,16 @@ public:
     /// Sets `property` from the value kept for `section` in its present state (`stamp`); false
     /// (nothing changed) when none is kept.
     bool applyValue(uint64_t stamp, const SmartPointer<DataSection>& section, lumo::BoundProperty& property) const;
+    /// Starts fetching the slots applyValue and noteValue look at for `stamp` (0: none), well before
+    /// they do: the caches are cold when an instance comes. Always inlined (see StampTable::prefetch).
+    [[gnu::always_inline]] void readAhead(uint64_t stamp) const
+    {
+        if (stamp != 0)
+        {
+            m_slots.prefetch(stamp);
+            m_sightings.prefetch(stamp);
+        }
+    }
     /// After `section` (stamp not 0) was read into the data member `property` without a report:
     /// notes the section the first time, keeps the value the second.
     void noteValue(uint64_t stamp, const SmartPointer<DataSection>& section, const lumo::BoundProperty& property);
@@ -99,20 +110,21 @@ public:
     void holdNotedValues(const lumo::ReflectedObject& config, ConfigCopier copy);
 
 private:
-    /// One override value as applying its section left the property.
-    struct Value
+    /// One override value as applying its section left the property. Its section and property are
+    /// told by its slot; what setting the property reads lies in its first half line.
+    struct alignas(32) Value
     {
-        const DataSection* section = nullptr;
+        /// A configuration holding the value, for values that a variant only refers to.
+        std::shared_ptr<const void> holder;
         std::shared_ptr<lumo::MetaProperty> property;
         /// A plain value (held by value); empty when the value is a member of `holder`, and until
         /// holdNotedValues gives it one.
         stel::Variant value;
-        /// A configuration holding the value, for values that a variant only refers to.
-        std::shared_ptr<const void> holder;
     };
-    /// A section read once into a property. Only compared, never followed: a stamp names one state
-    /// of one tree, and a value kept on the second sight is taken from the property at hand.
-    struct Sighting
+    /// A section read once into a property, in half a line (a lookup reads one line). Only compared,
+    /// never followed: a stamp names one state of one tree, and a value kept on the second sight is
+    /// taken from the property at hand.
+    struct alignas(32) Sighting
     {
         uint64_t stamp = 0;
         const DataSection* section = nullptr;
@@ -120,32 +132,33 @@ private:
     };
     /// Values kept, and sections met once, at most each; when full, all are dropped and noted anew.
     static constexpr size_t MAX_VALUES = 64;
+    /// Where a kept value is found: its change stamp, the section and property it was read from
+    /// (so that a lookup that does not apply ends on the slot's line) and its index in m_values. One
+    /// value is kept per stamp.
+    struct alignas(32) Slot
+    {
+        uint64_t stamp = 0;
+        const DataSection* section = nullptr;
+        const lumo::MetaProperty* property = nullptr;
+        size_t index = 0;
+    };
+    /// The kept value's slot under `stamp`; null when none is.
+    const Slot* findSlot(uint64_t stamp) const;
+    Slot* findSlot(uint64_t stamp);
 
+    // The two tables come first and share the object's first line, which readAhead brings for both.
+
+    /// Slots of the kept values (only values met twice).
+    StampTable<Slot, MAX_VALUES> m_slots;
+    /// Sections met once. Kept apart from m_values and without references: a set of sections never
+    /// met again (each instance with override sections of its own) notes every value it reads,
+    /// which must cost no allocation, no reference count and no search through the others per value.
+    StampTable<Sighting, MAX_VALUES> m_sightings;
     KeptRecord m_record;
     /// The entries being gathered; swapped with the kept record's when the record state changes,
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
-    /// Where a kept value is found: its change stamp (0 for a free slot; a kept stamp never is)
-    /// and its index in m_values.
-    struct Slot
-    {
-        uint64_t stamp = 0;
-        size_t index = 0;
-    };
-    /// Slots of the kept values (only values met twice), an open-addressing table at most half
-    /// full, probed in turn from the stamp's hash: a lookup reads one line of it in most cases.
-    /// The descriptors' caches are cold when an instance comes; a map node per value costs a miss
-    /// per step of a chain, and a list searched in turn a miss per eight values.
-    static constexpr size_t SLOTS = 2 * MAX_VALUES;
-    /// The slot a stamp's probe starts at.
-    static size_t slotOf(uint64_t stamp);
-    const Slot* findSlot(uint64_t stamp) const;
-    std::vector<Slot> m_slots;
     std::vector<Value> m_values;
-    /// Sections met once, in the order met. Kept apart from m_values and without references: a
-    /// set of sections never met again (each instance with override sections of its own) notes
-    /// every value it reads, which must cost no allocation and no reference count per value.
-    std::vector<Sighting> m_sightings;
     /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
     std::vector<size_t> m_unheld;
 };
