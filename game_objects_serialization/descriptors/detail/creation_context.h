@@ -31,8 +31,8 @@ inline uint64_t mixedUuid(const Uuid& uuid)
 
 /// @brief Positions by uuid for a prefab's entries: open addressing over a table of a power-of-two
 /// size at least twice the count, probed in turn. The prefab keeps the one of its entries' uuids
-/// for its instances; an instance makes one of its combined uuids while it is placed, to tell
-/// whether they are all distinct.
+/// for its instances; an instance makes one of its combined uuids when two of their fingerprints
+/// meet, to tell whether the uuids themselves are all distinct.
 class UuidIndex
 {
 public:
