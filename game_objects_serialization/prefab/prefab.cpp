@@ -1,5 +1,7 @@
 #include "game_objects_serialization/prefab/prefab.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "game_objects_serialization/component_library.h"
@@ -117,9 +119,17 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
         prefab->m_gameObjects.push_back(entry.getDescriptor());
         prefab->m_loadedUuids.push_back(prefab->m_gameObjects.back()->getUuid());
         // The uuid as the file holds it: one that does not parse is shown as it stands.
+        // Viewed where the texts lie and put together in one string.
         const SmartPointer<DataSection> raw = entry.getRawData();
-        prefab->m_labels.push_back("game object '" + raw->readString(Kiln::PrefabTags::NAME_TAG) + "' (" +
-                                   raw->readString(Kiln::PrefabTags::UUID_TAG) + ")");
+        std::string nameScratch;
+        std::string uuidScratch;
+        const std::string_view name = raw->readView(Kiln::PrefabTags::NAME_TAG, nameScratch).value_or("");
+        const std::string_view uuid = raw->readView(Kiln::PrefabTags::UUID_TAG, uuidScratch).value_or("");
+        constexpr std::string_view OPEN = "game object '";
+        constexpr std::string_view MIDDLE = "' (";
+        std::string& label = prefab->m_labels.emplace_back();
+        label.reserve(OPEN.size() + name.size() + MIDDLE.size() + uuid.size() + 1);
+        label.append(OPEN).append(name).append(MIDDLE).append(uuid).append(1, ')');
     }
     prefab->m_indexByUuid = std::make_unique<detail::UuidIndex>();
     prefab->m_indexByUuid->reset(count);
@@ -137,20 +147,40 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
         SmartPointer<IComponentDescriptor> descriptor;
     };
     std::vector<MadeComponent> made;
+    // The component now read: its type, entry and game object, which the reports below name.
+    std::string type;
+    const Kiln::ComponentItem* current = nullptr;
+    size_t owner = 0;
+    // Problems point at the component's entry, or at the property where one is known; the place is
+    // looked up only for a problem.
+    const auto entry = [&current] { return current->getRawData()->textPosition(); };
+    // Put together only for a report, as the context below: components are many, reports few.
+    const auto label = [&] { return ": " + prefab->m_labels[owner]; };
+    // A report of a missing property comes without a context: it opens with the prefab's name, the
+    // component's place, the game object and the component, put in front here. Made once for all
+    // components: it reads the component now read.
+    const Kiln::DeseriralizeErrorHandler handler{
+        std::string(), nullptr,
+        [&](const std::string& text)
+        { reports.problem(options.name + entry().suffix() + label() + ": component '" + type + "'" + text); },
+        [&](const Kiln::ValueConversionFailure& failure)
+        {
+            reports.problem(options.name + (failure.position ? failure.position : entry()).suffix() + label() +
+                            ": component '" + type + "': property '" + failure.property + "': '" + failure.text +
+                            "' does not convert to " + failure.expectedType);
+        }};
     for (size_t poolIndex = 0; poolIndex < pools.poolsCount(); ++poolIndex)
     {
         const Kiln::ComponentPool& pool = *pools.getComponentPool(poolIndex);
-        const std::string type = pool.getComponentType();
+        type = pool.getComponentType();
         // Looked up once for the pool's components, which all share the type.
         const size_t record = library.findComponent(type);
         for (size_t itemIndex = 0; itemIndex < pool.itemsCount(); ++itemIndex)
         {
             Kiln::ComponentItem& item = *pool.getComponentItem(itemIndex);
-            // Problems point at the component's entry, or at the property where one is known; the
-            // place is looked up only for a problem.
-            const auto entry = [&item] { return item.getRawData()->textPosition(); };
+            current = &item;
             // The document does not check indexes against the game objects: its reader does.
-            const size_t owner = item.getGameObjectIndex();
+            owner = item.getGameObjectIndex();
             if (owner >= count)
             {
                 reports.problem(options.name + entry().suffix() + ": component '" + type + "' has \"objectIndex\" " +
@@ -160,8 +190,6 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
                 item.passOverConfig();
                 continue;
             }
-            // Put together only for a report, as the context below: components are many, reports few.
-            const auto label = [&] { return ": " + prefab->m_labels[owner]; };
             const SmartPointer<IComponentDescriptor> descriptor =
                 record == ComponentLibrary::INVALID_ID ? nullptr : library.createDescriptor(record);
             if (!descriptor)
@@ -178,18 +206,6 @@ Prefab::LoadResult Prefab::load(const Kiln::PrefabFormat& document, const Prefab
             {
                 descriptor->setInstanceOptions(instanceOptions);
             }
-            // A report of a missing property comes without a context: it opens with the prefab's
-            // name, the component's place, the game object and the component, put in front here.
-            const Kiln::DeseriralizeErrorHandler handler{
-                std::string(), nullptr,
-                [&](const std::string& text)
-                { reports.problem(options.name + entry().suffix() + label() + ": component '" + type + "'" + text); },
-                [&](const Kiln::ValueConversionFailure& failure)
-                {
-                    reports.problem(options.name + (failure.position ? failure.position : entry()).suffix() + label() +
-                                    ": component '" + type + "': property '" + failure.property + "': '" +
-                                    failure.text + "' does not convert to " + failure.expectedType);
-                }};
             lumo::ReflectedObject config = descriptor->getConfig();
             // What deserializeProperties does with the entry's section: read as it stands, unless
             // the document's items over it were gathered (and maybe edited) before.

@@ -40,7 +40,8 @@ Uuid GameObjectData::getUuid() const
 {
     // fromString leaves the value as it was on text that is not a uuid, so that reads as nil.
     Uuid uuid;
-    uuid.fromString(m_data->readString(UUID_TAG));
+    std::string scratch;
+    uuid.fromString(m_data->readView(UUID_TAG, scratch).value_or(""));
     return uuid;
 }
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "game_objects_serialization/descriptors/detail/creation_context.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/file_utils.h"
 #include "game_objects_serialization/host/string_format.h"
@@ -58,9 +58,10 @@ std::vector<PrefabFormat::RepeatedUuid> PrefabFormat::findRepeatedUuids() const
     {
         return found;
     }
-    std::unordered_map<Uuid, size_t> first;
+    // The first entry of each uuid, in a flat table: no node per entry.
+    Tarn::detail::UuidIndex first;
     const size_t count = m_gameObjects->gameObjectsCount();
-    first.reserve(count);
+    first.reset(count);
     for (size_t index = 0; index < count; ++index)
     {
         const Uuid uuid = m_gameObjects->gameObjectData(index)->getUuid();
@@ -69,11 +70,10 @@ std::vector<PrefabFormat::RepeatedUuid> PrefabFormat::findRepeatedUuids() const
         {
             continue;
         }
-        const auto [earlier, added] = first.try_emplace(uuid, index);
-        if (!added)
+        if (!first.insert(uuid, static_cast<uint32_t>(index)))
         {
-            found.push_back(RepeatedUuid{uuid, earlier->second, index,
-                                         m_gameObjects->gameObjectData(earlier->second)->getName(),
+            const size_t earlier = first.find(uuid);
+            found.push_back(RepeatedUuid{uuid, earlier, index, m_gameObjects->gameObjectData(earlier)->getName(),
                                          m_gameObjects->gameObjectData(index)->getName()});
         }
     }

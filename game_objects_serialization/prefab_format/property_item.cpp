@@ -579,7 +579,7 @@ void ValueRead::conversionFailed(const std::string& text, const lumo::BoundPrope
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
     // A link's text is its target's uuid.
     const bool link = linkOf(property.get()) != nullptr;
-    const std::string& component = fullComponent();
+    const std::string component(fullComponent());
     const std::string path = fullPath();
     ValueConversionFailure failure{component, path, text,
                                    link   ? stel::Utils::getTypePrettyName(typeid(Uuid))
@@ -606,7 +606,7 @@ bool setupItem(const PropertyItem& item, lumo::BoundProperty& property, const De
 
 bool setupPropertyFromSection(const SmartPointer<DataSection>& section, lumo::BoundProperty& property)
 {
-    ValueRead read{std::string(), property.name(), nullptr, nullptr};
+    ValueRead read{{}, property.name(), nullptr, nullptr};
     return setupPropertyFromSection(section, property, read);
 }
 
@@ -962,7 +962,7 @@ void PropertyItem::writeValue(const lumo::BoundProperty& property, bool newSecti
 
 bool PropertyItem::setupProperty(lumo::BoundProperty& property, const DeseriralizeErrorHandler* handler) const
 {
-    detail::ValueRead read{std::string(), property.name(), handler, nullptr};
+    detail::ValueRead read{{}, property.name(), handler, nullptr};
     return detail::setupItem(*this, property, handler, read);
 }
 

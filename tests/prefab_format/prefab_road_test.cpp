@@ -255,6 +255,65 @@ TEST_F(PrefabRoadTest, BrokenEntries_SkippedOrDefaultedAndSoundPartsLoad)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(PrefabRoadTest, ProblemsOfSeveralComponents_EachNamesItsOwnPlaceGameObjectAndType)
+{
+    // Components of two types on game objects in no order, each with a fault of its own: every
+    // report names the component it came from, never the one read before or after it.
+    const std::string path = write("several.prefab", R"(<prefab>
+  <GameObjects>
+    <GameObject><name>First</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+    <GameObject><name>Second one</name><UUID>not-a-uuid</UUID></GameObject>
+    <GameObject><name>Third</name><UUID>33333333-3333-4333-8333-333333333333</UUID></GameObject>
+  </GameObjects>
+  <components>
+    <ComponentPool><type>SampleUnit</type>
+      <component><objectIndex>2</objectIndex><config>
+        <property><name>speed</name><value>slow</value></property>
+      </config></component>
+      <component><objectIndex>1</objectIndex><config>
+        <property><name>health</name><value>12x</value></property>
+        <property><name>armour</name><value>5</value></property>
+      </config></component>
+    </ComponentPool>
+    <ComponentPool><type>SampleParent</type>
+      <component><objectIndex>0</objectIndex><config>
+        <property><name>rank</name><value>3</value></property>
+      </config></component>
+      <component><objectIndex>2</objectIndex><config>
+        <property><name>Parent</name><link>11111111-1111-4111-8111-111111111111</link></property>
+      </config></component>
+    </ComponentPool>
+  </components>
+</prefab>
+)");
+    const Prefab::LoadResult loaded = Prefab::load(path, {"several.prefab", nullptr});
+    const std::string unitConfig = "'gos_test::SampleUnitComponent::Config'";
+    const std::string parentConfig = "'gos_test::SampleParentComponent::Config'";
+    const std::vector<std::string> expected{
+        "several.prefab:10:9: game object 'Third' (33333333-3333-4333-8333-333333333333): component 'SampleUnit': "
+        "property 'speed': 'slow' does not convert to float",
+        "several.prefab:13:9: game object 'Second one' (not-a-uuid): component 'SampleUnit': property 'health': "
+        "'12x' does not convert to int",
+        "several.prefab:12:7: game object 'Second one' (not-a-uuid): component 'SampleUnit'. Property 'armour' is "
+        "presented in the config but missed in the " +
+            unitConfig,
+        "several.prefab:18:7: game object 'First' (11111111-1111-4111-8111-111111111111): component 'SampleParent'. "
+        "Property 'rank' is presented in the config but missed in the " +
+            parentConfig,
+    };
+    EXPECT_EQ(loaded.problems, expected);
+    ASSERT_TRUE(loaded);
+    const Prefab& prefab = *loaded.prefab;
+    // The labels hold the name and the uuid as the file writes them, a uuid that does not parse too.
+    EXPECT_EQ(prefab.getGameObjectLabel(0), "game object 'First' (11111111-1111-4111-8111-111111111111)");
+    EXPECT_EQ(prefab.getGameObjectLabel(1), "game object 'Second one' (not-a-uuid)");
+    EXPECT_EQ(prefab.getGameObjectLabel(2), "game object 'Third' (33333333-3333-4333-8333-333333333333)");
+    EXPECT_EQ(prefab.getGameObjects()[0]->getComponents().size(), 1U);
+    EXPECT_EQ(prefab.getGameObjects()[1]->getComponents().size(), 1U);
+    EXPECT_EQ(prefab.getGameObjects()[2]->getComponents().size(), 2U);
+    capture.clear();
+}
+
 TEST_F(PrefabRoadTest, UnreadableFiles_LoadNothingWithTheReason)
 {
     const std::string sound = PREFAB;

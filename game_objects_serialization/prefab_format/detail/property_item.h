@@ -31,8 +31,9 @@ void reportMissingProperty(const DeseriralizeErrorHandler& handler, std::string_
 /// there is reported (ValueConversionFailure).
 struct ValueRead
 {
-    /// See ValueConversionFailure::component.
-    std::string component;
+    /// See ValueConversionFailure::component. Viewed, not copied: it outlives the read (a type's or
+    /// a descriptor's name), and only a report makes a string of it.
+    std::string_view component;
     /// The path of the property now read (ValueConversionFailure::property).
     std::string path;
     /// Its reportConversion, when set, receives each failure; may be null.
@@ -71,7 +72,7 @@ struct ValueRead
         return read;
     }
     /// The component read, and the path of the property now read within it.
-    const std::string& fullComponent() const { return parent ? parent->fullComponent() : component; }
+    std::string_view fullComponent() const { return parent ? parent->fullComponent() : component; }
     std::string fullPath() const;
 };
 
