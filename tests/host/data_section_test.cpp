@@ -1282,6 +1282,17 @@ TEST(XmlText, ForbiddenCharactersInText_AreRefusedLikeAnyMalformedText)
     const DataSectionPtr literal = parse("<a><!-- &#1; --><![CDATA[&#1;]]>&#9;</a>");
     ASSERT_TRUE(literal);
     EXPECT_EQ(literal->asString(), "&#1;\t");
+    // A processing instruction ends at its first "?>": a "<!--" or "<![CDATA[" inside it starts
+    // nothing, and the references after it are read as everywhere else.
+    for (const std::string& text : {"<a><?x<!--?>&#5;</a>"s, "<a><?x <![CDATA[ ?>&#5;<!-- --></a>"s,
+                                    "<?x <!-- ?><a><?y?><!-- &#1; -->&#5;</a>"s})
+    {
+        EXPECT_FALSE(parse(text)) << text;
+    }
+    const DataSectionPtr afterInstruction = parse("<a><?x <!-- ?><!-- &#1; -->&#9;</a>");
+    ASSERT_TRUE(afterInstruction);
+    EXPECT_EQ(afterInstruction->asString(), "\t");
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(XmlText, ReferencesBeyondTheLastCharacter_AreRefusedHoweverManyDigits)

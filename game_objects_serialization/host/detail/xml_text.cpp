@@ -274,10 +274,12 @@ private:
         return {};
     }
 
-    /// At a '!': "<![CDATA[" and "<!--" start literal text, which ends at "]]>" or "-->".
+    /// At a '!': "<![CDATA[" and "<!--" start literal text, which ends at "]]>" or "-->". Not
+    /// inside a processing instruction, which the parser ends at its first "?>" whatever it holds:
+    /// taken for a comment there, "<!--" would leave every reference after it unchecked.
     void enterLiteral(size_t i)
     {
-        if (i == 0 || m_text[i - 1] != '<') return;
+        if (i == 0 || m_text[i - 1] != '<' || insideInstruction(i - 1)) return;
         const std::string_view rest = m_text.substr(i + 1);
         std::string_view close;
         if (rest.substr(0, 7) == "[CDATA[")
@@ -298,12 +300,37 @@ private:
         m_literalEnd = end == std::string_view::npos ? m_text.size() : end;
     }
 
+    /// Whether `at` lies inside a processing instruction ("<?" ... "?>"). Looked for only between
+    /// literals, at the '!'s the scan meets, and from where the last look ended: one pass in all.
+    bool insideInstruction(size_t at)
+    {
+        while (at >= m_instructionEnd)
+        {
+            const size_t from = std::max({m_instructionScanned, m_instructionEnd, m_literalEnd});
+            const size_t open = m_text.find("<?", from);
+            if (open == std::string_view::npos || open >= at)
+            {
+                // None left at all: no later look reads the rest again.
+                m_instructionScanned = open == std::string_view::npos ? m_text.size() : std::max(from, at);
+                return false;
+            }
+            const size_t close = m_text.find("?>", open + 2);
+            m_instructionEnd = close == std::string_view::npos ? m_text.size() : close + 2;
+            m_instructionScanned = open + 2;
+        }
+        return m_instructionScanned <= at;
+    }
+
     std::string_view m_text;
     char* m_copy;
     /// Bytes of m_text copied so far, from the start.
     size_t m_copied = 0;
     /// Where the literal text last entered ends; references are read only past it.
     size_t m_literalEnd = 0;
+    /// The end of the last processing instruction found (past its "?>"), and where the look for the
+    /// next one starts.
+    size_t m_instructionEnd = 0;
+    size_t m_instructionScanned = 0;
     bool m_hasCdata = false;
 };
 
