@@ -119,6 +119,15 @@ FIGURES += [
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
+# The curves of gos_bench_scale: time per game object at each size, and Google Benchmark's fit of the
+# whole time to N (its coefficient is the time per object of the fitted line; its RMS how far the
+# sizes sit from that line).
+SCALE_ROWS = (("Load", "load, full read, release"),
+              ("LoadPugixml", "pugixml load, walk, release (layer's options)"),
+              ("PrefabToDescriptors", "prefab to descriptors"),
+              ("Instantiate", "one instance of the whole prefab"))
+SCALE_SIZES = (1000, 10000, 100000)
+
 
 def load_runs(paths):
     """Benchmark name -> its repetitions (aggregates are left out)."""
@@ -137,6 +146,66 @@ def load_runs(paths):
             if len(parts) > 1:
                 runs.setdefault("/".join(parts), []).append(run)
     return runs
+
+
+def load_fits(paths):
+    """Benchmark family -> its complexity fit (coefficient in ns per object, RMS as a fraction)."""
+    fits = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        for run in data.get("benchmarks", []):
+            aggregate = run.get("aggregate_name")
+            if aggregate not in ("BigO", "RMS"):
+                continue
+            family = run.get("run_name", run["name"]).split("/")[0]
+            fit = fits.setdefault(family, {})
+            if aggregate == "BigO":
+                fit["coefficient"] = run["cpu_coefficient"] * UNIT_NS[run.get("time_unit", "ns")]
+                fit["big_o"] = run.get("big_o", "")
+            else:
+                fit["rms"] = run["rms"]
+    return fits
+
+
+def curve_rows(runs, fits):
+    """A row per scale benchmark: us per object at each size (minimum / median), the growth from the
+    smallest size to the largest, and the fit."""
+    for name, what in SCALE_ROWS:
+        family = f"BM_Scale_{name}"
+        cells = []
+        ends = []
+        for size in SCALE_SIZES:
+            repetitions = runs.get(f"{family}/{size}")
+            low = metric(repetitions, "nsPerObject") if repetitions else None
+            middle = median(repetitions, "nsPerObject") if repetitions else None
+            ends.append((low, middle))
+            cells.append("-" if low is None else f"{low / 1e3:.2f} / {middle / 1e3:.2f}")
+        if all(v is not None for v in ends[0] + ends[-1]):
+            growth = f"{ends[-1][0] / ends[0][0]:.2f}x / {ends[-1][1] / ends[0][1]:.2f}x"
+        else:
+            growth = "-"
+        fit = fits.get(family, {})
+        if "coefficient" in fit:
+            fitted = f"{fit['coefficient'] / 1e3:.2f} us * {fit.get('big_o') or 'N'}"
+            if "rms" in fit:
+                fitted += f", RMS {fit['rms'] * 100:.0f}%"
+        else:
+            fitted = "-"
+        if any(cell != "-" for cell in cells):
+            yield (what, *cells, growth, fitted)
+
+
+def print_table(header, table, markdown):
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join("---" for _ in header) + "|")
+        for row in table:
+            print("| " + " | ".join(row) + " |")
+    else:
+        widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
+        for row in [header] + table:
+            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
 
 
 def values_of(repetitions, name):
@@ -244,17 +313,16 @@ def main(argv):
     if not paths:
         print(__doc__)
         return 2
-    table = list(rows(load_runs(paths)))
+    runs = load_runs(paths)
+    table = list(rows(runs))
     header = ("fig", "figure", "ours", "baseline", "ratio", "ratio of medians", "goal", "met", "run to run")
-    if markdown:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "|".join("---" for _ in header) + "|")
-        for row in table:
-            print("| " + " | ".join(row) + " |")
-    else:
-        widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
-        for row in [header] + table:
-            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+    print_table(header, table, markdown)
+    curves = list(curve_rows(runs, load_fits(paths)))
+    if curves:
+        print()
+        print("Time per game object (us, minimum / median) at each size, and the fit of the time to N:")
+        print()
+        print_table(("figure", *(f"{size:,}" for size in SCALE_SIZES), "100,000 vs 1,000", "fit"), curves, markdown)
     return 0 if all(r[7] != "NO" for r in table) else 1
 
 
