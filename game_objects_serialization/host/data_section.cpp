@@ -416,6 +416,16 @@ DataSectionPtr XMLSection::createCopy(std::string_view name, const DataSectionPt
     return DataSectionPtr(new XMLSection(Impl::detached(name, original)));
 }
 
+DataSectionPtr XMLSection::createCopyOfChild(std::string_view name, const DataSection& parent, std::string_view tag)
+{
+    const XMLSection* xml = parent.xmlSection();
+    const xml_node original = childWithTag(Impl::nodeOf(xml), tag);
+    if (!original) return {};
+    // A large copy needs the handle for the path that gives the root a document of its own.
+    if (largerThan(original, OWN_DOCUMENT_NODES)) return createCopy(name, Impl::handle(xml->m_owner, original));
+    return DataSectionPtr(new XMLSection(Impl::detached(name, original)));
+}
+
 XMLSection::XMLSection(Impl* owner) : m_owner(owner), m_node(owner->root.internal_object())
 {
     m_isXml = true;

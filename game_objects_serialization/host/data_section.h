@@ -289,6 +289,10 @@ public:
     /// stores that keep a copy of every value they read. An empty root when `source` is null or
     /// not an XMLSection.
     static DataSectionPtr createCopy(std::string_view name, const DataSectionPtr& source);
+    /// @brief createCopy of the first child of `parent` tagged `tag`, found where it lies, with no
+    /// handle made for the child: for readers that keep a copy of one named child of every element
+    /// they walk. An empty pointer when there is no such child (or `parent` is not an XMLSection).
+    static DataSectionPtr createCopyOfChild(std::string_view name, const DataSection& parent, std::string_view tag);
 
     std::string sectionName() const override;
     int countChildren() const override;

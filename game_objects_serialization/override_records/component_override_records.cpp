@@ -34,9 +34,12 @@ ComponentOverrideRecords& ComponentOverrideRecords::operator=(const ComponentOve
     return *this;
 }
 
+// The map is moved, then the source's cleared, rather than exchanged with a fresh map: every record
+// a reader makes is moved into its store, and a fresh map is one more to make and to destroy.
 ComponentOverrideRecords::ComponentOverrideRecords(ComponentOverrideRecords&& other) noexcept
-    : m_component(std::move(other.m_component)), m_records(std::exchange(other.m_records, {}))
+    : m_component(std::move(other.m_component)), m_records(std::move(other.m_records))
 {
+    other.m_records.clear();
 }
 
 ComponentOverrideRecords& ComponentOverrideRecords::operator=(ComponentOverrideRecords&& other) noexcept
@@ -44,7 +47,8 @@ ComponentOverrideRecords& ComponentOverrideRecords::operator=(ComponentOverrideR
     if (this != &other)
     {
         m_component = std::move(other.m_component);
-        m_records = std::exchange(other.m_records, {});
+        m_records = std::move(other.m_records);
+        other.m_records.clear();
     }
     return *this;
 }
@@ -128,13 +132,14 @@ std::pair<bool, std::string> ComponentOverrideRecords::readElement(DataSection& 
         {
             return {false, "Property name can't be empty"};
         }
-        const DataSectionPtr newValue = property->findChild(NEW_VALUE_TAG);
-        if (!newValue)
+        // Copied straight from where it lies: no handle is made for the value element.
+        DataSectionPtr value = detail::copyChildValue(*property, NEW_VALUE_TAG);
+        if (!value)
         {
             return {false, tarn_format("Value section of '%s' can't be empty", name.c_str())};
         }
         // A later override of the same property replaces the earlier one.
-        m_records.insert_or_assign(std::move(name), copyValue(newValue));
+        m_records.insert_or_assign(std::move(name), std::move(value));
     }
     return {true, std::string()};
 }

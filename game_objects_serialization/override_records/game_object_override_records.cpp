@@ -54,9 +54,11 @@ GameObjectOverrideRecords& GameObjectOverrideRecords::operator=(const GameObject
     return *this;
 }
 
+// Moved, then the source cleared, as ComponentOverrideRecords does: no fresh map made per move.
 GameObjectOverrideRecords::GameObjectOverrideRecords(GameObjectOverrideRecords&& other) noexcept
-    : m_uuid(other.m_uuid), m_records(std::exchange(other.m_records, {}))
+    : m_uuid(other.m_uuid), m_records(std::move(other.m_records))
 {
+    other.m_records.clear();
 }
 
 GameObjectOverrideRecords& GameObjectOverrideRecords::operator=(GameObjectOverrideRecords&& other) noexcept
@@ -64,7 +66,8 @@ GameObjectOverrideRecords& GameObjectOverrideRecords::operator=(GameObjectOverri
     if (this != &other)
     {
         m_uuid = other.m_uuid;
-        m_records = std::exchange(other.m_records, {});
+        m_records = std::move(other.m_records);
+        other.m_records.clear();
     }
     return *this;
 }
@@ -178,15 +181,12 @@ std::pair<bool, std::string> GameObjectOverrideRecords::readElement(DataSection&
         {
             return result;
         }
-        const auto it = m_records.find(record.m_component);
-        if (it != m_records.end())
+        // One lookup: `record` is taken only when its component is new, else merged.
+        std::string component = record.m_component;
+        const auto [it, inserted] = m_records.try_emplace(std::move(component), std::move(record));
+        if (!inserted)
         {
             it->second.merge(record);
-        }
-        else
-        {
-            std::string component = record.m_component;
-            m_records.emplace(std::move(component), std::move(record));
         }
     }
     return {true, std::string()};

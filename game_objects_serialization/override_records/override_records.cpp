@@ -191,19 +191,16 @@ std::pair<bool, std::string> OverrideRecords::deserialize(const DataSectionPtr& 
         {
             return result;
         }
-        const auto it = m_records.find(record.m_uuid);
-        if (it != m_records.end())
+        // One lookup: a new game object's record is stored as read (an empty one too), taken
+        // only then; one already held takes its components merged in.
+        const Uuid uuid = record.m_uuid;
+        const auto [it, inserted] = m_records.try_emplace(uuid, std::move(record));
+        if (!inserted)
         {
             for (const auto& [component, componentRecord] : record.m_records)
             {
                 it->second.mergeRecord(component, componentRecord);
             }
-        }
-        else
-        {
-            // Stored as read, an empty game object record too.
-            const Uuid uuid = record.m_uuid;
-            m_records.emplace(uuid, std::move(record));
         }
     }
     return {true, std::string()};

@@ -711,6 +711,56 @@ TEST(DataSectionCopy, CreateCopy_OfNothing_IsAnEmptyRootOfThatName)
     EXPECT_EQ(render(copy), "<value />\n");
 }
 
+TEST(DataSectionCopy, CreateCopyOfChild_GivesCreateCopyOfThatChild)
+{
+    // Each parent holds the child to copy among others; the big one takes the road of a document
+    // of its own, and the detached parent lies in the shared arena.
+    std::string big = "<p><value>";
+    for (int i = 0; i < 1500; ++i) big += "<v>" + std::to_string(i) + "</v>";
+    big += "</value></p>";
+    const DataSectionPtr detached = makeRoot();
+    detached->writeString("name", "n");
+    detached->newSection("value")->writeString("c", "2");
+    const std::vector<DataSectionPtr> parents = {
+        parse(R"(<p><name>a</name><value a="1">v<x>1<y>2</y></x><z /></value></p>)"),
+        parse(R"(<p><value><![CDATA[ <x> ]]> t<a>1</a></value></p>)"),
+        parse(R"(<p>value<value/><value>second</value></p>)"),
+        parse(R"(<p><!--value--><other>o</other><value>7</value></p>)"),
+        parse(big),
+        detached,
+    };
+    for (const DataSectionPtr& parent : parents)
+    {
+        const DataSectionPtr child = parent->findChild("value");
+        ASSERT_TRUE(child) << render(parent);
+        const DataSectionPtr expected = XMLSection::createCopy("root", child);
+        const DataSectionPtr copy = XMLSection::createCopyOfChild("root", *parent, "value");
+        ASSERT_TRUE(copy) << render(parent);
+        EXPECT_EQ(copy->sectionName(), "root");
+        EXPECT_EQ(render(copy), render(expected));
+        EXPECT_EQ(copy->compare(child), 0);
+
+        // Its own tree, apart from the parent's.
+        const std::string parentText = render(parent);
+        copy->writeString("added", "x");
+        EXPECT_EQ(render(parent), parentText);
+        child->writeString("later", "y");
+        EXPECT_FALSE(copy->findChild("later"));
+    }
+}
+
+TEST(DataSectionCopy, CreateCopyOfChild_WithoutThatChild_IsEmpty)
+{
+    // Text, a child's text and a longer tag that read "value" are no child tagged "value".
+    const DataSectionPtr parent = parse(R"(<p>value<name>value</name><values /><valu /></p>)");
+    const std::string parentText = render(parent);
+    EXPECT_FALSE(XMLSection::createCopyOfChild("root", *parent, "value"));
+    EXPECT_FALSE(XMLSection::createCopyOfChild("root", *parent, ""));
+    EXPECT_FALSE(XMLSection::createCopyOfChild("root", *makeRoot(), "value"));
+    EXPECT_EQ(render(parent), parentText);
+    EXPECT_TRUE(XMLSection::createCopyOfChild("root", *parent, "valu")) << "the lookup itself works";
+}
+
 TEST(DataSectionInsert, AppendsOrInsertsDeepCopy)
 {
     const DataSectionPtr value = parse("<x><type>int</type><v>5</v></x>", "value");

@@ -125,11 +125,21 @@ struct XMLSection::Impl final
     /// Appends to `target` a deep copy of what `original` holds: its attributes, its own text (as
     /// the first text child, ahead of the copied children) and its element and text children.
     /// The caller holds the WriteLock.
+    ///
+    /// Every stored value is copied through here, so the source's links and kinds are read from
+    /// its record (xml_tree.h) rather than through a call into pugixml each.
     static void copyContent(xml_node target, xml_node original)
     {
-        for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
-        if (detail::hasOwnText(original)) target.append_child(pugi::node_pcdata).set_value(original.value());
-        for (xml_node child = original.first_child(); child; child = child.next_sibling())
+        if (detail::hasAttributes(original))
+        {
+            for (const pugi::xml_attribute attribute : original.attributes()) target.append_copy(attribute);
+        }
+        if (detail::hasOwnText(original))
+        {
+            target.append_child(pugi::node_pcdata).set_value(detail::ownTextOf(original));
+        }
+        for (xml_node child = detail::firstChildOf(original); detail::pointerOf(child);
+             child = detail::nextSiblingOf(child))
         {
             if (detail::isElement(child) || detail::isText(child)) target.append_copy(child);
         }

@@ -28,4 +28,9 @@ DataSectionPtr copyValue(const DataSectionPtr& source)
     return XMLSection::createCopy(ROOT_SECTION_TAG, source);
 }
 
+DataSectionPtr copyChildValue(const DataSection& parent, std::string_view tag)
+{
+    return XMLSection::createCopyOfChild(ROOT_SECTION_TAG, parent, tag);
+}
+
 } // namespace Tarn::detail

@@ -45,5 +45,8 @@ std::vector<const typename Map::value_type*> sortedEntries(const Map& map)
 
 /// A fresh detached "root" section holding a deep copy of `source` (empty when `source` is null).
 DataSectionPtr copyValue(const DataSectionPtr& source);
+/// copyValue of the first child of `parent` tagged `tag`, made without a handle on the child; null
+/// when there is no such child.
+DataSectionPtr copyChildValue(const DataSection& parent, std::string_view tag);
 
 } // namespace Tarn::detail
