@@ -778,9 +778,11 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_AfterARevert_InTheDescriptorOrACo
             SCOPED_TRACE(all ? "every property reverted" : "one property reverted");
             SmartPointer<UnitDescriptor> descriptor = make();
             descriptor->storePrefabProperties();
+            // The record holds the prefab's own value: it is an override only while not reverted.
             ComponentOverrideRecords previous(UNIT);
-            previous.setRecord("health", gos_test::section("<root><value>42</value></root>"));
+            previous.setRecord("health", gos_test::section("<root><value>100</value></root>"));
             descriptor->setupOverrides(&previous);
+            ASSERT_EQ(names(descriptor->getOverrides(&previous)), std::vector<std::string>{"health"});
             if (all)
             {
                 descriptor->revertFromPrefab();
@@ -793,7 +795,7 @@ TEST_F(ComponentDescriptorTest, SetupOverrides_AfterARevert_InTheDescriptorOrACo
             // Until it is set up again, the revert holds; set up again, the record's override is one.
             EXPECT_TRUE(next->getOverrides(&previous).empty());
             next->setupOverrides(&previous);
-            EXPECT_EQ(next->config().health, 42);
+            EXPECT_EQ(next->config().health, 100);
             EXPECT_EQ(names(next->getOverrides(&previous)), std::vector<std::string>{"health"});
             // And once more, with nothing reverted in between.
             next->setupOverrides(&previous);
