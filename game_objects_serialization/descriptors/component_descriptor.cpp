@@ -192,7 +192,8 @@ IComponentDescriptor::IComponentDescriptor(quor::Flags<Kiln::ComponentOption> op
 IComponentDescriptor::IComponentDescriptor(const IComponentDescriptor& other)
     : lumo::Object(other), SafeReferenceCount(other), m_instanceOptions(other.m_instanceOptions),
       m_prefabValues(other.m_prefabValues ? std::make_unique<detail::PrefabValues>(*other.m_prefabValues) : nullptr),
-      m_copyConfig(other.m_copyConfig), m_assignConfig(other.m_assignConfig)
+      m_copyConfig(other.m_copyConfig), m_assignConfig(other.m_assignConfig),
+      m_revertedNoted(other.m_prefabValues && other.m_revertedNoted)
 {
     setReflectionMeta(&getStaticMetaObject());
 }
@@ -219,6 +220,8 @@ IComponentDescriptor& IComponentDescriptor::operator=(const IComponentDescriptor
     {
         m_prefabValues = std::make_unique<detail::PrefabValues>(other.m_prefabValues->withoutSnapshot());
     }
+    // Both kinds of copy bring the values' reverted names along.
+    valuesReplaced(m_prefabValues && other.m_revertedNoted);
     m_overrideCache.reset();
     m_linkPositions = {};
     return *this;
@@ -311,6 +314,7 @@ void IComponentDescriptor::storePrefabProperties()
 {
     lumo::ReflectedObject config = getConfig();
     m_prefabValues.reset();
+    valuesReplaced(false);
     m_overrideCache.reset();
     m_linkPositions = {};
     if (!configReflected(config, "store its prefab values"))
@@ -328,9 +332,25 @@ void IComponentDescriptor::preparePrefabValues() const
     }
 }
 
+const IComponentDescriptor::RestorePlan& IComponentDescriptor::restorePlan()
+{
+    if (!m_restorePlan.known)
+    {
+        m_restorePlan.known = true;
+        if (m_prefabValues)
+        {
+            const detail::PrefabValues::Restoring& restoring = m_prefabValues->restoring();
+            m_restorePlan.empty = restoring.empty;
+            m_restorePlan.snapshot = restoring.snapshot;
+            m_restorePlan.assign = restoring.assign;
+        }
+    }
+    return m_restorePlan;
+}
+
 void IComponentDescriptor::restorePrefabProperties()
 {
-    if (!m_prefabValues || m_prefabValues->empty())
+    if (restorePlan().empty)
     {
         return;
     }
@@ -339,12 +359,19 @@ void IComponentDescriptor::restorePrefabProperties()
 
 void IComponentDescriptor::restorePrefabProperties(const lumo::ReflectedObject& config)
 {
-    if (!m_prefabValues || m_prefabValues->empty())
+    const RestorePlan& plan = restorePlan();
+    if (plan.empty)
     {
         return;
     }
     if (!configReflected(config, "restore its prefab values"))
     {
+        return;
+    }
+    if (plan.snapshot)
+    {
+        // What PrefabValues::restore does for a configuration restored whole.
+        plan.assign(config.instance(), plan.snapshot);
         return;
     }
     m_prefabValues->restore(config, getName());
@@ -362,6 +389,7 @@ void IComponentDescriptor::revertValueFromPrefab(const std::string& propertyName
     {
         return;
     }
+    m_revertedNoted = true;
     m_prefabValues->revert(property, getName());
 }
 
@@ -370,6 +398,7 @@ void IComponentDescriptor::revertFromPrefab()
     restorePrefabProperties();
     if (m_prefabValues)
     {
+        m_revertedNoted = true;
         m_prefabValues->noteAllReverted();
     }
 }
@@ -381,9 +410,11 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
 
 void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* records, const lumo::ReflectedObject& config)
 {
-    if (m_prefabValues)
+    // Nearly every setup has nothing reverted to forget, and the values object is not read then.
+    if (m_revertedNoted)
     {
         m_prefabValues->forgetReverted();
+        m_revertedNoted = false;
     }
     if (records && applyKeptOverrides(*records, config))
     {

@@ -202,6 +202,29 @@ private:
     void resolveLinksIn(Kiln::GameObject gameObject, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
                         const lumo::ReflectedObject& config, const detail::CreationContext* context);
 
+    /// What restoring the prefab values reads, taken from them the first time and kept here: every
+    /// component of every instance restores, and a configuration restored whole then reads its
+    /// snapshot without a visit to the values object, another line of memory per component that a
+    /// big prefab's instance finds cold. Dropped (`known` false) whenever the values are replaced.
+    struct RestorePlan
+    {
+        /// The snapshot copied whole by `assign`; null when the values are restored one by one.
+        const void* snapshot = nullptr;
+        ConfigAssigner assign = nullptr;
+        bool known = false;
+        /// Nothing to restore: no prefab values, or none stored.
+        bool empty = true;
+    };
+    /// The plan restoring follows, taken from the prefab values when not known yet.
+    const RestorePlan& restorePlan();
+    /// Forgets the plan and what was noted reverted, for prefab values just replaced (or dropped):
+    /// copies of other values bring what was noted reverted in them (`revertedNoted`).
+    void valuesReplaced(bool revertedNoted)
+    {
+        m_restorePlan = {};
+        m_revertedNoted = revertedNoted;
+    }
+
     /// Sets the configuration up from the configuration kept for `records`, when they are in the
     /// state it was kept for; false (nothing changed) otherwise.
     bool applyKeptOverrides(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config);
@@ -226,6 +249,8 @@ private:
     /// Null until overrides are applied over a configuration restored whole. Belongs to this
     /// descriptor's own configuration: never copied, and dropped with the prefab values.
     std::unique_ptr<detail::OverrideCache> m_overrideCache;
+    /// See RestorePlan.
+    RestorePlan m_restorePlan;
     /// What linkPositions answers for the meta object and registrations' generation beside it
     /// (null: not made yet). Dropped whenever the prefab values are replaced: which properties can
     /// hold no link depends on them.
@@ -240,6 +265,9 @@ private:
     ConfigAssigner m_assignConfig = nullptr;
     const std::type_info* m_configType = nullptr;
     bool m_configHoldsData = true;
+    /// Something was noted reverted in the prefab values since the last setup: only then has the
+    /// next setup anything to forget there.
+    bool m_revertedNoted = false;
 };
 
 } // namespace Tarn

@@ -160,14 +160,16 @@ private:
 
     static constexpr bool POOLED = std::is_base_of_v<Kiln::BlockAllocable<T>, T>;
 
+    /// The meta object registered for Config as of the registrations' generation beside it (0:
+    /// not looked up yet). Read for every component an instance makes: kept in front of the
+    /// configuration, next to the base's fields, rather than behind the three names that an
+    /// instance never reads.
+    const lumo::MetaObject* m_configMeta = nullptr;
+    uint64_t m_configMetaGeneration = 0;
     Config m_config;
     std::string m_name;
     std::string m_path;
     std::string m_category;
-    /// The meta object registered for Config as of the registrations' generation beside it (0:
-    /// not looked up yet).
-    const lumo::MetaObject* m_configMeta = nullptr;
-    uint64_t m_configMetaGeneration = 0;
 };
 
 } // namespace Tarn

@@ -217,8 +217,8 @@ void PrefabInstance::update()
     {
         return;
     }
-    const std::vector<size_t> made = createMissingGameObjects();
-    setUpComponents();
+    std::vector<size_t> made = createMissingGameObjects();
+    setUpComponents(made);
     activate(made);
 }
 
@@ -335,7 +335,7 @@ std::vector<size_t> PrefabInstance::createMissingGameObjects()
     return made;
 }
 
-void PrefabInstance::setUpComponents()
+void PrefabInstance::setUpComponents(std::vector<size_t>& toActivate)
 {
     const Prefab::GameObjects& descriptors = m_prefab->getGameObjects();
     // Every game object of the instance is in its world: found once for all their components.
@@ -353,6 +353,9 @@ void PrefabInstance::setUpComponents()
     {
         context.entries = &entries;
     }
+    // Walks `toActivate` beside the entries, keeping its first `kept` in place.
+    size_t next = 0;
+    size_t kept = 0;
     for (size_t index = 0; index < descriptors.size(); ++index)
     {
         const GameObjectDescriptor& descriptor = *descriptors[index];
@@ -361,7 +364,16 @@ void PrefabInstance::setUpComponents()
         descriptor.updateStateFlags(m_objects[index], m_objects[index].getWorldId() == m_worldId
                                                           ? manager
                                                           : Kiln::getGameObjectManager(m_objects[index]));
+        if (next < toActivate.size() && toActivate[next] == index)
+        {
+            ++next;
+            if (!descriptor.isInactiveByDefault())
+            {
+                toActivate[kept++] = index;
+            }
+        }
     }
+    toActivate.resize(kept);
     attachToParent();
 }
 
@@ -423,7 +435,7 @@ void PrefabInstance::activate(const std::vector<size_t>& indexes)
     for (const size_t index : indexes)
     {
         Kiln::GameObjectManager* manager = Kiln::getGameObjectManager(m_objects[index]);
-        if (manager && !m_prefab->getGameObjects()[index]->isInactiveByDefault())
+        if (manager)
         {
             manager->setGameObjectFlag(m_objects[index], Kiln::EGameObjectState::ACTIVE, true);
         }

@@ -112,8 +112,11 @@ private:
     /// notes every entry's uuid, which both maps are made from; returns the entry indexes of those
     /// made.
     std::vector<size_t> createMissingGameObjects();
-    /// createComponents and updateStateFlags for every entry, then the parent.
-    void setUpComponents();
+    /// createComponents and updateStateFlags for every entry, then the parent. Leaves in
+    /// `toActivate` (entry indexes in ascending order, those just made) only the entries that are not
+    /// inactive by default, told from the flags as updateStateFlags reads them: read again once every
+    /// component is made, the descriptors of a big prefab are back in memory by then.
+    void setUpComponents(std::vector<size_t>& toActivate);
     /// m_byPrefabUuid, built from m_entryUuids and m_objects when it is not yet.
     const GameObjects& byPrefabUuid() const;
     /// m_created, likewise.
@@ -123,6 +126,7 @@ private:
     bool entriesCombineApart() const;
     /// Puts every game object of the instance that has no parent under m_parent, when given.
     void attachToParent();
+    /// Activates the game objects of the entries `indexes`, in that order.
     void activate(const std::vector<size_t>& indexes);
     /// The descriptor of the component, with its position; null (with a warning naming `what`)
     /// when the instance has no such game object or component.

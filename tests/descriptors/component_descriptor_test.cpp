@@ -693,6 +693,117 @@ TEST_F(ComponentDescriptorTest, Revert_ConfigurationRestoredWhole_OneValueAtATim
     EXPECT_EQ(unit->config().health, 10);
 }
 
+TEST_F(ComponentDescriptorTest, Restore_ValuesReplacedAfterRestoring_RestoresTheNewValues)
+{
+    const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());
+    const lumo::ScopedTypeRegistration configType(snapshotConfigMeta());
+    const Uuid first = Uuid::generate();
+    const Uuid second = Uuid::generate();
+    auto descriptor = storedSnapshot(first);
+    SnapshotComponent::Config& config = descriptor->config();
+    // Restored once, so that what restoring reads is known to the descriptor.
+    config.health = 1;
+    descriptor->restorePrefabProperties();
+    ASSERT_EQ(config.health, 10);
+
+    // Stored anew: restoring reads the new values, not the snapshot of the old ones.
+    config.health = 20;
+    config.weights = {9.0F};
+    config.target.setUuid(second);
+    descriptor->storePrefabProperties();
+    config.health = 2;
+    config.weights.clear();
+    config.target.setUuid(first);
+    descriptor->restorePrefabProperties();
+    EXPECT_EQ(config.health, 20);
+    EXPECT_EQ(config.weights, std::vector<float>{9.0F});
+    EXPECT_EQ(config.target.getUuid(), second);
+    descriptor->setupOverrides(nullptr);
+    EXPECT_EQ(config.health, 20);
+
+    // Given another descriptor's values (restored before too): its values, then its own again.
+    auto other = storedSnapshot(first);
+    other->config().health = 3;
+    other->restorePrefabProperties();
+    ASSERT_EQ(other->config().health, 10);
+    static_cast<IComponentDescriptor&>(*other) = *descriptor;
+    other->config().health = 4;
+    other->restorePrefabProperties();
+    EXPECT_EQ(other->config().health, 20);
+    EXPECT_EQ(other->config().target.getUuid(), second);
+    static_cast<IComponentDescriptor&>(*other) = *storedSnapshot(first);
+    other->config().health = 5;
+    other->setupOverrides(nullptr);
+    EXPECT_EQ(other->config().health, 10);
+    EXPECT_EQ(other->config().target.getUuid(), first);
+
+    // Given a descriptor's without prefab values: nothing is restored any more.
+    auto bare = Tarn::makeSmart<Tarn::ComponentDescriptor<SnapshotComponent>>("Snapshot", "Common",
+                                                                              ComponentOptions(0x23u));
+    static_cast<IComponentDescriptor&>(*other) = *bare;
+    other->config().health = 6;
+    other->restorePrefabProperties();
+    other->setupOverrides(nullptr);
+    EXPECT_EQ(other->config().health, 6);
+}
+
+/// How a descriptor whose user reverted an override comes to be set up again.
+struct RevertedCase
+{
+    const char* name;
+    /// The descriptor that is set up again, made from `reverted` (the one the user reverted in).
+    std::function<SmartPointer<UnitDescriptor>(const SmartPointer<UnitDescriptor>& reverted)> next;
+};
+
+TEST_F(ComponentDescriptorTest, SetupOverrides_AfterARevert_InTheDescriptorOrACopyOrAnAssigned_ForgetsIt)
+{
+    const RevertedCase cases[] = {
+        {"the descriptor itself", [](const SmartPointer<UnitDescriptor>& reverted) { return reverted; }},
+        {"a copy", [](const SmartPointer<UnitDescriptor>& reverted)
+         { return Tarn::makeSmart<UnitDescriptor>(*reverted); }},
+        {"a descriptor assigned from it",
+         [this](const SmartPointer<UnitDescriptor>& reverted)
+         {
+             SmartPointer<UnitDescriptor> assigned = make();
+             assigned->storePrefabProperties();
+             static_cast<IComponentDescriptor&>(*assigned) = *reverted;
+             return assigned;
+         }},
+    };
+    for (const RevertedCase& revertedCase : cases)
+    {
+        SCOPED_TRACE(revertedCase.name);
+        for (const bool all : {false, true})
+        {
+            SCOPED_TRACE(all ? "every property reverted" : "one property reverted");
+            SmartPointer<UnitDescriptor> descriptor = make();
+            descriptor->storePrefabProperties();
+            // The record holds the prefab's own value: it is an override only while not reverted.
+            ComponentOverrideRecords previous(UNIT);
+            previous.setRecord("health", gos_test::section("<root><value>100</value></root>"));
+            descriptor->setupOverrides(&previous);
+            ASSERT_EQ(names(descriptor->getOverrides(&previous)), std::vector<std::string>{"health"});
+            if (all)
+            {
+                descriptor->revertFromPrefab();
+            }
+            else
+            {
+                descriptor->revertValueFromPrefab("health");
+            }
+            const SmartPointer<UnitDescriptor> next = revertedCase.next(descriptor);
+            // Until it is set up again, the revert holds; set up again, the record's override is one.
+            EXPECT_TRUE(next->getOverrides(&previous).empty());
+            next->setupOverrides(&previous);
+            EXPECT_EQ(next->config().health, 100);
+            EXPECT_EQ(names(next->getOverrides(&previous)), std::vector<std::string>{"health"});
+            // And once more, with nothing reverted in between.
+            next->setupOverrides(&previous);
+            EXPECT_EQ(names(next->getOverrides(&previous)), std::vector<std::string>{"health"});
+        }
+    }
+}
+
 TEST_F(ComponentDescriptorTest, GetOverrides_ValuesAsStoredOrNot_TheTextsDecideWhateverTheyAreComparedBy)
 {
     const lumo::ScopedTypeRegistration offsetType(snapshotOffsetMeta());

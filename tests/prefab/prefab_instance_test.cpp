@@ -513,4 +513,60 @@ TEST_F(PrefabInstanceTest, InstancesOfOnePrefab_EachResolveLinksToTheirOwnGameOb
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Failed to resolve link for property Parent"});
 }
 
+TEST_F(PrefabInstanceTest, Update_ActivatesOnlyTheGameObjectsMadeAnewThatAreNotInactiveByDefault)
+{
+    const SmartPointer<const Prefab> prefab = load(R"(<prefab>
+  <GameObjects>
+    <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+    <GameObject><name>B</name><UUID>22222222-2222-4222-8222-222222222222</UUID><flags>8</flags></GameObject>
+  </GameObjects>
+  <components />
+</prefab>
+)");
+    PrefabInstance instance = prefab->instantiate(world(), Uuid::generate());
+    const GameObject a = instance.getGameObject(BASE);
+    const GameObject b = instance.getGameObject(ARM);
+    ASSERT_TRUE(objects().getGameObjectFlag(a, EGameObjectState::ACTIVE));
+    ASSERT_FALSE(objects().getGameObjectFlag(b, EGameObjectState::ACTIVE));
+    // Game code turns A off; B is turned on although inactive by default.
+    objects().setGameObjectFlag(a, EGameObjectState::ACTIVE, false);
+    objects().setGameObjectFlag(b, EGameObjectState::ACTIVE, true);
+
+    // The entries kept and those made anew alternate, and so do the flags among the new ones.
+    const Uuid c = Uuid::parse("44444444-4444-4444-8444-444444444444");
+    const Uuid d = Uuid::parse("55555555-5555-4555-8555-555555555555");
+    const Uuid e = Uuid::parse("66666666-6666-4666-8666-666666666666");
+    instance.update(load(R"(<prefab>
+  <GameObjects>
+    <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+    <GameObject><name>C</name><UUID>44444444-4444-4444-8444-444444444444</UUID><flags>8</flags></GameObject>
+    <GameObject><name>B</name><UUID>22222222-2222-4222-8222-222222222222</UUID><flags>8</flags></GameObject>
+    <GameObject><name>D</name><UUID>55555555-5555-4555-8555-555555555555</UUID></GameObject>
+    <GameObject><name>E</name><UUID>66666666-6666-4666-8666-666666666666</UUID><flags>8</flags></GameObject>
+  </GameObjects>
+  <components />
+</prefab>
+)"));
+    ASSERT_EQ(instance.getGameObject(BASE), a);
+    ASSERT_EQ(instance.getGameObject(ARM), b);
+    struct Expected
+    {
+        Uuid uuid;
+        bool active;
+        bool inactiveByDefault;
+    };
+    // A and B keep what game code made of them; of the new ones only D is activated.
+    const Expected expected[] = {
+        {BASE, false, false}, {c, false, true}, {ARM, true, true}, {d, true, false}, {e, false, true},
+    };
+    for (const Expected& entry : expected)
+    {
+        SCOPED_TRACE(entry.uuid.toString());
+        const GameObject object = instance.getGameObject(entry.uuid);
+        ASSERT_TRUE(objects().isGameObjectValid(object));
+        EXPECT_EQ(objects().getGameObjectFlag(object, EGameObjectState::ACTIVE), entry.active);
+        EXPECT_EQ(objects().getGameObjectFlag(object, EGameObjectState::INACTIVE_BY_DEFAULT), entry.inactiveByDefault);
+    }
+}
+
 } // namespace

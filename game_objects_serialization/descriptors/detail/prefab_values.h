@@ -58,6 +58,29 @@ public:
     PrefabValues(const lumo::ReflectedObject& config, const std::string& component, ConfigCopier copy,
                  ConfigAssigner assign);
 
+    /// What every instance reads to restore the values, kept beside them once derived: restoring a
+    /// configuration whole then reads the snapshot without going through the shared values, which
+    /// a big prefab's instances would find far apart in memory. Valid while these values live.
+    struct Restoring
+    {
+        bool known = false;
+        bool empty = true;
+        /// The snapshot restoring copies whole; null when values are restored one by one.
+        const void* snapshot = nullptr;
+        ConfigAssigner assign = nullptr;
+    };
+    const Restoring& restoring() const
+    {
+        if (!m_restoring.known)
+        {
+            const Stored& values = stored();
+            const bool whole = values.whole && values.snapshot;
+            m_restoring =
+                Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
+        }
+        return m_restoring;
+    }
+
     /// Derives the values' forms now when they are not yet.
     void prepare() const { restoring(); }
     bool empty() const { return restoring().empty; }
@@ -221,28 +244,6 @@ private:
     static std::shared_ptr<const Stored> take(const lumo::ReflectedObject& config, const std::string& component,
                                               ConfigCopier copy, ConfigAssigner assign,
                                               const std::shared_ptr<const void>& own);
-    /// What every instance reads to restore the values, kept beside them once derived: restoring a
-    /// configuration whole then reads the snapshot without going through the shared values, which
-    /// a big prefab's instances would find far apart in memory.
-    struct Restoring
-    {
-        bool known = false;
-        bool empty = true;
-        /// The snapshot restoring copies whole; null when values are restored one by one.
-        const void* snapshot = nullptr;
-        ConfigAssigner assign = nullptr;
-    };
-    const Restoring& restoring() const
-    {
-        if (!m_restoring.known)
-        {
-            const Stored& values = stored();
-            const bool whole = values.whole && values.snapshot;
-            m_restoring =
-                Restoring{true, values.values.empty(), whole ? values.snapshot.get() : nullptr, values.assign};
-        }
-        return m_restoring;
-    }
     const Stored& stored() const
     {
         if (!m_stored)
