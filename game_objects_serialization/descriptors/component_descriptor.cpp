@@ -6,7 +6,7 @@
 
 #include "game_objects_serialization/component_library.h"
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
-#include "game_objects_serialization/descriptors/detail/link_value.h"
+#include "game_objects_serialization/prefab_format/detail/link_value.h"
 #include "game_objects_serialization/descriptors/detail/override_cache.h"
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
 #include "game_objects_serialization/host/debug_message.h"

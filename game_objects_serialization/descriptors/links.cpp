@@ -9,7 +9,7 @@
 
 #include "game_objects_serialization/descriptors/component_descriptor.h"
 #include "game_objects_serialization/descriptors/detail/creation_context.h"
-#include "game_objects_serialization/descriptors/detail/link_value.h"
+#include "game_objects_serialization/prefab_format/detail/link_value.h"
 #include "game_objects_serialization/descriptors/detail/prefab_values.h"
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/hierarchy_manager.h"

@@ -10,6 +10,7 @@
 #include "game_objects_serialization/host/debug_message.h"
 #include "game_objects_serialization/host/framework/link_config.h"
 #include "game_objects_serialization/host/string_format.h"
+#include "game_objects_serialization/prefab_format/detail/link_value.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
 
@@ -94,9 +95,14 @@ public:
     GatherLevel& operator=(const GatherLevel&) = delete;
 };
 
-/// The link configuration that `value` holds or converts to; null when there is none.
+/// The link configuration that `value` holds or converts to; null when there is none. A link to a
+/// game object is told by its type before the cast and the conversion are tried.
 ILinkConfig* linkOf(const stel::Variant& value)
 {
+    if (LinkConfig<GameObject>* link = detail::gameObjectLink(value))
+    {
+        return link;
+    }
     if (std::optional<ILinkConfig*> link = value.tryCast<ILinkConfig*>())
     {
         return *link;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game_objects_serialization/descriptors/detail/link_value.h"
+#include "game_objects_serialization/prefab_format/detail/link_value.h"
 #include "game_objects_serialization/override_records/component_override_records.h"
 #include "game_objects_serialization/prefab_format/detail/property_item.h"
 #include "game_objects_serialization/prefab_format/prefab_tags.h"
