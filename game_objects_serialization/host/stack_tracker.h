@@ -11,8 +11,8 @@ namespace Tarn
 /// @brief Per-thread stack of named frames, pushed by operations for their duration so that a
 /// crash report or a debugger can show what the library was doing.
 ///
-/// push and pop are inline: frames are pushed by the hottest operations (every pool element
-/// operation), so they cost a few stores and no call while the thread's buffer has room. The
+/// push and pop are inline: frames are pushed by the hottest operations (every pool allocation
+/// and free), so they cost a few stores and no call while the thread's buffer has room. The
 /// buffer grows out of line; when it cannot, deeper frames are counted but not kept, so every
 /// pop still matches its push and depth() stays exact.
 class GOS_HOST_API StackTracker
@@ -50,6 +50,25 @@ public:
         return depth;
     }
 
+    /// Pushes `outer`, then `inner` above it, with one check for room and one store of the depth:
+    /// what an operation that runs inside another pushes when it is entered through it. Returns
+    /// the depth before both.
+    static size_t pushPair(const Frame& outer, const Frame& inner) noexcept
+    {
+        ThreadStack& stack = s_threadStack;
+        const size_t depth = stack.depth;
+        if (depth + 2 <= stack.capacity) [[likely]]
+        {
+            stack.frames[depth] = outer;
+            stack.frames[depth + 1] = inner;
+            stack.depth = depth + 2;
+            return depth;
+        }
+        push(outer.name, outer.file, outer.line);
+        push(inner.name, inner.file, inner.line);
+        return depth;
+    }
+
     static void pop() noexcept
     {
         ThreadStack& stack = s_threadStack;
@@ -73,6 +92,19 @@ public:
         ~Scope() { s_threadStack.depth = m_depth; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        size_t m_depth;
+    };
+
+    /// pushPair on construction; both frames go on every way out of the scope.
+    class PairScope
+    {
+    public:
+        PairScope(const Frame& outer, const Frame& inner) noexcept : m_depth(StackTracker::pushPair(outer, inner)) {}
+        ~PairScope() { s_threadStack.depth = m_depth; }
+        PairScope(const PairScope&) = delete;
+        PairScope& operator=(const PairScope&) = delete;
 
     private:
         size_t m_depth;

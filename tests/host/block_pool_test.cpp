@@ -286,6 +286,7 @@ TEST(BlockPool, ThrowingConstructor_ReturnsElementToFreeList)
     const std::string before = block->statistics();
     EXPECT_THROW(block->allocate(PoolItem::Config{"bad", true}), std::runtime_error);
     EXPECT_EQ(block->statistics(), before);
+    EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
     PoolItem* item = block->allocate(PoolItem::Config{"good"});
     EXPECT_EQ(block->indexOf(item), 0u);
     EXPECT_EQ(item->getOwningBlock(), block.get());

@@ -520,3 +520,57 @@ TEST(StackTracker, DeepStacks_KeepEveryFrameInOrderPerThread)
     Tarn::StackTracker::pop();
     EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
 }
+
+TEST(StackTracker, PairScope_PushesOuterThenInnerAtEveryDepthAndPopsBoth)
+{
+    // A thread of its own, so that its buffer starts empty and the pairs meet each growth with
+    // room for both frames, for one only and for none.
+    std::thread thread(
+        []
+        {
+            std::vector<std::string> names;
+            for (int i = 0; i < 140; ++i)
+            {
+                names.push_back("Below::" + std::to_string(i));
+            }
+            for (size_t below = 0; below < names.size(); ++below)
+            {
+                for (size_t i = 0; i < below; ++i)
+                {
+                    Tarn::StackTracker::push(names[i].c_str(), "below", static_cast<int>(i));
+                }
+                try
+                {
+                    const Tarn::StackTracker::PairScope scope({"Outer::op", "outer", 7}, {"Inner::op", "inner", 9});
+                    EXPECT_EQ(Tarn::StackTracker::depth(), below + 2) << below;
+                    const auto frames = Tarn::StackTracker::frames();
+                    ASSERT_EQ(frames.size(), below + 2) << below;
+                    for (size_t i = 0; i < below; ++i)
+                    {
+                        EXPECT_EQ(frames[i].name, names[i]) << below;
+                    }
+                    EXPECT_EQ(std::string(frames[below].name) + frames[below].file, "Outer::opouter") << below;
+                    EXPECT_EQ(frames[below].line, 7) << below;
+                    EXPECT_EQ(std::string(frames[below + 1].name) + frames[below + 1].file, "Inner::opinner") << below;
+                    EXPECT_EQ(frames[below + 1].line, 9) << below;
+                    {
+                        // A frame pushed inside the pair goes above both and leaves with its scope.
+                        TARN_STACK_FRAME("Innermost::op");
+                        EXPECT_EQ(Tarn::StackTracker::frames().back().name, std::string("Innermost::op"));
+                    }
+                    EXPECT_EQ(Tarn::StackTracker::depth(), below + 2) << below;
+                    throw std::runtime_error("leave");
+                }
+                catch (const std::runtime_error&)
+                {
+                }
+                EXPECT_EQ(Tarn::StackTracker::depth(), below) << below;
+                for (size_t i = 0; i < below; ++i)
+                {
+                    Tarn::StackTracker::pop();
+                }
+                EXPECT_EQ(Tarn::StackTracker::depth(), 0u);
+            }
+        });
+    thread.join();
+}

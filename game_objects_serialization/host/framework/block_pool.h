@@ -21,6 +21,8 @@ namespace Tarn::Kiln
 
 template <class T>
 class BlockPool;
+template <class T>
+class MultiBlockPool;
 
 /// @brief Hears of the components of one storage: each creation and each activation is an
 /// addition, each deactivation and each destruction a removal.
@@ -427,39 +429,18 @@ public:
     template <class... Args>
     T* allocate(Args&&... args)
     {
-        static_assert(std::is_base_of_v<BlockAllocable<T>, T>, "pooled elements derive from BlockAllocable<T>");
         TARN_STACK_FRAME(frames().allocate.c_str());
-        if (!TARN_CRITICAL_ASSERT_AT(m_nextFree != NONE, "m_nextFree != INVALID_INDEX", detail::BLOCK_POOL_SOURCE) ||
-            !TARN_CRITICAL_ASSERT_AT(link(m_nextFree).state == AllocationState::FREE,
-                                     "m_elementStates[m_nextFree].allocationState == ElemState::AllocationState::FREE",
-                                     detail::BLOCK_POOL_SOURCE))
-        {
-            return nullptr;
-        }
-        const Compact idx = takeFree();
-        T* object;
-        try
-        {
-            object = ::new (slot(elements(), idx, sizeof(T))) T(std::forward<Args>(args)...);
-        }
-        catch (...)
-        {
-            // Nothing was built: the element goes back where it came from.
-            pushFree(idx);
-            throw;
-        }
-        static_cast<BlockAllocable<T>&>(*object).m_owningBlock = this;
-        return object;
+        return allocateInFrame(std::forward<Args>(args)...);
     }
 
     /// Appends an INACTIVE element to the active list and tells the listener; any other state
     /// is left as it is.
     void activate(T* object)
     {
-        TARN_STACK_FRAME(frames().activate.c_str());
-        const Compact idx = checkedIndex(object);
-        if (idx == NONE)
+        const Compact idx = slotIndex(elements(), object, sizeof(T));
+        if (idx == NONE) [[unlikely]]
         {
+            reportForeignAddress(frames().activate);
             return;
         }
         if (m_hasQueue) [[unlikely]]
@@ -471,8 +452,11 @@ public:
             return;
         }
         linkActive(idx);
+        // The frame is what the listener's code sees of the operation; the list append runs no
+        // code of anyone else's and is not worth a frame per activation.
         if (m_listener)
         {
+            TARN_STACK_FRAME(frames().activate.c_str());
             m_listener->componentAdded(object);
         }
     }
@@ -481,9 +465,13 @@ public:
     /// state is left as it is. Queued while deferred.
     void deactivate(T* object)
     {
-        TARN_STACK_FRAME(frames().deactivate.c_str());
-        const Compact idx = checkedIndex(object);
-        if (idx == NONE || queued(object, PendingChange::DEACTIVATE))
+        const Compact idx = slotIndex(elements(), object, sizeof(T));
+        if (idx == NONE) [[unlikely]]
+        {
+            reportForeignAddress(frames().deactivate);
+            return;
+        }
+        if (queued(object, PendingChange::DEACTIVATE))
         {
             return;
         }
@@ -491,8 +479,10 @@ public:
         {
             return;
         }
+        // As in activate: a frame for the listener's code.
         if (m_listener)
         {
+            TARN_STACK_FRAME(frames().deactivate.c_str());
             m_listener->componentRemoved(object);
         }
         unlinkActive(idx);
@@ -616,6 +606,9 @@ private:
     BlockPool(size_t size, Listener* listener)
         : BlockPoolBase(sizeof(T), size, reinterpret_cast<std::byte*>(this) + elementsOffset()), m_listener(listener)
     {
+        // Every element operation reads the block's fields: one cache line of them, the elements
+        // from the next one on.
+        static_assert(sizeof(BlockPool) == CACHE_LINE, "a block's fields fill one cache line");
     }
 
     // The allocation of create: the states, the block, its elements.
@@ -631,8 +624,40 @@ private:
         DEACTIVATE,
         DEALLOCATE,
     };
+    using PendingChanges = std::map<T*, PendingChange>;
+
+    // The pool pushes its own frame and the block's in one step around an allocation.
+    friend class MultiBlockPool<T>;
 
     static const detail::PoolFrames<T>& frames() { return detail::PoolFrames<T>::get(); }
+
+    /// allocate, inside the frames its caller has pushed.
+    template <class... Args>
+    T* allocateInFrame(Args&&... args)
+    {
+        static_assert(std::is_base_of_v<BlockAllocable<T>, T>, "pooled elements derive from BlockAllocable<T>");
+        if (!TARN_CRITICAL_ASSERT_AT(m_nextFree != NONE, "m_nextFree != INVALID_INDEX", detail::BLOCK_POOL_SOURCE) ||
+            !TARN_CRITICAL_ASSERT_AT(link(m_nextFree).state == AllocationState::FREE,
+                                     "m_elementStates[m_nextFree].allocationState == ElemState::AllocationState::FREE",
+                                     detail::BLOCK_POOL_SOURCE))
+        {
+            return nullptr;
+        }
+        const Compact idx = takeFree();
+        T* object;
+        try
+        {
+            object = ::new (slot(elements(), idx, sizeof(T))) T(std::forward<Args>(args)...);
+        }
+        catch (...)
+        {
+            // Nothing was built: the element goes back where it came from.
+            pushFree(idx);
+            throw;
+        }
+        static_cast<BlockAllocable<T>&>(*object).m_owningBlock = this;
+        return object;
+    }
 
     /// The index of `object`'s element; NONE, after a critical assertion, when it is not one of
     /// this block's elements.
@@ -644,6 +669,14 @@ private:
             reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
         }
         return idx;
+    }
+
+    /// The report of an address that names none of this block's elements, inside the frame of
+    /// the operation it was given to (which pushes its frame only around calls out).
+    [[gnu::cold, gnu::noinline]] static void reportForeignAddress(const std::string& operationFrame)
+    {
+        TARN_STACK_FRAME(operationFrame.c_str());
+        reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
     }
 
     /// True when `change` was queued instead of applied: the block is deferred, or its queue
@@ -659,14 +692,18 @@ private:
         {
             m_pool->blocksMayHaveQueues = true;
         }
+        if (!m_pendingChanges)
+        {
+            m_pendingChanges = std::make_unique<PendingChanges>();
+        }
         if (change == PendingChange::DEALLOCATE)
         {
-            m_pendingChanges.insert_or_assign(object, change);
+            m_pendingChanges->insert_or_assign(object, change);
         }
         else
         {
             // A pending deallocation (or an earlier deactivation) stays as it is.
-            m_pendingChanges.try_emplace(object, change);
+            m_pendingChanges->try_emplace(object, change);
         }
         return true;
     }
@@ -674,11 +711,12 @@ private:
     /// The latest request wins over a queued deactivation; a queued deallocation stays.
     void cancelPendingDeactivation(T* object)
     {
-        const auto pending = m_pendingChanges.find(object);
-        if (pending != m_pendingChanges.end() && pending->second == PendingChange::DEACTIVATE)
+        // A block with a queue has made its map.
+        const auto pending = m_pendingChanges->find(object);
+        if (pending != m_pendingChanges->end() && pending->second == PendingChange::DEACTIVATE)
         {
-            m_pendingChanges.erase(pending);
-            m_hasQueue = !m_pendingChanges.empty();
+            m_pendingChanges->erase(pending);
+            m_hasQueue = !m_pendingChanges->empty();
         }
     }
 
@@ -686,8 +724,8 @@ private:
     {
         TARN_STACK_FRAME(frames().lowerDeferral.c_str());
         // Listeners may defer again while the queue is applied; their requests start a new queue.
-        const std::map<T*, PendingChange> pending = std::move(m_pendingChanges);
-        m_pendingChanges.clear();
+        const PendingChanges pending = std::move(*m_pendingChanges);
+        m_pendingChanges->clear();
         m_hasQueue = false;
         for (const auto& [object, change] : pending)
         {
@@ -703,8 +741,10 @@ private:
     }
 
     Listener* m_listener;
-    /// Only touched while deferred, so an undeferred block makes no heap call per element.
-    std::map<T*, PendingChange> m_pendingChanges;
+    /// Made when the block first queues a change and only touched while it has a queue, so an
+    /// undeferred block makes no heap call per element; held by pointer so that the block's
+    /// fields end within its first cache line and its elements start at the second.
+    std::unique_ptr<PendingChanges> m_pendingChanges;
 };
 
 } // namespace Tarn::Kiln

@@ -53,13 +53,17 @@ public:
     template <class... Args>
     T* allocate(Args&&... args)
     {
-        TARN_STACK_FRAME(detail::PoolFrames<T>::get().poolAllocate.c_str());
+        // The pool's frame and the block's allocate frame above it, pushed together: the
+        // element's constructor sees both, as if the block's allocate had pushed its own.
+        const detail::PoolFrames<T>& frames = detail::PoolFrames<T>::get();
+        const StackTracker::PairScope scope({frames.poolAllocate.c_str(), __FILE__, __LINE__},
+                                            {frames.allocate.c_str(), __FILE__, __LINE__});
         const size_t first = m_link.firstBlockWithFree;
         if (first == m_blocks.size() || !m_blocks[first]->hasFree()) [[unlikely]]
         {
             moveToBlockWithFree();
         }
-        return m_blocks[m_link.firstBlockWithFree]->allocate(std::forward<Args>(args)...);
+        return m_blocks[m_link.firstBlockWithFree]->allocateInFrame(std::forward<Args>(args)...);
     }
 
     /// The block at `index` in list order; null past the last block.
