@@ -437,10 +437,10 @@ public:
     /// is left as it is.
     void activate(T* object)
     {
-        const Compact idx = slotIndex(elements(), object, sizeof(T));
-        if (idx == NONE) [[unlikely]]
+        TARN_STACK_FRAME(frames().activate.c_str());
+        const Compact idx = checkedIndex(object);
+        if (idx == NONE)
         {
-            reportForeignAddress(frames().activate);
             return;
         }
         if (m_hasQueue) [[unlikely]]
@@ -452,11 +452,8 @@ public:
             return;
         }
         linkActive(idx);
-        // The frame is what the listener's code sees of the operation; the list append runs no
-        // code of anyone else's and is not worth a frame per activation.
         if (m_listener)
         {
-            TARN_STACK_FRAME(frames().activate.c_str());
             m_listener->componentAdded(object);
         }
     }
@@ -465,13 +462,9 @@ public:
     /// state is left as it is. Queued while deferred.
     void deactivate(T* object)
     {
-        const Compact idx = slotIndex(elements(), object, sizeof(T));
-        if (idx == NONE) [[unlikely]]
-        {
-            reportForeignAddress(frames().deactivate);
-            return;
-        }
-        if (queued(object, PendingChange::DEACTIVATE))
+        TARN_STACK_FRAME(frames().deactivate.c_str());
+        const Compact idx = checkedIndex(object);
+        if (idx == NONE || queued(object, PendingChange::DEACTIVATE))
         {
             return;
         }
@@ -479,10 +472,8 @@ public:
         {
             return;
         }
-        // As in activate: a frame for the listener's code.
         if (m_listener)
         {
-            TARN_STACK_FRAME(frames().deactivate.c_str());
             m_listener->componentRemoved(object);
         }
         unlinkActive(idx);
@@ -669,14 +660,6 @@ private:
             reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
         }
         return idx;
-    }
-
-    /// The report of an address that names none of this block's elements, inside the frame of
-    /// the operation it was given to (which pushes its frame only around calls out).
-    [[gnu::cold, gnu::noinline]] static void reportForeignAddress(const std::string& operationFrame)
-    {
-        TARN_STACK_FRAME(operationFrame.c_str());
-        reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
     }
 
     /// True when `change` was queued instead of applied: the block is deferred, or its queue
