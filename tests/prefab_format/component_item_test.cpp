@@ -387,6 +387,40 @@ TEST_F(ComponentItemReadTest, ReadWithoutItems_GivesWhatTheGatheredItemsGive)
     EXPECT_EQ(read(lazy), fromSections);
 }
 
+/// Entries whose children come in other orders than the writer's: the value before the name, a
+/// second name, comments and text between, a value child after another type's, a link after an
+/// event, an unnamed property.
+const std::string REORDERED_CONFIG = R"(<component><config>
+<property><value>7</value><!--n--><name>int16</name><name>ratio</name></property>
+<property>t<object><property><name>count</name></property></object><value>2.5</value><name>ratio</name></property>
+<property><event><argument/></event><name>target</name><link>still-not-a-uuid</link></property>
+<property><value>9</value></property>
+<property><name>nested</name><object><property><value>x</value><name>count</name></property></object></property>
+</config></component>)";
+
+TEST_F(ComponentItemReadTest, ChildrenInAnyOrder_ReadWithoutItemsAsTheGatheredItemsRead)
+{
+    ComponentItem lazy(parseSection(REORDERED_CONFIG));
+    ASSERT_TRUE(lazy.getRawData());
+    const Outcome fromSections = read(lazy);
+    ComponentItem gathered(parseSection(REORDERED_CONFIG));
+    ASSERT_EQ(gathered.propertiesCount(), 5U);
+    EXPECT_EQ(read(gathered), fromSections);
+
+    const std::string config = "gos_test::RoundTripConfig";
+    EXPECT_EQ(fromSections.reports,
+              (std::vector<std::string>{
+                  config + "|target|still-not-a-uuid|Tarn::Uuid|:4:1",
+                  "level.prefab. Property '' is presented in the config but missed in the '" + config + "'",
+                  config + "|nested.count|x|int|:6:38",
+              }));
+    // The values read: the first name and the value child, whichever comes first.
+    EXPECT_NE(fromSections.values.find("<name>int16</name>\n      <value>7</value>"), std::string::npos)
+        << fromSections.values;
+    EXPECT_NE(fromSections.values.find("<name>ratio</name>\n      <value>2.5</value>"), std::string::npos)
+        << fromSections.values;
+}
+
 /// Each entry visitConfig meets: its path of indexes, its type and its name, "-" marking where the
 /// visit did not go below an entry (at `depth` levels below the configuration properties).
 std::vector<std::string> visited(const ComponentItem& item, size_t depth)
