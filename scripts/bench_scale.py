@@ -18,6 +18,8 @@ import subprocess
 import sys
 import time
 
+from bench_ratios import print_table
+
 SIZES = [1000, 10000, 100000]
 # About 50 MB: the whole-process load figures and the road a user runs.
 ROAD_SIZE = 25000
@@ -122,15 +124,8 @@ def per_object(results, markdown):
 
 
 def print_rows(header, rows, markdown):
-    if markdown:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "|".join("---" for _ in header) + "|")
-        for row in rows:
-            print("| " + " | ".join(row) + " |")
-    else:
-        widths = [max(len(r[i]) for r in [header] + rows) for i in range(len(header))]
-        for row in [header] + rows:
-            print("  ".join(c.ljust(w) for c, w in zip(row, widths)).rstrip())
+    """A table as the benchmark table prints its own, then a blank line."""
+    print_table(header, [list(row) for row in rows], markdown)
     print()
 
 
