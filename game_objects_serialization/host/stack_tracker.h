@@ -11,8 +11,8 @@ namespace Tarn
 /// @brief Per-thread stack of named frames, pushed by operations for their duration so that a
 /// crash report or a debugger can show what the library was doing.
 ///
-/// push and pop are inline: frames are pushed by the hottest operations (every pool allocation
-/// and free), so they cost a few stores and no call while the thread's buffer has room. The
+/// push and pop are inline: frames are pushed by the hottest operations (every pool element
+/// operation), so they cost a few stores and no call while the thread's buffer has room. The
 /// buffer grows out of line; when it cannot, deeper frames are counted but not kept, so every
 /// pop still matches its push and depth() stays exact.
 class GOS_HOST_API StackTracker
