@@ -453,9 +453,10 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     }
     bool tracked = true;
     size_t at = 0;
+    size_t next = 0;
     for (const auto& [name, section] : *records)
     {
-        lumo::BoundProperty property = config.findPropertyByName(name);
+        lumo::BoundProperty property = config.findPropertyByName(name, next);
         uint64_t stamp = 0;
         if (keepable)
         {

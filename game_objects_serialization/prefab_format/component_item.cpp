@@ -183,10 +183,11 @@ void ComponentItem::constructConfig(lumo::ReflectedObject& object, const Deserir
         constructConfigFromSections(object, handler);
         return;
     }
+    size_t next = 0;
     for (const std::unique_ptr<PropertyItem>& item : m_properties)
     {
         const std::string name = item->getPropertyName();
-        lumo::BoundProperty property = object.findPropertyByName(name);
+        lumo::BoundProperty property = object.findPropertyByName(name, next);
         if (property.isValid())
         {
             // Nested members that the object lacks are never reported; values that do not convert
@@ -215,10 +216,11 @@ void ComponentItem::constructConfigFromSections(lumo::ReflectedObject& object,
     // One read for all properties, each at its own path: the component's name is made once.
     detail::ValueRead read{object.typeName(), std::string(), handler, nullptr};
     std::string scratch;
+    size_t next = 0;
     for (SmartPointer<DataSection> child : *config)
     {
         const std::string_view name = child->readView(NAME_TAG, scratch).value_or("");
-        lumo::BoundProperty property = object.findPropertyByName(name);
+        lumo::BoundProperty property = object.findPropertyByName(name, next);
         if (property.isValid())
         {
             read.path = name;

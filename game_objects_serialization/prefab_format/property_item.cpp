@@ -415,12 +415,13 @@ bool readProperty(const Node& node, lumo::BoundProperty& property, const Deserir
             read.conversionFailed(OBJECT_TEXT, property);
         }
         bool result = true;
+        size_t next = 0;
         node.forEachSubNode(
             [&](const Node& subNode)
             {
                 std::string scratch;
                 const std::string_view name = subNode.name(scratch);
-                lumo::BoundProperty member = object.findPropertyByName(name);
+                lumo::BoundProperty member = object.findPropertyByName(name, next);
                 if (member.isValid())
                 {
                     detail::ValueRead memberRead = read.member(name);

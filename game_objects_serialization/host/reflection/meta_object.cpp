@@ -91,6 +91,11 @@ size_t MetaObject::findPropertyIndex(void* instance, std::string_view name) cons
     return std::string::npos;
 }
 
+size_t MetaObject::findPropertyIndexFrom(void* instance, std::string_view name, size_t) const
+{
+    return findPropertyIndex(instance, name);
+}
+
 const Annotations& MetaObject::annotationsOf(void*) const
 {
     return m_annotations;
@@ -227,6 +232,16 @@ void BaseStaticMetaObject::addProperty(std::shared_ptr<MetaProperty> property)
     if (property)
     {
         m_properties.push_back(std::move(property));
+        noteName(m_properties.size() - 1);
+    }
+}
+
+void BaseStaticMetaObject::noteName(size_t index)
+{
+    const std::string& name = m_properties[index]->name();
+    for (size_t i = 0; i < m_properties.size() && !m_sharedNames; ++i)
+    {
+        m_sharedNames = i != index && m_properties[i]->name() == name;
     }
 }
 
@@ -237,8 +252,9 @@ void BaseStaticMetaObject::insertBaseProperties(const MetaObject& base, UpcastFu
     {
         if (std::shared_ptr<MetaProperty> property = base.propertyOf(nullptr, i))
         {
-            m_properties.insert(m_properties.begin() + static_cast<std::ptrdiff_t>(m_basePropertyCount++),
+            m_properties.insert(m_properties.begin() + static_cast<std::ptrdiff_t>(m_basePropertyCount),
                                 std::make_shared<BaseProperty>(std::move(property), upcast));
+            noteName(m_basePropertyCount++);
         }
     }
 }
@@ -263,6 +279,15 @@ size_t BaseStaticMetaObject::findPropertyIndex(void*, std::string_view name) con
         }
     }
     return std::string::npos;
+}
+
+size_t BaseStaticMetaObject::findPropertyIndexFrom(void* instance, std::string_view name, size_t hint) const
+{
+    if (!m_sharedNames && hint < m_properties.size() && m_properties[hint]->name() == name)
+    {
+        return hint;
+    }
+    return findPropertyIndex(instance, name);
 }
 
 // ---- MetaObjectManager ------------------------------------------------------------------------

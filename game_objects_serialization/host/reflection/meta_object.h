@@ -160,6 +160,10 @@ public:
     virtual std::shared_ptr<MetaProperty> propertyOf(void* instance, size_t index) const = 0;
     /// Index of the first property named `name`; npos when there is none.
     virtual size_t findPropertyIndex(void* instance, std::string_view name) const;
+    /// findPropertyIndex, looking at `hint` first: a reader that meets the properties in their
+    /// declaration order passes the index after the last one it found, and nearly always hits at
+    /// once. The answer is findPropertyIndex's whatever the hint.
+    virtual size_t findPropertyIndexFrom(void* instance, std::string_view name, size_t hint) const;
     /// The annotations of the instance (those of a dynamic object are its own).
     virtual const Annotations& annotationsOf(void* instance) const;
     /// The type name of the instance (a dynamic object's is its own).
@@ -227,6 +231,7 @@ public:
     size_t propertyCountOf(void* instance) const override;
     std::shared_ptr<MetaProperty> propertyOf(void* instance, size_t index) const override;
     size_t findPropertyIndex(void* instance, std::string_view name) const override;
+    size_t findPropertyIndexFrom(void* instance, std::string_view name, size_t hint) const override;
 
 protected:
     BaseStaticMetaObject(const BaseStaticMetaObject&) = default;
@@ -236,8 +241,14 @@ protected:
     void insertBaseProperties(const MetaObject& base, UpcastFunction upcast);
 
 private:
+    /// Notes whether the property just placed at `index` shares its name with another one.
+    void noteName(size_t index);
+
     std::vector<std::shared_ptr<MetaProperty>> m_properties;
     size_t m_basePropertyCount = 0;
+    /// Whether two properties share a name (a class may redeclare one of its base's): a hinted
+    /// lookup that hits a shared name must still answer the first of them.
+    bool m_sharedNames = false;
 };
 
 /// @brief The process-wide registry of meta objects by native type. It lives in the host library,

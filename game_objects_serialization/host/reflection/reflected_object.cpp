@@ -256,6 +256,22 @@ BoundProperty ReflectedObject::findPropertyByName(std::string_view name) const
     return m_meta ? propertyAt(m_meta->findPropertyIndex(m_instance, name)) : BoundProperty();
 }
 
+BoundProperty ReflectedObject::findPropertyByName(std::string_view name, size_t& next) const
+{
+    if (!m_meta)
+    {
+        return {};
+    }
+    const size_t index = m_meta->findPropertyIndexFrom(m_instance, name, next);
+    std::shared_ptr<MetaProperty> property = m_meta->propertyOf(m_instance, index);
+    if (!property)
+    {
+        return {};
+    }
+    next = index + 1;
+    return BoundProperty(*this, std::move(property));
+}
+
 BoundProperty ReflectedObject::addProperty(const stel::Variant& key, const stel::Variant& value)
 {
     if (!m_meta)

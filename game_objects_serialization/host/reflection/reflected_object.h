@@ -56,6 +56,10 @@ public:
     BoundProperty propertyAt(size_t index) const;
     /// The first property named `name`; an invalid property when there is none.
     BoundProperty findPropertyByName(std::string_view name) const;
+    /// The same property, for a reader that meets the properties in their declaration order (as
+    /// written data holds them): the lookup tries `next` first and, on a find, moves it past the
+    /// property found. Start it at 0; any value gives the same answer, only slower when wrong.
+    BoundProperty findPropertyByName(std::string_view name, size_t& next) const;
 
     /// Collections: appends an element (default, or converted from a non-empty `value`; `key` is
     /// not used). Dynamic objects: adds a property named `key` (a text) holding `value`. Returns
