@@ -53,6 +53,21 @@ DataSectionPtr DataSection::openSection(std::string_view name, bool create, Data
     return XMLSection::Impl::handle(xml->m_owner, child);
 }
 
+DataSectionPtr DataSection::findFirstChild(std::span<const std::string_view> tags, size_t& which) const
+{
+    const XMLSection* xml = xmlSection();
+    if (!xml)
+    {
+        // A section of another kind answers through findChild only.
+        for (which = 0; which < tags.size(); ++which)
+        {
+            if (DataSectionPtr child = findChild(tags[which])) return child;
+        }
+        return {};
+    }
+    return XMLSection::Impl::handle(xml->m_owner, childWithFirstTag(XMLSection::Impl::nodeOf(xml), tags, which));
+}
+
 void DataSection::openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator*)
 {
     const XMLSection* xml = xmlSection();
@@ -103,7 +118,8 @@ std::string DataSection::readString(std::string_view name, const std::string& de
 std::optional<std::string_view> DataSection::readView(std::string_view name, std::string& scratch) const
 {
     const xml_node child = childWithTag(XMLSection::Impl::nodeOf(xmlSection()), name);
-    if (!child) return std::nullopt;
+    // Told by the pointer: pugixml's test is a call into the library, on every read.
+    if (!pointerOf(child)) return std::nullopt;
     return valueOf(child, scratch);
 }
 
@@ -530,12 +546,12 @@ constinit thread_local ChildCursors t_childCursors __attribute__((tls_model("ini
 int XMLSection::countChildren() const
 {
     const xml_node node = Impl::nodeOf(this);
-    if (!node) return 0;
-    ChildCursor& cursor = t_childCursors.find(node.internal_object(), m_owner->changeStamp);
+    if (!pointerOf(node)) return 0;
+    ChildCursor& cursor = t_childCursors.find(pointerOf(node), m_owner->changeStamp);
     if (cursor.count < 0)
     {
         int count = 0;
-        for (xml_node child = firstElement(node); child; child = nextElement(child)) ++count;
+        for (xml_node child = firstElement(node); pointerOf(child); child = nextElement(child)) ++count;
         cursor.count = count;
     }
     return cursor.count;

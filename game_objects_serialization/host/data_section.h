@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ public:
     /// Appends every direct child tagged `name` to `out`, in document order.
     void openSections(std::string_view name, std::vector<DataSectionPtr>& out, DataSectionCreator* creator = nullptr);
 
+    /// @brief The first child tagged with the earliest of `tags` that a child carries, and in
+    /// `which` that tag's index in `tags` (tags.size(), and an empty pointer, when none is): the
+    /// first non-empty answer of findChild(tags[0]), findChild(tags[1])..., found in one walk over
+    /// the children, with a handle made for the child found only.
+    DataSectionPtr findFirstChild(std::span<const std::string_view> tags, size_t& which) const;
     /// The child's value; `defaultValue` only when there is no such child. `flags` is unused.
     std::string readString(std::string_view name, const std::string& defaultValue = std::string(), int flags = 0) const;
     /// @brief The child's value without a copy: valueView(scratch) of the first child tagged `name`,

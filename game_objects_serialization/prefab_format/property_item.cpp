@@ -1,6 +1,7 @@
 #include "game_objects_serialization/prefab_format/property_item.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,16 @@ constexpr TypeTag TYPE_TAGS[] = {
     {COLLECTION_TAG, PropertyItem::PropertyType::Collection}, {LINK_TAG, PropertyItem::PropertyType::Link},
     {EVENT_TAG, PropertyItem::PropertyType::Event},           {METHOD_TAG, PropertyItem::PropertyType::Method},
 };
+/// The tags of TYPE_TAGS alone, in the same order, for the lookup that finds the first one present.
+constexpr auto TYPE_TAG_NAMES = []
+{
+    std::array<std::string_view, std::size(TYPE_TAGS)> names{};
+    for (size_t index = 0; index < names.size(); ++index)
+    {
+        names[index] = TYPE_TAGS[index].tag;
+    }
+    return names;
+}();
 
 /// The value child that holds a type's value ("value", "object", ...); empty for ItemType.
 std::string_view valueTagOf(PropertyItem::PropertyType type)
@@ -119,15 +130,9 @@ ILinkConfig* linkOf(const stel::Variant& value)
 /// the value child that decided it (null for Simple).
 PropertyItem::PropertyType detectSectionType(const DataSection& section, SmartPointer<DataSection>& container)
 {
-    for (const TypeTag& entry : TYPE_TAGS)
-    {
-        container = section.findChild(entry.tag);
-        if (container)
-        {
-            return entry.type;
-        }
-    }
-    return PropertyItem::PropertyType::Simple;
+    size_t which = 0;
+    container = section.findFirstChild(TYPE_TAG_NAMES, which);
+    return container ? TYPE_TAGS[which].type : PropertyItem::PropertyType::Simple;
 }
 
 /// Reports that the plain value `text` was not set into `property`, unless the property is
@@ -200,42 +205,45 @@ constexpr const char* COLLECTION_TEXT = "<collection>";
 /// Texts longer than this are cut in messages: data may hold values of any length.
 constexpr size_t MAX_REPORTED_TEXT = 64;
 
-/// Whether the children of `container` are read at the present nesting level: it holds some, and
-/// the level is not too deep (reported when it is).
-bool childrenRead(const SmartPointer<DataSection>& container)
+/// Whether children are read at the present nesting level: it is not too deep (reported when it
+/// is, once per configuration).
+bool nestingReadable()
 {
-    if (!container || container->begin() == container->end())
+    if (t_gatherDepth < PropertyItem::MAX_NESTING_DEPTH)
     {
-        return false;
+        return true;
     }
-    if (t_gatherDepth >= PropertyItem::MAX_NESTING_DEPTH)
+    if (!t_nestingReported)
     {
-        if (t_nestingReported)
-        {
-            return false;
-        }
         logError("Property sections nested deeper than %zu levels are not read; their sub-properties are skipped",
                  PropertyItem::MAX_NESTING_DEPTH);
-        return false;
     }
-    return true;
+    return false;
 }
 
-/// Calls `visit` with each child of `container` named `tag`, one nesting level down, when the
-/// children are read at all (childrenRead).
+/// Calls `visit` with each child of `container` named `tag`, one nesting level down, when it has
+/// children and they are read at that level (nestingReadable). The walk that tells whether there
+/// are children is the one that reads them.
 template <class Visit>
 void forEachChildRead(const SmartPointer<DataSection>& container, std::string_view tag, Visit&& visit)
 {
-    if (!childrenRead(container))
+    if (!container)
+    {
+        return;
+    }
+    DataSection::iterator it = container->begin();
+    const DataSection::iterator end = container->end();
+    if (it == end || !nestingReadable())
     {
         return;
     }
     const GatherLevel level;
-    for (DataSection::iterator it = container->begin(), end = container->end(); it != end; ++it)
+    for (; it != end; ++it)
     {
-        if ((*it)->nameView() == tag)
+        const SmartPointer<DataSection>& child = *it;
+        if (child->nameView() == tag)
         {
-            visit(SmartPointer<DataSection>(*it));
+            visit(SmartPointer<DataSection>(child));
         }
     }
 }

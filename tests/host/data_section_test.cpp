@@ -438,6 +438,57 @@ TEST(DataSectionChildren, OpenSectionCreate_ReusesFirstWhileNewSectionAppends)
     EXPECT_EQ(root->asString(), "own value");
 }
 
+TEST(DataSectionChildren, FindFirstChild_GivesTheFirstTagThatFindChildFindsInTurn)
+{
+    struct Case
+    {
+        const char* xml;
+        std::vector<std::string_view> tags;
+        size_t which;
+        const char* value;
+    };
+    const std::vector<Case> cases{
+        {"<r><name>n</name><link>L</link></r>", {"value", "object", "link", "event"}, 2, "L"},
+        {"<r><link>L</link><object>O</object></r>", {"value", "object", "link"}, 1, "O"},
+        {"<r><object>1</object><object>2</object><value>V</value></r>", {"value", "object"}, 0, "V"},
+        {"<r><object>1</object><object>2</object></r>", {"value", "object"}, 1, "1"},
+        {"<r><val>a</val><values>b</values><valuee>c</valuee><Value>d</Value></r>", {"value", "val"}, 1, "a"},
+        {"<r><x>a</x><y>b</y></r>", {"", "y", "x"}, 1, "b"},
+        {"<r><x>a</x><y>b</y></r>", {"z", "w"}, 2, nullptr},
+        {"<r>text only</r>", {"z", "r"}, 2, nullptr},
+        {"<r><!--value--><a>1</a><![CDATA[value]]><b>2</b></r>", {"value", "b"}, 1, "2"},
+        {"<r><a>1</a></r>", {}, 0, nullptr},
+    };
+    for (const Case& test : cases)
+    {
+        const DataSectionPtr root = parse(test.xml);
+        ASSERT_TRUE(root) << test.xml;
+        size_t which = 99;
+        const DataSectionPtr found = root->findFirstChild(test.tags, which);
+        EXPECT_EQ(which, test.which) << test.xml;
+        ASSERT_EQ(static_cast<bool>(found), test.value != nullptr) << test.xml;
+        // The answer is the first non-empty one of findChild with each tag in turn.
+        DataSectionPtr expected;
+        for (const std::string_view tag : test.tags)
+        {
+            if ((expected = root->findChild(tag)))
+            {
+                break;
+            }
+        }
+        EXPECT_EQ(static_cast<bool>(expected), static_cast<bool>(found)) << test.xml;
+        if (!found)
+        {
+            continue;
+        }
+        EXPECT_EQ(found->asString(), test.value) << test.xml;
+        EXPECT_EQ(found->nameView(), test.tags[which]) << test.xml;
+        // The handle is on the child itself: a write through it is read through findChild.
+        found->setString("changed");
+        EXPECT_EQ(expected->asString(), "changed") << test.xml;
+    }
+}
+
 // ---- handle lifetime ---------------------------------------------------------------------------
 
 TEST(DataSectionHandles, IteratorHandle_MovesOnOnlyWhenNobodyElseHoldsIt)

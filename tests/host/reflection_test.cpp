@@ -584,6 +584,108 @@ TEST_F(Reflection, BaseClassProperties_ComeFirstAndReachTheBase)
     EXPECT_TRUE(object.findPropertyByName("baseValue").typeInfo().containsType(typeid(int)));
 }
 
+/// The hinted lookup answers what the plain one does whatever the hint, and moves the hint past
+/// the property found (leaves it where it was when nothing is found).
+void expectHintedLookupsMatchPlain(const ReflectedObject& object, const std::vector<std::string>& names)
+{
+    const size_t count = object.propertyCount();
+    const std::vector<size_t> hints{0, 1, count / 2, count, count + 5, std::string::npos};
+    for (const std::string& name : names)
+    {
+        const BoundProperty plain = object.findPropertyByName(name);
+        for (const size_t hint : hints)
+        {
+            size_t next = hint;
+            const BoundProperty hinted = object.findPropertyByName(name, next);
+            EXPECT_EQ(hinted.isValid(), plain.isValid()) << name << " from " << hint;
+            EXPECT_EQ(hinted.metaProperty(), plain.metaProperty()) << name << " from " << hint;
+            if (!plain.isValid())
+            {
+                EXPECT_EQ(next, hint) << name;
+                continue;
+            }
+            // The property found is the one at the index just before the moved hint.
+            ASSERT_GT(next, 0u) << name;
+            EXPECT_EQ(object.propertyAt(next - 1).metaProperty(), plain.metaProperty()) << name << " from " << hint;
+        }
+    }
+}
+
+TEST_F(Reflection, HintedLookup_FindsWhatThePlainLookupFindsFromAnyHint)
+{
+    std::vector<std::string> names = namesOf(m_object);
+    names.insert(names.end(), {"missing", "", "Flag", "flagg", "fla"});
+    expectHintedLookupsMatchPlain(m_object, names);
+
+    // Read in declaration order, each lookup hits where the last one left the hint.
+    size_t next = 0;
+    for (const std::string& name : namesOf(m_object))
+    {
+        const size_t expected = next + 1;
+        EXPECT_EQ(m_object.findPropertyByName(name, next).name(), name);
+        EXPECT_EQ(next, expected) << name;
+    }
+    // Out of order, and with a name the object lacks between them.
+    next = 0;
+    EXPECT_EQ(m_object.findPropertyByName("text", next).propertyType(), "std::string");
+    EXPECT_EQ(m_object.findPropertyByName("flag", next).name(), "flag");
+    EXPECT_EQ(next, 1u);
+    EXPECT_FALSE(m_object.findPropertyByName("missing", next).isValid());
+    EXPECT_EQ(next, 1u);
+    EXPECT_EQ(m_object.findPropertyByName("tiny", next).name(), "tiny");
+    EXPECT_EQ(next, 2u);
+}
+
+TEST_F(Reflection, HintedLookup_OnANameDeclaredTwice_FindsTheFirst)
+{
+    // A class that redeclares a property of its base, declared after the base's properties and
+    // before them (the base's are placed first either way).
+    lumo::StaticMetaObject<gos_test::SampleDerived> after("gos_test::RedeclaredAfter");
+    after.base<gos_test::SampleBase>(gos_test::sampleBaseMeta()).field("baseValue", &gos_test::SampleDerived::derivedText);
+    lumo::StaticMetaObject<gos_test::SampleDerived> before("gos_test::RedeclaredBefore");
+    before.field("baseValue", &gos_test::SampleDerived::derivedText).base<gos_test::SampleBase>(gos_test::sampleBaseMeta());
+    for (const lumo::MetaObject* meta : {static_cast<const lumo::MetaObject*>(&after), static_cast<const lumo::MetaObject*>(&before)})
+    {
+        gos_test::SampleDerived derived;
+        const ReflectedObject object(meta, &derived);
+        ASSERT_EQ(namesOf(object), (std::vector<std::string>{"baseValue", "baseValue"})) << meta->name();
+        expectHintedLookupsMatchPlain(object, {"baseValue", "derivedText"});
+        size_t next = 1;
+        const BoundProperty found = object.findPropertyByName("baseValue", next);
+        EXPECT_EQ(found.propertyType(), "int") << meta->name();
+        EXPECT_EQ(next, 1u) << meta->name();
+        EXPECT_TRUE(found.set(Variant("7")));
+        EXPECT_EQ(derived.baseValue, 7) << meta->name();
+        EXPECT_EQ(derived.derivedText, "") << meta->name();
+    }
+}
+
+TEST(ReflectedObject, HintedLookup_OnCollectionsAndPropertyBags_FindsWhatThePlainLookupFinds)
+{
+    std::vector<int> numbers{4, 5, 6};
+    const ReflectedObject collection{Variant(&numbers)};
+    ASSERT_TRUE(collection.isValid());
+    expectHintedLookupsMatchPlain(collection, {"0", "1", "2", "3", "x", ""});
+    size_t next = 0;
+    EXPECT_EQ(collection.findPropertyByName("2", next).get().cast<int>(), 6);
+    EXPECT_EQ(next, 3u);
+
+    auto bag = std::make_shared<lumo::DynamicObject>();
+    ReflectedObject object{Variant(bag.get())};
+    ASSERT_TRUE(object.isValid());
+    ASSERT_TRUE(object.addProperty(Variant("speed"), Variant(1.5)).isValid());
+    ASSERT_TRUE(object.addProperty(Variant("name"), Variant(std::string("unit"))).isValid());
+    expectHintedLookupsMatchPlain(object, {"speed", "name", "missing"});
+    next = 0;
+    EXPECT_EQ(object.findPropertyByName("name", next).get().cast<std::string>(), "unit");
+    EXPECT_EQ(next, 2u);
+
+    const ReflectedObject invalid;
+    next = 3;
+    EXPECT_FALSE(invalid.findPropertyByName("speed", next).isValid());
+    EXPECT_EQ(next, 3u);
+}
+
 TEST(MetaObjectManager, Registration_IsOnePerTypeAndUndone)
 {
     lumo::MetaObjectManager& manager = lumo::MetaObjectManager::instance();

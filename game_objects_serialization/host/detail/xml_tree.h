@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -243,6 +244,30 @@ inline xml_node childWithTag(xml_node parent, std::string_view tag)
     }
     const TerminatedTag terminated(tag);
     return terminated.c_str() ? elementFrom(parent.child(terminated.c_str()), terminated) : xml_node();
+}
+
+/// The first element child of `parent` tagged with the earliest of `tags` that any element child
+/// carries, and that tag's index in `tags` (tags.size() when none is carried): childWithTag with
+/// each tag in turn until one finds a child, in one walk. Empty tags match nothing.
+inline xml_node childWithFirstTag(xml_node parent, std::span<const std::string_view> tags, size_t& which)
+{
+    which = tags.size();
+    xml_node found;
+    // The walk stops once the first tag is met: nothing can come before it.
+    for (xml_node child = firstElement(parent); pointerOf(child) && which != 0; child = nextElement(child))
+    {
+        const char* name = nameOf(child);
+        for (size_t index = 0; index < which; ++index)
+        {
+            if (!tags[index].empty() && nameIs(name, tags[index]))
+            {
+                which = index;
+                found = child;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 /// Whether the element holds its text itself (parsed with parse_embed_pcdata, or copied from
