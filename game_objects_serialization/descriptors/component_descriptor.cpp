@@ -420,9 +420,10 @@ void IComponentDescriptor::setupOverrides(const ComponentOverrideRecords* record
     {
         return;
     }
-    // Only over a configuration that restoring sets whole is anything kept (see OverrideCache).
-    const bool keepable = records && !records->empty() && config.isValid() && m_prefabValues &&
-                          m_prefabValues->restoresWhole();
+    // Only over a configuration that restoring sets whole is anything kept (see OverrideCache). The
+    // restore plan tells it from the descriptor's own memory: the values object, and the values it
+    // shares, lie elsewhere and are cold when an instance comes.
+    const bool keepable = records && !records->empty() && config.isValid() && restorePlan().snapshot != nullptr;
     std::vector<detail::OverrideCache::Entry>* entries = nullptr;
     if (keepable)
     {

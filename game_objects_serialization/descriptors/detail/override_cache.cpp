@@ -76,7 +76,7 @@ bool OverrideCache::applyValue(uint64_t stamp, const SmartPointer<DataSection>& 
     if (kept.holder)
     {
         // A reference to the holder's member: setting copies it in. The holder is only read.
-        property.set(kept.property->get(const_cast<void*>(kept.holder.get())));
+        property.set(kept.property->get(const_cast<void*>(kept.holder)));
     }
     else
     {
@@ -89,15 +89,15 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
                               const lumo::BoundProperty& property)
 {
     const std::shared_ptr<lumo::MetaProperty>& meta = property.metaProperty();
-    const Sighting* const met = m_sightings.find(stamp, [&](const Sighting& noted)
-                                                 { return noted.section == section.get() && noted.property == meta.get(); });
+    const Sighting* const met =
+        m_sightings.find(stamp, [&](const Sighting& noted) { return noted.property == meta.get(); });
     if (!met)
     {
         if (m_sightings.full())
         {
             m_sightings.clear();
         }
-        m_sightings.insert({stamp, section.get(), meta.get()});
+        m_sightings.insert({stamp, meta.get()});
         return;
     }
     if (!readsWithoutReport(section))
@@ -111,17 +111,20 @@ void OverrideCache::noteValue(uint64_t stamp, const SmartPointer<DataSection>& s
         if (m_values.size() >= MAX_VALUES)
         {
             m_values.clear();
+            m_owners.clear();
             m_unheld.clear();
             m_slots.clear();
         }
         found = &m_slots.insert({stamp, nullptr, nullptr, m_values.size()});
         m_values.emplace_back();
+        m_owners.emplace_back();
     }
     found->section = section.get();
     found->property = meta.get();
     const size_t index = found->index;
     Value& kept = m_values[index];
-    kept = {nullptr, meta, property.get()};
+    kept = {nullptr, meta.get(), property.get()};
+    m_owners[index] = {nullptr, meta};
     if (kept.value.isPointer())
     {
         kept.value.reset();
@@ -138,7 +141,8 @@ void OverrideCache::holdNotedValues(const lumo::ReflectedObject& config, ConfigC
     const std::shared_ptr<const void> holder = copy(config.instance());
     for (const size_t index : m_unheld)
     {
-        m_values[index].holder = holder;
+        m_values[index].holder = holder.get();
+        m_owners[index].holder = holder;
     }
     m_unheld.clear();
 }

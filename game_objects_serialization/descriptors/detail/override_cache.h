@@ -111,25 +111,37 @@ public:
 
 private:
     /// One override value as applying its section left the property. Its section and property are
-    /// told by its slot; what setting the property reads lies in its first half line.
-    struct alignas(32) Value
+    /// told by its slot, and everything applyValue reads lies in this one line: the references that
+    /// keep the holder and the property alive are apart, in ValueOwners.
+    struct alignas(64) Value
     {
-        /// A configuration holding the value, for values that a variant only refers to.
-        std::shared_ptr<const void> holder;
-        std::shared_ptr<lumo::MetaProperty> property;
+        /// A configuration holding the value, for values that a variant only refers to; null
+        /// otherwise.
+        const void* holder = nullptr;
+        lumo::MetaProperty* property = nullptr;
         /// A plain value (held by value); empty when the value is a member of `holder`, and until
         /// holdNotedValues gives it one.
         stel::Variant value;
     };
-    /// A section read once into a property, in half a line (a lookup reads one line). Only compared,
-    /// never followed: a stamp names one state of one tree, and a value kept on the second sight is
-    /// taken from the property at hand.
-    struct alignas(32) Sighting
+    static_assert(sizeof(Value) == 64, "a kept value is read in one line");
+    /// What keeps the holder and the property of the Value at the same index alive.
+    struct ValueOwners
+    {
+        std::shared_ptr<const void> holder;
+        std::shared_ptr<lumo::MetaProperty> property;
+    };
+    /// A section read once into a property, in a quarter line, so that the tables of every
+    /// descriptor of a big prefab take half the room they would with the section's address beside
+    /// the stamp: a set of sections never met again notes one sighting per value it reads, each in
+    /// a line of its own. The stamp tells the section: a record's value is the root of a tree of its
+    /// own, which no other section shares. Only compared, never followed: a value kept on the second
+    /// sight is taken from the property at hand and its slot names its section.
+    struct alignas(16) Sighting
     {
         uint64_t stamp = 0;
-        const DataSection* section = nullptr;
         const lumo::MetaProperty* property = nullptr;
     };
+    static_assert(sizeof(Sighting) == 16, "a sighting takes a quarter line");
     /// Values kept, and sections met once, at most each; when full, all are dropped and noted anew.
     static constexpr size_t MAX_VALUES = 64;
     /// Where a kept value is found: its change stamp, the section and property it was read from
@@ -159,6 +171,8 @@ private:
     /// so that the two lists' storage serves every later record.
     std::vector<Entry> m_newEntries;
     std::vector<Value> m_values;
+    /// Beside m_values, index for index.
+    std::vector<ValueOwners> m_owners;
     /// The indices in m_values of the values kept by noteValue that wait for holdNotedValues.
     std::vector<size_t> m_unheld;
 };

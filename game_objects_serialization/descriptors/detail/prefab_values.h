@@ -86,11 +86,7 @@ public:
     bool empty() const { return restoring().empty; }
     /// Restoring is one copy of the snapshot into the configuration; overrides applied over it then
     /// depend on nothing but the values and the record.
-    bool restoresWhole() const
-    {
-        const Stored& values = stored();
-        return values.whole && values.snapshot;
-    }
+    bool restoresWhole() const { return restoring().snapshot != nullptr; }
     /// These values without the snapshot, for a descriptor of another configuration type: their
     /// meta properties are not its own, so they are restored from what each value holds.
     PrefabValues withoutSnapshot() const;
