@@ -26,6 +26,7 @@ namespace Tarn
 namespace Kiln
 {
 class HierarchyManager;
+class ILinkConfig;
 class PropertyItem;
 class World;
 } // namespace Kiln
@@ -230,10 +231,17 @@ private:
     bool applyKeptOverrides(const ComponentOverrideRecords& records, const lumo::ReflectedObject& config);
     /// Configurations with at most this many fixed properties have their link positions kept.
     static constexpr size_t MAX_LINK_POSITIONS = 64;
+    struct LinkPositions;
     /// The positions among `meta`'s fixed properties (at most MAX_LINK_POSITIONS) of those that can
-    /// hold a link, as bits, as the prefab values tell them apart; made once per meta object and
-    /// prefab values, then kept.
-    uint64_t linkPositions(const lumo::MetaObject& meta, const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
+    /// hold a link, as the prefab values tell them apart; made once per meta object and prefab
+    /// values, then kept.
+    const LinkPositions& linkPositions(const lumo::MetaObject& meta,
+                                       const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed);
+    /// Resolves `link`, the member link at `position` among the fixed properties, and keeps the
+    /// entry it was found at (see LinkEntry).
+    void resolveMemberLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, size_t position,
+                           const std::string& name, Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
+                           const CreatedObjectsMap& createdObjects, const detail::CreationContext* context);
     /// Resolves the links of the value of the property `name` (the value itself or nested in it).
     void resolvePropertyLinks(Kiln::GameObject gameObject, const stel::Variant& value, const std::string& name,
                               Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
@@ -258,9 +266,26 @@ private:
     {
         const lumo::MetaObject* meta = nullptr;
         uint64_t generation = 0;
+        /// As bits, those that can hold a link.
         uint64_t positions = 0;
+        /// Among them, the data members that are links to a game object: reached by address, with
+        /// no variant made for them.
+        uint64_t memberLinks = 0;
     };
     LinkPositions m_linkPositions;
+    /// The entry at which the member link at `position` was last found, in the index of a
+    /// prefab's entries whose contents are `serial`. An instance resolves the same links of the
+    /// same prefab again and again: while the link names the uuid that entry has, it is found
+    /// again there by a comparison rather than by a search of the index, whose table a big
+    /// prefab's instance finds cold at every link. Kept for one link of the configuration, the
+    /// one that first reached an entry; never for a marker's uuid.
+    struct LinkEntry
+    {
+        uint64_t serial = 0;
+        uint32_t entry = 0;
+        uint32_t position = UINT32_MAX;
+    };
+    LinkEntry m_linkEntry;
     ConfigCopier m_copyConfig = nullptr;
     ConfigAssigner m_assignConfig = nullptr;
     const std::type_info* m_configType = nullptr;

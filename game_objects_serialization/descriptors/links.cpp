@@ -104,43 +104,38 @@ Kiln::HierarchyManager* hierarchyOf(Kiln::GameObject gameObject, const detail::C
     return hierarchy;
 }
 
-/// The game object of the instance's entry with `uuid`, found without combining uuids; null when
-/// no entry has that uuid.
-const Kiln::GameObject* entryObject(const detail::InstanceEntries& entries, const Uuid& uuid)
-{
-    const uint32_t index = entries.index->find(uuid);
-    return index == detail::UuidIndex::NONE ? nullptr : &entries.objects[index];
-}
-
 /// Writes into `link` the live game object it names for the instance `instanceUuid`: through the
 /// hierarchy for the markers, by entry where `context` has the instance's entries, else through the
-/// created objects; reports a link that names none.
-void resolveLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, const std::string& name,
-                 Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
-                 const detail::CreationContext* context)
+/// created objects; reports a link that names none. The entry it was found at by entry, else
+/// UuidIndex::NONE.
+uint32_t resolveLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, const std::string& name,
+                     Kiln::HierarchyManager* hierarchy, const Uuid& instanceUuid,
+                     const CreatedObjectsMap& createdObjects, const detail::CreationContext* context)
 {
     link.setGameObject(Kiln::GameObject::INVALID_GAME_OBJECT);
     if (!link.isUuidValid())
     {
-        return;
+        return detail::UuidIndex::NONE;
     }
     const Uuid& uuid = link.getUuid();
     if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID)
     {
         link.setGameObject(hierarchy->getParent(gameObject));
-        return;
+        return detail::UuidIndex::NONE;
     }
     if (hierarchy && uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
     {
         link.setGameObject(hierarchy->getTopMostParent(gameObject));
-        return;
+        return detail::UuidIndex::NONE;
     }
     if (context && context->entries && !link.isDirect())
     {
-        if (const Kiln::GameObject* object = entryObject(*context->entries, uuid))
+        // Found without combining uuids.
+        const uint32_t entry = context->entries->index->find(uuid);
+        if (entry != detail::UuidIndex::NONE)
         {
-            link.setGameObject(*object);
-            return;
+            link.setGameObject(context->entries->objects[entry]);
+            return entry;
         }
     }
     const CreatedObjectsMap& created = context ? context->createdObjects(createdObjects) : createdObjects;
@@ -153,6 +148,7 @@ void resolveLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, const std
     {
         logError("Failed to resolve link for property %s", name.c_str());
     }
+    return detail::UuidIndex::NONE;
 }
 } // namespace
 
@@ -175,23 +171,32 @@ void IComponentDescriptor::resolveLinksIn(Kiln::GameObject gameObject, const Uui
     {
         // The answer kept for the meta object, checked here: asked for every component made.
         const uint64_t generation = lumo::MetaObjectManager::instance().generation();
-        const uint64_t linkable = m_linkPositions.meta == meta && m_linkPositions.generation == generation
-                                      ? m_linkPositions.positions
-                                      : linkPositions(*meta, *fixed);
-        for (uint64_t positions = linkable; positions != 0; positions &= positions - 1)
+        const LinkPositions& plan = m_linkPositions.meta == meta && m_linkPositions.generation == generation
+                                        ? m_linkPositions
+                                        : linkPositions(*meta, *fixed);
+        for (uint64_t positions = plan.positions; positions != 0; positions &= positions - 1)
         {
+            const auto position = static_cast<size_t>(std::countr_zero(positions));
             // Read straight from the meta property: a bound property per link would cost two
             // reference counts each way.
-            const lumo::MetaProperty& property = *(*fixed)[static_cast<size_t>(std::countr_zero(positions))];
-            // A member that is a link to a game object, the common case, is reached by its address,
-            // with no variant made for it.
-            if (property.kind() == lumo::MetaProperty::Kind::Field &&
-                property.type() == typeid(Kiln::LinkConfig<Kiln::GameObject>))
+            const lumo::MetaProperty& property = *(*fixed)[position];
+            if ((plan.memberLinks >> position) & 1U)
             {
-                if (void* link = property.address(config.instance()))
+                if (void* address = property.address(config.instance()))
                 {
-                    resolveLink(gameObject, *static_cast<Kiln::LinkConfig<Kiln::GameObject>*>(link), property.name(),
-                                hierarchy, instanceUuid, createdObjects, context);
+                    auto& link = *static_cast<Kiln::LinkConfig<Kiln::GameObject>*>(address);
+                    // In the same index, the kept entry has the uuid it had when it was kept, never
+                    // a marker's nor the nil uuid: a link naming it again would take the same way
+                    // through resolveLink, to the same entry.
+                    const detail::InstanceEntries* entries = context ? context->entries : nullptr;
+                    if (entries && m_linkEntry.position == position && m_linkEntry.serial == entries->index->serial() &&
+                        entries->uuids[m_linkEntry.entry] == link.getUuid() && !link.isDirect())
+                    {
+                        link.setGameObject(entries->objects[m_linkEntry.entry]);
+                        continue;
+                    }
+                    resolveMemberLink(gameObject, link, position, property.name(), hierarchy, instanceUuid,
+                                      createdObjects, context);
                     continue;
                 }
             }
@@ -226,30 +231,58 @@ void IComponentDescriptor::resolveLinksIn(Kiln::GameObject gameObject, const Uui
     }
 }
 
-uint64_t IComponentDescriptor::linkPositions(const lumo::MetaObject& meta,
-                                             const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed)
+const IComponentDescriptor::LinkPositions&
+IComponentDescriptor::linkPositions(const lumo::MetaObject& meta,
+                                    const std::vector<std::shared_ptr<lumo::MetaProperty>>& fixed)
 {
     // A meta object left the registry may give its address to a new one: the registrations'
     // generation tells them apart.
     const uint64_t generation = lumo::MetaObjectManager::instance().generation();
     if (m_linkPositions.meta == &meta && m_linkPositions.generation == generation)
     {
-        return m_linkPositions.positions;
+        return m_linkPositions;
     }
     // The prefab values are never changed once stored, and the positions are dropped with them,
     // so the answer holds until then.
     detail::PrefabValues::LinkFreeWalk linkFree =
         m_prefabValues ? m_prefabValues->linkFreeWalk() : detail::PrefabValues::LinkFreeWalk();
     uint64_t positions = 0;
+    uint64_t memberLinks = 0;
     for (size_t index = 0; index < fixed.size(); ++index)
     {
-        if (!linkFree(index, fixed[index]))
+        const lumo::MetaProperty& property = *fixed[index];
+        if (linkFree(index, fixed[index]))
         {
-            positions |= uint64_t{1} << index;
+            continue;
+        }
+        positions |= uint64_t{1} << index;
+        // The kind and type of a meta property are those it was registered with.
+        if (property.kind() == lumo::MetaProperty::Kind::Field &&
+            property.type() == typeid(Kiln::LinkConfig<Kiln::GameObject>))
+        {
+            memberLinks |= uint64_t{1} << index;
         }
     }
-    m_linkPositions = {&meta, generation, positions};
-    return positions;
+    m_linkPositions = {&meta, generation, positions, memberLinks};
+    return m_linkPositions;
+}
+
+void IComponentDescriptor::resolveMemberLink(Kiln::GameObject gameObject, Kiln::ILinkConfig& link, size_t position,
+                                             const std::string& name, Kiln::HierarchyManager* hierarchy,
+                                             const Uuid& instanceUuid, const CreatedObjectsMap& createdObjects,
+                                             const detail::CreationContext* context)
+{
+    const uint32_t entry = resolveLink(gameObject, link, name, hierarchy, instanceUuid, createdObjects, context);
+    if (entry == detail::UuidIndex::NONE || (m_linkEntry.position != UINT32_MAX && m_linkEntry.position != position))
+    {
+        return;
+    }
+    const Uuid& uuid = link.getUuid();
+    if (uuid == Kiln::ILinkConfig::EXTERNAL_PARENT_MARKER_UUID || uuid == Kiln::ILinkConfig::EXTERNAL_ROOT_MARKER_UUID)
+    {
+        return;
+    }
+    m_linkEntry = {context->entries->index->serial(), entry, static_cast<uint32_t>(position)};
 }
 
 void IComponentDescriptor::resolveLinksRecursively(Kiln::GameObject gameObject, lumo::ReflectedObject& object,

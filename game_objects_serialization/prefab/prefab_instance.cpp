@@ -348,7 +348,7 @@ void PrefabInstance::setUpComponents(std::vector<size_t>& toActivate)
     // When no two entries' uuids combine into one key, a link's uuid names the entry that has it,
     // and its game object is read by entry instead of through a combination and a map lookup.
     // The prefab's index of its entries serves while they keep the uuids they had at the load.
-    detail::InstanceEntries entries{m_prefab->entryIndex(m_entryUuids), m_objects.data()};
+    detail::InstanceEntries entries{m_prefab->entryIndex(m_entryUuids), m_objects.data(), m_entryUuids.data()};
     if (entries.index && entriesCombineApart())
     {
         context.entries = &entries;

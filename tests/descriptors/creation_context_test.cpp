@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,6 +91,25 @@ TEST(UuidIndex, Reset_ForgetsWhatWasIn)
     EXPECT_EQ(index.find(first), UuidIndex::NONE);
     EXPECT_TRUE(index.insert(first, 3));
     EXPECT_EQ(index.find(first), 3U);
+}
+
+TEST(UuidIndex, Serial_NewAtEveryResetOfAnyIndex_KeptByInserts)
+{
+    UuidIndex first;
+    UuidIndex second;
+    EXPECT_EQ(first.serial(), 0U);
+    first.reset(2);
+    second.reset(2);
+    const uint64_t firstSerial = first.serial();
+    EXPECT_NE(firstSerial, 0U);
+    EXPECT_NE(second.serial(), 0U);
+    EXPECT_NE(second.serial(), firstSerial);
+    // Inserts only add: what was found stays found where it was, under the same serial.
+    ASSERT_TRUE(first.insert(Uuid::generate(), 0));
+    EXPECT_EQ(first.serial(), firstSerial);
+    first.reset(2);
+    EXPECT_NE(first.serial(), firstSerial);
+    EXPECT_NE(first.serial(), second.serial());
 }
 
 } // namespace

@@ -513,6 +513,68 @@ TEST_F(PrefabInstanceTest, InstancesOfOnePrefab_EachResolveLinksToTheirOwnGameOb
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"5||Failed to resolve link for property Parent"});
 }
 
+TEST_F(PrefabInstanceTest, LinkRetargetedByOverridesBetweenInstances_EachFindsWhatItsOwnUuidNames)
+{
+    // C lies under B; its link names A in the prefab. Instances that keep the prefab's link take
+    // turns with instances whose overrides point it elsewhere: each resolves what its own link
+    // names, whatever the instance before it resolved.
+    const SmartPointer<const Prefab> prefab = load(R"(<prefab><GameObjects>
+  <GameObject><name>A</name><UUID>11111111-1111-4111-8111-111111111111</UUID></GameObject>
+  <GameObject><name>B</name><UUID>22222222-2222-4222-8222-222222222222</UUID></GameObject>
+  <GameObject><name>C</name><UUID>33333333-3333-4333-8333-333333333333</UUID></GameObject>
+</GameObjects><components>
+  <ComponentPool><type>Hierarchy</type><component><objectIndex>2</objectIndex>
+    <config><property><name>Parent</name><link>22222222-2222-4222-8222-222222222222</link></property></config>
+  </component></ComponentPool>
+  <ComponentPool><type>SampleParent</type><component><objectIndex>2</objectIndex>
+    <config><property><name>Parent</name><link>11111111-1111-4111-8111-111111111111</link></property></config>
+  </component></ComponentPool>
+</components></prefab>
+)");
+    const auto linkOverride = [](const std::string& uuid)
+    {
+        return OverrideRecords::create(R"(<Overrides><GameObject><UUID>33333333-3333-4333-8333-333333333333</UUID>
+      <component><type>SampleParent</type><propertyOverride><name>Parent</name><newValue><link>)" +
+                                       uuid + R"(</link></newValue></propertyOverride></component>
+    </GameObject></Overrides>)");
+    };
+    constexpr size_t NONE = static_cast<size_t>(-1);
+    const std::string unresolved = "5||Failed to resolve link for property Parent";
+    struct Case
+    {
+        const char* name;
+        SmartPointer<OverrideRecords> overrides;
+        /// The entry whose game object the link reaches; NONE: no game object.
+        size_t target;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases{
+        {"as in the prefab", nullptr, 0, {}},
+        {"again as in the prefab", nullptr, 0, {}},
+        {"to B", linkOverride(ARM.toString()), 1, {}},
+        {"back as in the prefab", nullptr, 0, {}},
+        {"to the parent marker", linkOverride("00000000-0000-0000-0000-000000000001"), 1, {}},
+        {"to C itself", linkOverride(LAMP.toString()), 2, {}},
+        {"to a uuid no entry has", linkOverride("44444444-4444-4444-8444-444444444444"), NONE, {unresolved}},
+        {"to nothing", linkOverride(Uuid().toString()), NONE, {}},
+        {"once more as in the prefab", nullptr, 0, {}},
+        {"once more to B", linkOverride(ARM.toString()), 1, {}},
+    };
+    std::vector<PrefabInstance> instances;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        capture.clear();
+        instances.push_back(prefab->instantiate(world(), Uuid::generate(), test.overrides));
+        const PrefabInstance& instance = instances.back();
+        const GameObject linked =
+            component<SampleParentComponent>(instance.getGameObjectAt(2))->config().parent.getGameObject();
+        EXPECT_EQ(linked, test.target == NONE ? GameObject() : instance.getGameObjectAt(test.target));
+        EXPECT_EQ(parentOf(instance.getGameObjectAt(2)), instance.getGameObjectAt(1));
+        EXPECT_EQ(capture.lines(), test.messages);
+    }
+}
+
 TEST_F(PrefabInstanceTest, Update_ActivatesOnlyTheGameObjectsMadeAnewThatAreNotInactiveByDefault)
 {
     const SmartPointer<const Prefab> prefab = load(R"(<prefab>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,12 @@ public:
         const size_t size = std::bit_ceil(count * 2 + 2);
         m_slots.assign(size, Slot{});
         m_mask = size - 1;
+        m_serial = nextSerial();
     }
+    /// Names the contents since the last reset, never given to another reset in the process (0:
+    /// never reset). Inserts only add uuids, so a position once found for a uuid stays its
+    /// position while the serial stays: a caller may keep what it found under the serial.
+    uint64_t serial() const { return m_serial; }
     /// Adds `uuid` at `position`; false, changing nothing, when the uuid is in already.
     bool insert(const Uuid& uuid, uint32_t position)
     {
@@ -93,8 +99,15 @@ private:
         return static_cast<size_t>(mixed) & m_mask;
     }
 
+    static uint64_t nextSerial()
+    {
+        static std::atomic<uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
+    uint64_t m_serial = 0;
 };
 
 /// @brief The game objects of one instance by prefab entry, for resolving links without combining
@@ -107,6 +120,8 @@ struct InstanceEntries
     const UuidIndex* index = nullptr;
     /// In entry order.
     const Kiln::GameObject* objects = nullptr;
+    /// The entries' uuids in entry order, all distinct: the ones the index holds.
+    const Uuid* uuids = nullptr;
 };
 
 /// @brief What making each component of an instance reads again and again, found once for the
