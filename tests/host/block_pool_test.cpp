@@ -45,10 +45,20 @@ struct PoolItem : Tarn::Kiln::PoolableComponent<PoolItem>
         }
         ++live;
     }
-    ~PoolItem() { --live; }
+    ~PoolItem()
+    {
+        --live;
+        if (framesAtDestruction)
+        {
+            const auto stack = Tarn::StackTracker::frames();
+            framesAtDestruction->push_back(stack.empty() ? "" : stack.back().name);
+        }
+    }
 
     std::string name;
     static inline int live = 0;
+    /// Receives the innermost stack tracker frame at each destruction while set.
+    static inline std::vector<std::string>* framesAtDestruction = nullptr;
 };
 static_assert(sizeof(PoolItem) == 48);
 
@@ -511,6 +521,83 @@ TEST(ComponentStorage, StorageAndBlockDeferrals_ApplyQueueOnlyWhenBothEnd)
     EXPECT_EQ(first->getElementState(1).allocationState, State::FREE);
     EXPECT_TRUE(storage.getPool().getBlock(1)->empty());
     freeAll(storage);
+}
+
+// The storage and the component's own activate()/deactivate() reach the block through the
+// component's owning block; the block's own operations check any address. Every road must leave
+// the same states and lists, for elements at the start, the middle and the end of either block.
+TEST(ComponentStorage, OperationsThroughStorageOrComponent_LeaveSameBlocksAsBlockOperations)
+{
+    enum class Road
+    {
+        STORAGE,
+        COMPONENT,
+        BLOCK,
+    };
+    struct Step
+    {
+        Request request;
+        int item;
+    };
+    const std::vector<Step> steps = {
+        {Request::ACTIVATE, 6},   {Request::ACTIVATE, 0},   {Request::ACTIVATE, 3}, {Request::ACTIVATE, 4},
+        {Request::ACTIVATE, 1},   {Request::DEACTIVATE, 3}, {Request::FREE, 5},     {Request::DEACTIVATE, 6},
+        {Request::ACTIVATE, 3},   {Request::FREE, 0},       {Request::FREE, 4},     {Request::ACTIVATE, 2},
+        {Request::DEACTIVATE, 1},
+    };
+    const auto run = [&steps](Road road, std::vector<std::string>& destroyed)
+    {
+        SmallStorage storage;
+        std::vector<PoolItem*> items;
+        for (int i = 0; i < 7; ++i)
+        {
+            items.push_back(storage.createData(PoolItem::Config{std::to_string(i)}));
+        }
+        PoolItem::framesAtDestruction = &destroyed;
+        for (const Step& step : steps)
+        {
+            PoolItem* item = items[step.item];
+            BlockPool<PoolItem>* block = item->getOwningBlock();
+            switch (step.request)
+            {
+            case Request::ACTIVATE:
+                road == Road::STORAGE     ? storage.activate(item)
+                : road == Road::COMPONENT ? item->activate()
+                                          : block->activate(item);
+                break;
+            case Request::DEACTIVATE:
+                road == Road::STORAGE     ? storage.deactivate(item)
+                : road == Road::COMPONENT ? item->deactivate()
+                                          : block->deactivate(item);
+                break;
+            case Request::FREE:
+                road == Road::BLOCK ? block->deallocate(item) : storage.freeData(item);
+                break;
+            }
+        }
+        PoolItem::framesAtDestruction = nullptr;
+        std::string text = storage.statistics() + "walk:";
+        for (const std::string& name : walkNames(storage))
+        {
+            text += " " + name;
+        }
+        freeAll(storage);
+        return text;
+    };
+
+    std::vector<std::string> destroyedThroughStorage;
+    std::vector<std::string> destroyedThroughComponent;
+    std::vector<std::string> destroyedThroughBlock;
+    const std::string expected = run(Road::BLOCK, destroyedThroughBlock);
+    EXPECT_TRUE(expected.ends_with("walk: 3 2")) << expected;
+    EXPECT_EQ(run(Road::STORAGE, destroyedThroughStorage), expected);
+    EXPECT_EQ(run(Road::COMPONENT, destroyedThroughComponent), expected);
+    // Each element is destroyed inside its block's deallocate frame, whichever road freed it.
+    const std::vector<std::string> threeFrees(3, "Tarn::Kiln::BlockPool<struct block_pool_test::PoolItem>::deallocate");
+    EXPECT_EQ(destroyedThroughBlock, threeFrees);
+    EXPECT_EQ(destroyedThroughStorage, threeFrees);
+    EXPECT_EQ(destroyedThroughComponent, threeFrees);
+    EXPECT_EQ(PoolItem::live, 0);
 }
 
 TEST(BlockPool, Misuse_ReportsCriticalAssertionAndChangesNothing)

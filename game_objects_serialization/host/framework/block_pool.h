@@ -23,6 +23,10 @@ template <class T>
 class BlockPool;
 template <class T>
 class MultiBlockPool;
+template <class T, size_t BlockSize>
+class GenericComponentStorage;
+template <class T, class Base>
+class PoolableComponent;
 
 /// @brief Hears of the components of one storage: each creation and each activation is an
 /// addition, each deactivation and each destruction a removal.
@@ -435,74 +439,15 @@ public:
 
     /// Appends an INACTIVE element to the active list and tells the listener; any other state
     /// is left as it is.
-    void activate(T* object)
-    {
-        TARN_STACK_FRAME(frames().activate.c_str());
-        const Compact idx = checkedIndex(object);
-        if (idx == NONE)
-        {
-            return;
-        }
-        if (m_hasQueue) [[unlikely]]
-        {
-            cancelPendingDeactivation(object);
-        }
-        if (link(idx).state != AllocationState::INACTIVE)
-        {
-            return;
-        }
-        linkActive(idx);
-        if (m_listener)
-        {
-            m_listener->componentAdded(object);
-        }
-    }
+    void activate(T* object) { activateElement<Ownership::CHECKED>(object); }
 
     /// Takes an ACTIVE element off the active list (telling the listener first); any other
     /// state is left as it is. Queued while deferred.
-    void deactivate(T* object)
-    {
-        TARN_STACK_FRAME(frames().deactivate.c_str());
-        const Compact idx = checkedIndex(object);
-        if (idx == NONE || queued(object, PendingChange::DEACTIVATE))
-        {
-            return;
-        }
-        if (link(idx).state != AllocationState::ACTIVE)
-        {
-            return;
-        }
-        if (m_listener)
-        {
-            m_listener->componentRemoved(object);
-        }
-        unlinkActive(idx);
-    }
+    void deactivate(T* object) { deactivateElement<Ownership::CHECKED>(object); }
 
     /// Destroys the object and returns its element to the front of the free list. Queued while
     /// deferred.
-    void deallocate(T* object)
-    {
-        TARN_STACK_FRAME(frames().deallocate.c_str());
-        const Compact idx = checkedIndex(object);
-        if (idx == NONE || queued(object, PendingChange::DEALLOCATE))
-        {
-            return;
-        }
-        if (!TARN_CRITICAL_ASSERT_AT(link(idx).state != AllocationState::FREE,
-                                     "m_elementStates[idx].allocationState != ElemState::AllocationState::FREE",
-                                     detail::BLOCK_POOL_SOURCE))
-        {
-            return;
-        }
-        // The element was built as a T, so its destructor needs no virtual dispatch.
-        object->T::~T();
-        if (link(idx).state == AllocationState::ACTIVE)
-        {
-            unlinkActive(idx);
-        }
-        pushFree(idx);
-    }
+    void deallocate(T* object) { deallocateElement<Ownership::CHECKED>(object); }
 
     /// Starts (or nests) a stretch in which deactivations and deallocations are queued.
     void raiseDeferral() noexcept { ++m_deferralCount; }
@@ -619,6 +564,18 @@ private:
 
     // The pool pushes its own frame and the block's in one step around an allocation.
     friend class MultiBlockPool<T>;
+    // Both reach an object through its getOwningBlock(), and use the operations below.
+    template <class, size_t>
+    friend class GenericComponentStorage;
+    template <class, class>
+    friend class PoolableComponent;
+
+    // The element operations on an object whose getOwningBlock() is this block: only allocate
+    // names a block as an object's owner, and only for an object it built in one of its
+    // elements, so the object's address needs no check against the block's buffer.
+    void activateOwn(T* object) { activateElement<Ownership::OWN>(object); }
+    void deactivateOwn(T* object) { deactivateElement<Ownership::OWN>(object); }
+    void deallocateOwn(T* object) { deallocateElement<Ownership::OWN>(object); }
 
     static const detail::PoolFrames<T>& frames() { return detail::PoolFrames<T>::get(); }
 
@@ -650,16 +607,110 @@ private:
         return object;
     }
 
-    /// The index of `object`'s element; NONE, after a critical assertion, when it is not one of
-    /// this block's elements.
-    Compact checkedIndex(const T* object) const
+    /// How an element operation learns the object's index: CHECKED for any address (refused,
+    /// with a critical assertion, when it is not the start of one of this block's elements), OWN
+    /// for an object that names this block as its owner.
+    enum class Ownership
     {
-        const Compact idx = slotIndex(elements(), object, sizeof(T));
-        if (idx == NONE) [[unlikely]]
+        CHECKED,
+        OWN,
+    };
+
+    template <Ownership ownership>
+    Compact indexOfElement(const T* object) const
+    {
+        if constexpr (ownership == Ownership::OWN)
         {
-            reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
+            return static_cast<Compact>(
+                (reinterpret_cast<std::uintptr_t>(object) - reinterpret_cast<std::uintptr_t>(elements())) / sizeof(T));
         }
-        return idx;
+        else
+        {
+            const Compact idx = slotIndex(elements(), object, sizeof(T));
+            if (idx == NONE) [[unlikely]]
+            {
+                reportAssertionFailure("isBufferPtr(object)", detail::BLOCK_POOL_SOURCE, __LINE__);
+            }
+            return idx;
+        }
+    }
+
+    /// True when the index was refused; never for an object of this block's own.
+    template <Ownership ownership>
+    static bool refused(Compact idx) noexcept
+    {
+        return ownership == Ownership::CHECKED && idx == NONE;
+    }
+
+    // Each element operation pushes its frame for its whole duration, whichever way it learns
+    // the index.
+
+    template <Ownership ownership>
+    void activateElement(T* object)
+    {
+        TARN_STACK_FRAME(frames().activate.c_str());
+        const Compact idx = indexOfElement<ownership>(object);
+        if (refused<ownership>(idx))
+        {
+            return;
+        }
+        if (m_hasQueue) [[unlikely]]
+        {
+            cancelPendingDeactivation(object);
+        }
+        if (link(idx).state != AllocationState::INACTIVE)
+        {
+            return;
+        }
+        linkActive(idx);
+        if (m_listener)
+        {
+            m_listener->componentAdded(object);
+        }
+    }
+
+    template <Ownership ownership>
+    void deactivateElement(T* object)
+    {
+        TARN_STACK_FRAME(frames().deactivate.c_str());
+        const Compact idx = indexOfElement<ownership>(object);
+        if (refused<ownership>(idx) || queued(object, PendingChange::DEACTIVATE))
+        {
+            return;
+        }
+        if (link(idx).state != AllocationState::ACTIVE)
+        {
+            return;
+        }
+        if (m_listener)
+        {
+            m_listener->componentRemoved(object);
+        }
+        unlinkActive(idx);
+    }
+
+    template <Ownership ownership>
+    void deallocateElement(T* object)
+    {
+        TARN_STACK_FRAME(frames().deallocate.c_str());
+        const Compact idx = indexOfElement<ownership>(object);
+        if (refused<ownership>(idx) || queued(object, PendingChange::DEALLOCATE))
+        {
+            return;
+        }
+        if (!TARN_CRITICAL_ASSERT_AT(link(idx).state != AllocationState::FREE,
+                                     "m_elementStates[idx].allocationState != ElemState::AllocationState::FREE",
+                                     detail::BLOCK_POOL_SOURCE))
+        {
+            return;
+        }
+        // The element was built as a T, so its destructor needs no virtual dispatch.
+        object->T::~T();
+        if (link(idx).state == AllocationState::ACTIVE)
+        {
+            unlinkActive(idx);
+        }
+        pushFree(idx);
     }
 
     /// True when `change` was queued instead of applied: the block is deferred, or its queue
@@ -670,6 +721,14 @@ private:
         {
             return false;
         }
+        queue(object, change);
+        return true;
+    }
+
+    /// Out of line: the element operations' inline code keeps only the check that no queue is
+    /// in the way.
+    [[gnu::noinline]] void queue(T* object, PendingChange change)
+    {
         m_hasQueue = true;
         if (m_pool)
         {
@@ -688,11 +747,10 @@ private:
             // A pending deallocation (or an earlier deactivation) stays as it is.
             m_pendingChanges->try_emplace(object, change);
         }
-        return true;
     }
 
     /// The latest request wins over a queued deactivation; a queued deallocation stays.
-    void cancelPendingDeactivation(T* object)
+    [[gnu::noinline]] void cancelPendingDeactivation(T* object)
     {
         // A block with a queue has made its map.
         const auto pending = m_pendingChanges->find(object);

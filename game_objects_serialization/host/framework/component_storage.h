@@ -101,14 +101,14 @@ public:
         {
             m_pool.getListener()->componentRemoved(component);
         }
-        block->deallocate(component);
+        block->deallocateOwn(component);
     }
 
     void activate(T* component)
     {
         if (BlockPool<T>* block = owningBlock(component))
         {
-            block->activate(component);
+            block->activateOwn(component);
         }
     }
 
@@ -116,7 +116,7 @@ public:
     {
         if (BlockPool<T>* block = owningBlock(component))
         {
-            block->deactivate(component);
+            block->deactivateOwn(component);
         }
     }
 

@@ -24,7 +24,7 @@ public:
     {
         if (BlockPool<T>* block = this->getOwningBlock())
         {
-            block->activate(static_cast<T*>(this));
+            block->activateOwn(static_cast<T*>(this));
         }
     }
 
@@ -32,7 +32,7 @@ public:
     {
         if (BlockPool<T>* block = this->getOwningBlock())
         {
-            block->deactivate(static_cast<T*>(this));
+            block->deactivateOwn(static_cast<T*>(this));
         }
     }
 
