@@ -263,13 +263,12 @@ BoundProperty ReflectedObject::findPropertyByName(std::string_view name, size_t&
         return {};
     }
     const size_t index = m_meta->findPropertyIndexFrom(m_instance, name, next);
-    std::shared_ptr<MetaProperty> property = m_meta->propertyOf(m_instance, index);
-    if (!property)
+    BoundProperty property = propertyAt(index);
+    if (property.isValid())
     {
-        return {};
+        next = index + 1;
     }
-    next = index + 1;
-    return BoundProperty(*this, std::move(property));
+    return property;
 }
 
 BoundProperty ReflectedObject::addProperty(const stel::Variant& key, const stel::Variant& value)
